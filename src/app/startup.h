@@ -1,0 +1,27 @@
+#pragma once
+// The application object's start-up: the connection settings from
+// "vemb10.ini", the connection, and the application directory.
+
+#include "runtime/transaction.h"
+
+#include <QString>
+
+namespace vemb {
+
+inline constexpr const char *kAppName = "vemb10";
+inline constexpr const char *kIniFile = "vemb10.ini";
+inline constexpr const char *kProfileSection = "profile vemb10";
+
+// Reads the eight keys of "profile vemb10", in their order, each with ""
+// as default, into the connection properties, and switches auto-commit on.
+void readConnectionSettings(rt::Transaction &tr, const QString &iniPath);
+
+// The working directory as the application directory, ending in "/".
+QString captureAppPath(const QString &workingDirectory);
+
+// Reads the settings of the ini in dir and connects.  On failure returns
+// false; the reason (the database's text where there is one) is in
+// tr.SQLErrText.
+bool connectFromIni(rt::Transaction &tr, const QString &dir);
+
+} // namespace vemb

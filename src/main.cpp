@@ -1,0 +1,70 @@
+// vemb10: registration of scientific and technological achievements.
+//
+//   vemb10                          run in the application directory
+//   vemb10 --new-installation DIR   make DIR a fresh installation
+
+#include "app/provision.h"
+#include "app/startup.h"
+#include "app/ui/appwindows.h"
+#include "runtime/appcontext.h"
+#include "runtime/fileops.h"
+#include "runtime/instancelock.h"
+#include "runtime/messagebox.h"
+#include "runtime/transaction.h"
+#include "runtime/ui/qtmessagebox.h"
+#include "runtime/ui/windows.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+int newInstallation(int argc, char **argv, int at) {
+    QCoreApplication app(argc, argv);
+    if (at + 1 >= argc) {
+        std::fprintf(stderr, "usage: vemb10 --new-installation DIR\n");
+        return 2;
+    }
+    QString msg;
+    auto r = vemb::newInstallation(QString::fromLocal8Bit(argv[at + 1]), &msg);
+    std::fprintf(r == vemb::ProvisionResult::Created ? stdout : stderr, "%s\n", msg.toLocal8Bit().constData());
+    return r == vemb::ProvisionResult::Created ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--new-installation") == 0)
+            return newInstallation(argc, argv, i);
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(vemb::kAppName));
+    rt::installQtRuntime();
+    vemb::registerAppWindows();
+
+    // The working directory is the application's own directory.
+    const QString dir = rt::currentDirectory();
+    rt::InstanceLock lock(dir);
+    if (!lock.tryLock()) {
+        rt::MessageBox(QStringLiteral("系统提示信息"),
+                       QStringLiteral("本目录中的 vemb10 已经在运行，不能再次启动。"), rt::Icon::Exclamation);
+        return 1;
+    }
+
+    if (!vemb::connectFromIni(sqlca, dir)) {
+        rt::MessageBox(QStringLiteral("Cannot Connect to Database"), sqlca.SQLErrText);
+        return 0;
+    }
+    gs_apppath = vemb::captureAppPath(dir);
+
+    rt::Open(QStringLiteral("w_login"));
+    int rc = app.exec();
+    if (sqlca.isConnected())
+        sqlca.Disconnect();
+    return rc;
+}

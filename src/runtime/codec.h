@@ -1,0 +1,40 @@
+#pragma once
+// Conversion between the program's Unicode strings and the GBK bytes that
+// packages, ini files and other installations use.
+//
+// Writing is strict GBK: a character that GBK cannot hold is an error, never
+// a silent '?'.  Reading accepts GB18030, the superset that also covers what
+// newer installations may write.  Both go through glibc iconv, which rejects
+// malformed input instead of dropping it.
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace rt {
+
+struct CodecError {
+    qsizetype offset = -1;   // byte offset (decode) or character index (encode)
+    QString message;
+};
+
+// Encodes to GBK.  On failure returns nullopt and, when err is given, the
+// index of the first character that GBK cannot hold.
+std::optional<QByteArray> toGbk(QStringView text, CodecError *err = nullptr);
+
+// Decodes GB18030 (and therefore GBK and ASCII).  On failure returns nullopt
+// and the byte offset of the first malformed sequence.
+std::optional<QString> fromGb18030(QByteArrayView bytes, CodecError *err = nullptr);
+
+// Number of bytes the text takes in GBK; characters outside GBK count as
+// their GB18030 length (they are refused elsewhere anyway).
+qsizetype gbkLength(QStringView text);
+
+// Longest prefix of text that fits in maxBytes GBK bytes without splitting a
+// character.
+QString gbkLeft(QStringView text, qsizetype maxBytes);
+
+// True when the bytes are well-formed UTF-8.
+bool isValidUtf8(QByteArrayView bytes);
+
+} // namespace rt

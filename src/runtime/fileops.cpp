@@ -1,0 +1,189 @@
+#include "runtime/fileops.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace rt {
+namespace {
+
+QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+void fsyncDir(const QString &dir) {
+    int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Opens a fresh temporary file beside target.  Returns the descriptor and
+// its path, or -1.
+int openTempBeside(const QString &target, mode_t mode, QByteArray &tmpPath) {
+    QFileInfo fi(target);
+    QByteArray base = QFile::encodeName(fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".tmp"));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tmpPath = base + QByteArray::number(::getpid()) + '.' + QByteArray::number(attempt);
+        int fd = ::open(tmpPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+bool writeAll(int fd, const char *data, qsizetype size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// Finishes a temporary file: flush, close, rename over target.
+bool commitTemp(int fd, const QByteArray &tmp, const QString &target, QString *err) {
+    if (::fsync(fd) != 0) {
+        if (err)
+            *err = errnoText();
+        ::close(fd);
+        ::unlink(tmp.constData());
+        return false;
+    }
+    if (::close(fd) != 0) {
+        if (err)
+            *err = errnoText();
+        ::unlink(tmp.constData());
+        return false;
+    }
+    if (::rename(tmp.constData(), QFile::encodeName(target).constData()) != 0) {
+        if (err)
+            *err = errnoText();
+        ::unlink(tmp.constData());
+        return false;
+    }
+    fsyncDir(QFileInfo(target).absolutePath());
+    return true;
+}
+
+} // namespace
+
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *err,
+                         bool privateNew) {
+    struct stat st {};
+    mode_t mode = privateNew ? 0600 : 0644;
+    bool existed = ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    if (existed)
+        mode = st.st_mode & 07777;
+    QByteArray tmp;
+    int fd = openTempBeside(path, 0600, tmp);
+    if (fd < 0) {
+        if (err)
+            *err = errnoText();
+        return false;
+    }
+    if (!writeAll(fd, bytes.constData(), bytes.size()) || ::fchmod(fd, mode) != 0) {
+        if (err)
+            *err = errnoText();
+        ::close(fd);
+        ::unlink(tmp.constData());
+        return false;
+    }
+    return commitTemp(fd, tmp, path, err);
+}
+
+bool copyFileReplace(const QString &src, const QString &dst, QString *err) {
+    int in = ::open(QFile::encodeName(src).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        if (err)
+            *err = errnoText();
+        return false;
+    }
+    QByteArray tmp;
+    int out = openTempBeside(dst, 0600, tmp);
+    if (out < 0) {
+        if (err)
+            *err = errnoText();
+        ::close(in);
+        return false;
+    }
+    char buf[1 << 16];
+    bool ok = true;
+    for (;;) {
+        ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        if (!writeAll(out, buf, n)) {
+            ok = false;
+            break;
+        }
+    }
+    int saved = errno;
+    ::close(in);
+    if (!ok || ::fchmod(out, 0644) != 0) {
+        errno = ok ? errno : saved;
+        if (err)
+            *err = errnoText();
+        ::close(out);
+        ::unlink(tmp.constData());
+        return false;
+    }
+    return commitTemp(out, tmp, dst, err);
+}
+
+bool makeWritable(const QString &path) {
+    QFile f(path);
+    if (!f.exists())
+        return false;
+    return f.setPermissions(f.permissions() | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+}
+
+bool fileExists(const QString &path) {
+    QFileInfo fi(path);
+    return fi.exists() && !fi.isDir();
+}
+
+bool fileDelete(const QString &path, QString *err) {
+    if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
+        return true;
+    if (err)
+        *err = errnoText();
+    return false;
+}
+
+QString currentDirectory() { return QDir::currentPath(); }
+
+bool setCurrentDirectory(const QString &dir) { return QDir::setCurrent(dir); }
+
+bool isUsableDirectory(const QString &dir) {
+    if (dir.isEmpty())
+        return false;
+    QFileInfo fi(dir);
+    return fi.isDir() && fi.isWritable() && ::access(QFile::encodeName(dir).constData(), W_OK | X_OK) == 0;
+}
+
+QString joinPath(const QString &dir, const QString &name) {
+    if (dir.isEmpty())
+        return name;
+    if (dir.endsWith(u'/'))
+        return dir + name;
+    return dir + u'/' + name;
+}
+
+} // namespace rt

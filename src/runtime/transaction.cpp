@@ -1,0 +1,408 @@
+#include "runtime/transaction.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QRegularExpression>
+
+rt::Transaction sqlca;
+
+namespace rt {
+namespace {
+
+QAtomicInt g_connectionCounter;
+
+// "ConnectString='DSN=x;UID=y'" → "DSN=x;UID=y"; other parameters ignored.
+QString connectStringFrom(const QString &dbparm) {
+    static const QRegularExpression re(
+        QStringLiteral("connectstring\\s*=\\s*(?:'([^']*)'|\"([^\"]*)\"|([^,]*))"),
+        QRegularExpression::CaseInsensitiveOption);
+    auto m = re.match(dbparm);
+    if (!m.hasMatch())
+        return QString();
+    for (int i = 1; i <= 3; ++i)
+        if (m.capturedLength(i) > 0)
+            return m.captured(i).trimmed();
+    return QString();
+}
+
+} // namespace
+
+Dbms dbmsFromName(const QString &name) {
+    QString n = name.trimmed().toLower();
+    if (n.isEmpty())
+        return Dbms::None;
+    if (n.startsWith(u"sqlite"))
+        return Dbms::SQLite;
+    if (n.startsWith(u"odb"))
+        return Dbms::ODBC;
+    if (n.startsWith(u"postgres") || n == u"pgsql" || n == u"psql" || n == u"pg")
+        return Dbms::PostgreSQL;
+    return Dbms::None;
+}
+
+QString escapeLike(const QString &text) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (c == u'%' || c == u'_' || c == u'\\')
+            out += u'\\';
+        out += c;
+    }
+    return out;
+}
+
+Transaction::Transaction()
+    : m_name(QStringLiteral("vemb10-%1").arg(g_connectionCounter.fetchAndAddRelaxed(1))) {}
+
+Transaction::~Transaction() {
+    // The global object is destroyed after the SQL module's own registry;
+    // it may only clean up while the application object exists (the
+    // frame's exit has disconnected it by then anyway).
+    if (QCoreApplication::instance())
+        dropConnection();
+}
+
+void Transaction::setError(const QString &text, long dbCode) {
+    SQLCode = -1;
+    SQLNRows = 0;
+    SQLDBCode = dbCode;
+    SQLErrText = text;
+}
+
+void Transaction::setOk(long rows) {
+    SQLCode = 0;
+    SQLNRows = rows;
+    SQLDBCode = 0;
+    SQLErrText.clear();
+}
+
+void Transaction::takeError(const QSqlError &e) {
+    QString text = e.databaseText();
+    if (text.isEmpty())
+        text = e.driverText();
+    else if (!e.driverText().isEmpty() && !text.contains(e.driverText()))
+        text = text + u' ' + e.driverText();
+    bool ok = false;
+    long code = e.nativeErrorCode().toLong(&ok);
+    setError(text.trimmed(), ok ? code : 0);
+}
+
+QString Transaction::databaseFile() const {
+    if (dbms() != Dbms::SQLite)
+        return QString();
+    QString name = Database.trimmed();
+    if (name.isEmpty())
+        return QString();
+    QFileInfo fi(name);
+    if (fi.isRelative())
+        fi = QFileInfo(QDir(m_baseDir.isEmpty() ? QDir::currentPath() : m_baseDir), name);
+    return fi.absoluteFilePath();
+}
+
+long Transaction::Connect() {
+    if (isConnected())
+        Disconnect();
+    m_depth = 0;
+    m_rollbackOnly = false;
+    QString driver;
+    switch (dbms()) {
+    case Dbms::SQLite:
+        driver = QStringLiteral("QSQLITE");
+        break;
+    case Dbms::ODBC:
+        driver = QStringLiteral("QODBC");
+        break;
+    case Dbms::PostgreSQL:
+        driver = QStringLiteral("QPSQL");
+        break;
+    case Dbms::None:
+        setError(DBMS.trimmed().isEmpty()
+                     ? QStringLiteral("没有指定数据库接口（vemb10.ini 中的 dbms）。")
+                     : QStringLiteral("不支持的数据库接口：%1").arg(DBMS));
+        return SQLCode;
+    }
+    if (!QSqlDatabase::isDriverAvailable(driver)) {
+        setError(QStringLiteral("数据库驱动 %1 没有安装。").arg(driver));
+        return SQLCode;
+    }
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(driver, m_name);
+    m_registered = true;
+    QString prepError;
+    switch (dbms()) {
+    case Dbms::SQLite: {
+        QString file = databaseFile();
+        if (file.isEmpty()) {
+            prepError = QStringLiteral("没有指定数据库文件（vemb10.ini 中的 database）。");
+            break;
+        }
+        QFileInfo fi(file);
+        if (!fi.exists() || fi.isDir()) {
+            prepError = QStringLiteral("数据库文件不存在：%1").arg(file);
+            break;
+        }
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        break;
+    }
+    case Dbms::ODBC: {
+        QString cs = connectStringFrom(DBParm);
+        if (cs.isEmpty())
+            cs = Database.trimmed();
+        db.setDatabaseName(cs);
+        db.setUserName(LogID.isEmpty() ? UserID : LogID);
+        db.setPassword(LogPass.isEmpty() ? DBPass : LogPass);
+        break;
+    }
+    case Dbms::PostgreSQL: {
+        QString host = ServerName.trimmed();
+        int port = -1;
+        qsizetype colon = host.lastIndexOf(u':');
+        if (colon > 0) {
+            bool ok = false;
+            int p = host.mid(colon + 1).toInt(&ok);
+            if (ok) {
+                port = p;
+                host = host.left(colon);
+            }
+        }
+        if (!host.isEmpty())
+            db.setHostName(host);
+        if (port > 0)
+            db.setPort(port);
+        db.setDatabaseName(Database.trimmed());
+        db.setUserName(LogID.isEmpty() ? UserID : LogID);
+        db.setPassword(LogPass.isEmpty() ? DBPass : LogPass);
+        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        break;
+    }
+    case Dbms::None:
+        break;
+    }
+
+    if (!prepError.isEmpty()) {
+        db = QSqlDatabase();
+        dropConnection();
+        setError(prepError);
+        return SQLCode;
+    }
+    if (!db.open()) {
+        QSqlError e = db.lastError();
+        db = QSqlDatabase();
+        dropConnection();
+        takeError(e);
+        if (SQLErrText.isEmpty())
+            SQLErrText = QStringLiteral("无法连接数据库。");
+        return SQLCode;
+    }
+    if (dbms() == Dbms::SQLite) {
+        // Opening never reads the file; a first query tells a database from
+        // any other file.
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+            QSqlError e = q.lastError();
+            q = QSqlQuery();
+            db = QSqlDatabase();
+            dropConnection();
+            takeError(e);
+            return SQLCode;
+        }
+    }
+    setOk();
+    return SQLCode;
+}
+
+void Transaction::dropConnection() {
+    if (m_registered && QSqlDatabase::contains(m_name)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    m_registered = false;
+}
+
+long Transaction::Disconnect() {
+    m_depth = 0;
+    m_rollbackOnly = false;
+    dropConnection();
+    setOk();
+    return SQLCode;
+}
+
+bool Transaction::isConnected() const {
+    return m_registered && QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
+}
+
+QSqlDatabase Transaction::database() const { return QSqlDatabase::database(m_name, false); }
+
+bool Transaction::run(QSqlQuery &q, const QString &sql, const QVariantList &args) {
+    if (!isConnected()) {
+        setError(QStringLiteral("没有连接数据库。"));
+        return false;
+    }
+    q.setForwardOnly(true);
+    // Statements without values run directly: servers cannot prepare DDL.
+    if (args.isEmpty()) {
+        if (!q.exec(sql)) {
+            takeError(q.lastError());
+            return false;
+        }
+        return true;
+    }
+    if (!q.prepare(sql)) {
+        takeError(q.lastError());
+        return false;
+    }
+    for (const QVariant &v : args)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        takeError(q.lastError());
+        return false;
+    }
+    return true;
+}
+
+bool Transaction::exec(const QString &sql, const QVariantList &args) {
+    QSqlQuery q(database());
+    if (!run(q, sql, args))
+        return false;
+    setOk(q.isSelect() ? 0 : q.numRowsAffected());
+    return true;
+}
+
+bool Transaction::select(const QString &sql, const QVariantList &args,
+                         const std::function<bool(const QSqlRecord &)> &onRow) {
+    QSqlQuery q(database());
+    if (!run(q, sql, args))
+        return false;
+    long n = 0;
+    while (q.next()) {
+        ++n;
+        if (!onRow(q.record()))
+            break;
+    }
+    if (q.lastError().isValid()) {
+        takeError(q.lastError());
+        return false;
+    }
+    setOk(n);
+    if (n == 0)
+        SQLCode = 100;
+    return true;
+}
+
+Transaction::Found Transaction::selectRow(const QString &sql, const QVariantList &args,
+                                          QVariantList *row) {
+    int count = 0;
+    bool ok = select(sql, args, [&](const QSqlRecord &r) {
+        ++count;
+        if (count == 1 && row) {
+            row->clear();
+            for (int i = 0; i < r.count(); ++i) {
+                QVariant v = r.value(i);
+                row->append(v.isNull() ? QVariant() : v);
+            }
+        }
+        return count < 2;
+    });
+    if (!ok)
+        return Found::Error;
+    if (count == 0)
+        return Found::None;
+    if (count > 1) {
+        SQLCode = -1;
+        SQLErrText = QStringLiteral("查询返回了多行结果。");
+        return Found::Many;
+    }
+    SQLCode = 0;
+    SQLNRows = 1;
+    return Found::One;
+}
+
+std::optional<QVariant> Transaction::selectValue(const QString &sql, const QVariantList &args) {
+    QVariantList row;
+    if (selectRow(sql, args, &row) != Found::One || row.isEmpty())
+        return std::nullopt;
+    return row.front();
+}
+
+bool Transaction::begin() {
+    if (!isConnected()) {
+        setError(QStringLiteral("没有连接数据库。"));
+        return false;
+    }
+    if (m_depth > 0) {
+        ++m_depth;
+        return true;
+    }
+    QSqlDatabase db = database();
+    if (!db.transaction()) {
+        takeError(db.lastError());
+        return false;
+    }
+    m_depth = 1;
+    m_rollbackOnly = false;
+    setOk();
+    return true;
+}
+
+bool Transaction::commit() {
+    if (m_depth == 0)
+        return true;   // auto-commit: nothing pending
+    if (--m_depth > 0)
+        return !m_rollbackOnly;
+    QSqlDatabase db = database();
+    if (m_rollbackOnly) {
+        db.rollback();
+        m_rollbackOnly = false;
+        if (SQLCode == 0)
+            setError(QStringLiteral("事务已回滚。"));
+        return false;
+    }
+    if (!db.commit()) {
+        QSqlError e = db.lastError();
+        db.rollback();
+        takeError(e);
+        return false;
+    }
+    return true;
+}
+
+bool Transaction::rollback() {
+    if (m_depth == 0)
+        return true;
+    if (--m_depth > 0) {
+        m_rollbackOnly = true;
+        return true;
+    }
+    m_rollbackOnly = false;
+    QSqlDatabase db = database();
+    long code = SQLCode;
+    QString text = SQLErrText;
+    bool ok = db.rollback();
+    // Keep the error that caused the rollback.
+    SQLCode = code;
+    SQLErrText = text;
+    return ok;
+}
+
+QStringList Transaction::tables() const {
+    QStringList out;
+    if (!isConnected())
+        return out;
+    for (const QString &t : database().tables(QSql::Tables))
+        out << t.toLower();
+    return out;
+}
+
+bool Transaction::hasTable(const QString &table) const {
+    return tables().contains(table.toLower());
+}
+
+} // namespace rt

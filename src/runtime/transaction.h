@@ -1,0 +1,146 @@
+#pragma once
+// The transaction object: one database connection with the eight connection
+// properties of the settings file and the status of the last statement.
+//
+// Every value reaches SQL as a bound parameter; table and column names in
+// statements come from the program, never from input.  A single statement
+// is committed as it runs (auto-commit); work that must land as one unit
+// runs inside a TransactionScope.
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <functional>
+#include <optional>
+
+namespace rt {
+
+enum class Dbms { None, SQLite, ODBC, PostgreSQL };
+
+// Maps the "dbms" setting to a driver: "SQLite", "ODBC" (also the runtime's
+// "ODB…" prefixes) and "PostgreSQL" ("PGSQL", "PSQL", "Postgres"), any case.
+Dbms dbmsFromName(const QString &name);
+
+class Transaction {
+public:
+    Transaction();
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    // Connection properties, as read from "profile vemb10".
+    QString DBMS;
+    QString Database;
+    QString UserID;
+    QString DBPass;
+    QString LogID;
+    QString LogPass;
+    QString ServerName;
+    QString DBParm;
+    bool AutoCommit = true;
+
+    // Status of the last statement: 0 success, 100 no row, -1 error.
+    long SQLCode = 0;
+    long SQLNRows = 0;
+    long SQLDBCode = 0;
+    QString SQLErrText;
+
+    // Folder against which a relative SQLite file name is resolved (the
+    // application directory).
+    void setBaseDirectory(const QString &dir) { m_baseDir = dir; }
+    QString baseDirectory() const { return m_baseDir; }
+
+    // Connect and Disconnect return SQLCode.  A missing SQLite file is a
+    // failure: the connection never creates an empty database.
+    long Connect();
+    long Disconnect();
+    bool isConnected() const;
+
+    Dbms dbms() const { return dbmsFromName(DBMS); }
+    // Absolute path of the SQLite database file; empty for other drivers.
+    QString databaseFile() const;
+    QSqlDatabase database() const;
+    QString connectionName() const { return m_name; }
+
+    // Runs one statement with bound values.  Sets SQLCode, SQLNRows and
+    // SQLErrText; returns true on success.
+    bool exec(const QString &sql, const QVariantList &args = {});
+
+    // Runs a SELECT and hands every row to onRow until it returns false.
+    bool select(const QString &sql, const QVariantList &args,
+                const std::function<bool(const QSqlRecord &)> &onRow);
+
+    // A singleton SELECT, answered explicitly.
+    enum class Found { None, One, Many, Error };
+    Found selectRow(const QString &sql, const QVariantList &args, QVariantList *row = nullptr);
+    // The first column of a singleton SELECT: nullopt when no row or on
+    // error, a null QVariant when the row holds null.
+    std::optional<QVariant> selectValue(const QString &sql, const QVariantList &args = {});
+
+    // Transactions.  Nested begins join the outer transaction; a rollback
+    // anywhere makes the outermost commit roll back and fail.
+    bool begin();
+    bool commit();
+    bool rollback();
+    bool inTransaction() const { return m_depth > 0; }
+
+    // Names of the tables the connected database holds, lower case.
+    QStringList tables() const;
+    bool hasTable(const QString &table) const;
+
+    // Sets the status from a failed query or from the connection.
+    void setError(const QString &text, long dbCode = 0);
+    void setOk(long rows = 0);
+
+private:
+    bool run(QSqlQuery &q, const QString &sql, const QVariantList &args);
+    void takeError(const QSqlError &e);
+    void dropConnection();
+
+    QString m_name;
+    QString m_baseDir;
+    bool m_registered = false;
+    int m_depth = 0;
+    bool m_rollbackOnly = false;
+};
+
+// Commits on commit(); rolls back when it goes out of scope without one.
+class TransactionScope {
+public:
+    explicit TransactionScope(Transaction &t) : m_t(t), m_ok(t.begin()) {}
+    ~TransactionScope() {
+        if (m_ok && !m_done)
+            m_t.rollback();
+    }
+    TransactionScope(const TransactionScope &) = delete;
+    TransactionScope &operator=(const TransactionScope &) = delete;
+
+    bool ok() const { return m_ok; }
+    bool commit() {
+        m_done = true;
+        return m_ok && m_t.commit();
+    }
+    void rollback() {
+        if (m_ok && !m_done)
+            m_t.rollback();
+        m_done = true;
+    }
+
+private:
+    Transaction &m_t;
+    bool m_ok;
+    bool m_done = false;
+};
+
+// Escapes "%", "_" and the escape character "\" for a LIKE pattern that is
+// written with ESCAPE '\'.
+QString escapeLike(const QString &text);
+
+} // namespace rt
+
+// The one transaction object of the application.
+extern rt::Transaction sqlca;

@@ -1,0 +1,52 @@
+#pragma once
+// Base of the modal response windows.  The window's string parameter is
+// given at construction; closeWithReturn leaves a string for the opener.
+// Esc and the title bar's close box run the window's own exit logic
+// (onExit), which by default just closes it.
+
+#include "runtime/ui/windows.h"
+
+#include <QDialog>
+#include <QString>
+#include <optional>
+
+namespace rt {
+
+class ResponseWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit ResponseWindow(QWidget *parent = nullptr, WindowParm parm = std::nullopt);
+
+    const WindowParm &parm() const { return m_parm; }
+    const std::optional<QString> &returnValue() const { return m_return; }
+
+    void closeWithReturn(const QString &value);
+    // Closes the window from its own code, without running onExit.
+    void closeWindow();
+
+    // Runs once, right after the window is first shown.
+    virtual void onOpen() {}
+    // Esc and the close box come here; the default closes the window.
+    virtual void onExit() { closeWindow(); }
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void reject() override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    WindowParm m_parm;
+    std::optional<QString> m_return;
+    bool m_opened = false;
+    bool m_closing = false;
+};
+
+// Runs a response window modally and returns what it closed with.
+template <typename W, typename... Args>
+std::optional<QString> runModal(QWidget *parent, const WindowParm &parm, Args &&...args) {
+    W w(std::forward<Args>(args)..., parent, parm);
+    w.exec();
+    return w.returnValue();
+}
+
+} // namespace rt

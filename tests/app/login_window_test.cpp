@@ -1,0 +1,136 @@
+// The login and the management password change on screen (offscreen).
+
+#include "app/password.h"
+#include "app/ui/appwindows.h"
+#include "app/ui/w_changpw_login.h"
+#include "app/ui/w_login.h"
+#include "app/ui/w_main.h"
+#include "runtime/appcontext.h"
+#include "runtime/ui/picture.h"
+#include "runtime/ui/windows.h"
+#include "support/fixtures.h"
+#include "support/scriptedboxes.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+class LoginWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(inst.ok());
+        vemb::registerAppWindows();
+        rt::setOpenObserver([this](const QString &cls, const rt::WindowParm &parm) {
+            opened.append({cls, parm});
+        });
+    }
+    void TearDown() override {
+        rt::setOpenObserver({});
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<w_main *>(w))
+                w->close();
+        QApplication::processEvents();
+    }
+    // Shows a login and runs its open step.
+    w_login *showLogin() {
+        auto *w = new w_login;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+        QApplication::processEvents();
+        return w;
+    }
+    vtest::TempInstallation inst;
+    vtest::ScriptedBoxes boxes;
+    QList<QPair<QString, rt::WindowParm>> opened;
+};
+
+TEST_F(LoginWindow, ACompletingUnitGoesStraightToTheFrame) {
+    inst.exec(QStringLiteral("insert into userid (unit_code, unit_level) values ('.', '2')"));
+    QPointer<w_login> w = showLogin();
+    QTRY_VERIFY(w.isNull());
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].first, QStringLiteral("w_main"));
+    EXPECT_EQ(opened[0].second, std::nullopt);
+    EXPECT_EQ(gs_usertype, QStringLiteral("2"));
+}
+
+TEST_F(LoginWindow, AnAgencyIsRefusedUntilItsPasswordIsSetAndAdmittedAfter) {
+    inst.exec(QStringLiteral("insert into userid (unit_code, unit_level) values ('110', '1')"));
+    QPointer<w_login> w = showLogin();
+    EXPECT_FALSE(w->rb_wcdw->isEnabled());
+    EXPECT_TRUE(w->rb_gljg->isChecked());
+    EXPECT_TRUE(w->sle_userpwd->isVisible());
+    w->p_3->click();
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("对不起，您没有使用本系统的权限。"));
+    EXPECT_EQ(boxes.lastTitle(), QStringLiteral("系统提示信息"));
+    EXPECT_TRUE(opened.isEmpty());
+
+    // Set the first password through the change dialog.
+    QTimer::singleShot(0, [] {
+        auto *d = qobject_cast<w_changpw_login *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(d);
+        d->sle_2->setText(QStringLiteral("adm1"));
+        d->sle_3->setText(QStringLiteral("adm1"));
+        d->cb_1->click();
+    });
+    w->p_5->click();
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("您已经成功地更改了口令"));
+    EXPECT_EQ(w->sle_userpwd->text(), QStringLiteral("adm1"));
+
+    // Enter in the password field confirms.
+    QTest::keyClick(w->sle_userpwd, Qt::Key_Return);
+    QTRY_VERIFY(w.isNull());
+    ASSERT_EQ(opened.last().first, QStringLiteral("w_main"));
+    EXPECT_EQ(opened.last().second, QStringLiteral("1"));
+}
+
+TEST_F(LoginWindow, AtFirstStartTheUserChooses) {
+    QPointer<w_login> w = showLogin();
+    EXPECT_TRUE(w->rb_wcdw->isChecked());
+    EXPECT_TRUE(w->rb_gljg->isEnabled());
+    EXPECT_FALSE(w->sle_userpwd->isVisible());
+    EXPECT_EQ(gs_usertype, std::nullopt);
+    w->rb_gljg->click();
+    EXPECT_TRUE(w->sle_userpwd->isVisible());
+    w->rb_wcdw->click();
+    EXPECT_FALSE(w->sle_userpwd->isVisible());
+    w->p_3->click();
+    QTRY_VERIFY(w.isNull());
+    EXPECT_EQ(opened.last().second, QStringLiteral("2"));
+    EXPECT_EQ(gs_usertype, std::nullopt);
+}
+
+TEST_F(LoginWindow, ExitClosesWithoutOpeningTheFrame) {
+    QPointer<w_login> w = showLogin();
+    w->p_4->click();
+    QTRY_VERIFY(w.isNull());
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(LoginWindow, TheChangeDialogRefusesAWrongOldPasswordAndStaysOpen) {
+    ASSERT_TRUE(vemb::writeStoredPassword(sqlca, vemb::PasswordKind::Management, QStringLiteral("old")));
+    w_changpw_login d(nullptr, QStringLiteral("wrong"));
+    d.show();
+    QApplication::processEvents();
+    EXPECT_EQ(d.sle_4->text(), QStringLiteral("wrong"));
+    EXPECT_EQ(d.sle_2->maxLength(), 8);
+    d.sle_2->setText(QStringLiteral("n"));
+    d.sle_3->setText(QStringLiteral("n"));
+    d.cb_1->click();
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("对不起！原口令错，您不能更改口令！"));
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.returnValue(), std::nullopt);
+    d.cb_2->click();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_TRUE(vemb::passwordMatches(QStringLiteral("old"),
+                                      vemb::readStoredPassword(sqlca, vemb::PasswordKind::Management),
+                                      vemb::MatchRule::Exact));
+}
+
+} // namespace

@@ -1,0 +1,82 @@
+#include "runtime/fileops.h"
+#include "runtime/instancelock.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readAll(const QString &p) {
+    QFile f(p);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+void writeAll(const QString &p, const QByteArray &b) {
+    QFile f(p);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(b);
+}
+
+TEST(FileOps, CopyReplacesAReadOnlyOlderCopyAndLeavesItWritable) {
+    QTemporaryDir dir;
+    QString src = dir.filePath(QStringLiteral("src.db"));
+    QString dst = dir.filePath(QStringLiteral("dst.db"));
+    writeAll(src, "new contents");
+    writeAll(dst, "old");
+    QFile::setPermissions(dst, QFileDevice::ReadOwner);
+    QFile::setPermissions(src, QFileDevice::ReadOwner);
+    QString err;
+    ASSERT_TRUE(rt::copyFileReplace(src, dst, &err)) << qPrintable(err);
+    EXPECT_EQ(readAll(dst), QByteArray("new contents"));
+    EXPECT_TRUE(QFile(dst).permissions() & QFileDevice::WriteOwner);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);   // no temporaries left
+}
+
+TEST(FileOps, AFailedCopyKeepsTheOlderCopy) {
+    QTemporaryDir dir;
+    QString dst = dir.filePath(QStringLiteral("dst.db"));
+    writeAll(dst, "old");
+    QString err;
+    EXPECT_FALSE(rt::copyFileReplace(dir.filePath(QStringLiteral("missing.db")), dst, &err));
+    EXPECT_FALSE(err.isEmpty());
+    EXPECT_EQ(readAll(dst), QByteArray("old"));
+}
+
+TEST(FileOps, AtomicWriteKeepsPermissionsOfAnExistingFile) {
+    QTemporaryDir dir;
+    QString p = dir.filePath(QStringLiteral("a.txt"));
+    writeAll(p, "1");
+    QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    ASSERT_TRUE(rt::writeFileAtomically(p, "2"));
+    EXPECT_EQ(readAll(p), QByteArray("2"));
+    EXPECT_TRUE(QFile(p).permissions() & QFileDevice::ReadGroup);
+}
+
+TEST(FileOps, JoinsPathsWithOneSlash) {
+    EXPECT_EQ(rt::joinPath(QStringLiteral("/"), QStringLiteral("vemb10.db")), QStringLiteral("/vemb10.db"));
+    EXPECT_EQ(rt::joinPath(QStringLiteral("/mnt/x"), QStringLiteral("vemb10.db")), QStringLiteral("/mnt/x/vemb10.db"));
+    EXPECT_EQ(rt::joinPath(QStringLiteral("/mnt/x/"), QStringLiteral("a")), QStringLiteral("/mnt/x/a"));
+}
+
+TEST(FileOps, DeletingAMissingFileIsNotAFailure) {
+    QTemporaryDir dir;
+    EXPECT_TRUE(rt::fileDelete(dir.filePath(QStringLiteral("none"))));
+    EXPECT_FALSE(rt::isUsableDirectory(dir.filePath(QStringLiteral("none"))));
+    EXPECT_TRUE(rt::isUsableDirectory(dir.path()));
+}
+
+TEST(InstanceLock, ASecondHolderIsRefusedUntilTheFirstLetsGo) {
+    QTemporaryDir dir;
+    auto first = std::make_unique<rt::InstanceLock>(dir.path());
+    ASSERT_TRUE(first->tryLock());
+    // Another process holding it: a child that takes the lock is refused.
+    // In process, a second QLockFile on the same path is refused too.
+    rt::InstanceLock second(dir.path());
+    EXPECT_FALSE(second.tryLock());
+    first.reset();
+    EXPECT_TRUE(second.tryLock());
+}
+
+} // namespace
