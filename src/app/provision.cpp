@@ -81,6 +81,19 @@ bool loadSeedRows(rt::Transaction &tr, QString *err) {
     return ok;
 }
 
+bool installPictures(const QString &dir, QString *err) {
+    QDir res(QStringLiteral(":/pictures"));
+    for (const QString &name : res.entryList(QDir::Files)) {
+        QString target = rt::joinPath(dir, name);
+        if (QFileInfo::exists(target))
+            continue;
+        QFile in(res.filePath(name));
+        if (!in.open(QIODevice::ReadOnly) || !rt::writeFileAtomically(target, in.readAll(), err, false))
+            return false;
+    }
+    return true;
+}
+
 QByteArray defaultIniContents() {
     return QByteArray("[profile vemb10]\r\n"
                       "dbms=SQLite\r\n"
@@ -149,6 +162,10 @@ ProvisionResult newInstallation(const QString &dirIn, QString *message) {
         say(QStringLiteral("无法写入 %1：%2").arg(ini, err));
         return ProvisionResult::Failed;
     }
+    // The pictures are a nicety: the windows work with texts without them.
+    QString picErr;
+    if (!installPictures(dir, &picErr))
+        std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral("没有复制界面图片：%1").arg(picErr)));
     say(QStringLiteral("已在 %1 建立新的安装（vemb10.ini、vemb10.db）。").arg(dir));
     return ProvisionResult::Created;
 }

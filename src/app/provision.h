@@ -21,6 +21,10 @@ bool loadSeedRows(rt::Transaction &tr, QString *err = nullptr);
 // The settings file of a fresh installation on the embedded default.
 QByteArray defaultIniContents();
 
+// Copies the pictures of the login and the main frame into dir, leaving
+// pictures that are already there.  Returns false when one cannot be written.
+bool installPictures(const QString &dir, QString *err = nullptr);
+
 enum class ProvisionResult { Created, AlreadyExists, Failed };
 
 // Makes dir a fresh installation.  Refuses, changing nothing, when dir

@@ -41,10 +41,12 @@ TEST(Provision, MakesAFreshInstallationOnTheEmbeddedDefault) {
     EXPECT_EQ(tr.selectValue(QStringLiteral("select count(*) from vembadm"))->toInt(), 0);
     EXPECT_EQ(tr.selectValue(QStringLiteral("select count(*) from userid"))->toInt(), 0);
     EXPECT_EQ(tr.selectValue(QStringLiteral("select count(*) from vemb"))->toInt(), 0);
-    // Nothing is left beside the two files.
+    // Nothing is left beside the two files and the pictures.
     tr.Disconnect();
-    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden),
-              (QStringList{QStringLiteral("vemb10.db"), QStringLiteral("vemb10.ini")}));
+    QStringList files = QDir(dir).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(files.contains(QStringLiteral("v10.0登陆口.jpg")));
+    files = files.filter(QStringLiteral("vemb10"));
+    EXPECT_EQ(files, (QStringList{QStringLiteral("vemb10.db"), QStringLiteral("vemb10.ini")}));
 }
 
 TEST(Provision, RunTwiceChangesNothingTheSecondTime) {
