@@ -1,0 +1,108 @@
+#include "shared/ui/drivepickercontrols.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+namespace vemb {
+namespace {
+
+int selectedRow(const QListWidget *list) {
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->isSelected())
+            return i;
+    return -1;
+}
+
+} // namespace
+
+DrivePickerControls::DrivePickerControls(QPushButton *driveButton, QListWidget *driveList,
+                                         QPushButton *dirButton, QListWidget *dirList,
+                                         QLineEdit *pathField, std::shared_ptr<PickerRoot> root,
+                                         QObject *parent)
+    : QObject(parent ? parent : static_cast<QObject *>(driveButton->window())),
+      m_picker(std::move(root)),
+      m_driveButton(driveButton),
+      m_driveList(driveList),
+      m_dirButton(dirButton),
+      m_dirList(dirList),
+      m_pathField(pathField) {
+    m_driveList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_dirList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_driveList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_dirList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_driveList->hide();
+    m_dirList->hide();
+
+    connect(m_driveButton, &QPushButton::clicked, this, &DrivePickerControls::openDriveList);
+    connect(m_dirButton, &QPushButton::clicked, this, &DrivePickerControls::openDirectoryList);
+    connect(m_driveList, &QListWidget::itemSelectionChanged, this,
+            [this] { takeDrive(selectedRow(m_driveList)); });
+    connect(m_dirList, &QListWidget::itemSelectionChanged, this,
+            [this] { takeDirectory(selectedRow(m_dirList)); });
+}
+
+QString DrivePickerControls::path() const { return m_pathField->text(); }
+
+void DrivePickerControls::syncLists() {
+    m_driveList->setVisible(m_picker.shown() == DrivePicker::Shown::Drives);
+    m_dirList->setVisible(m_picker.shown() == DrivePicker::Shown::Directories);
+    if (m_driveList->isVisible())
+        m_driveList->raise();
+    if (m_dirList->isVisible())
+        m_dirList->raise();
+}
+
+void DrivePickerControls::openDriveList() {
+    m_picker.openDriveList();
+    syncLists();
+    {
+        QSignalBlocker block(m_driveList);
+        m_driveList->clear();
+        for (const Drive &d : m_picker.drives()) {
+            auto *item = new QListWidgetItem(driveItemText(d), m_driveList);
+            if (!d.name.isEmpty())
+                item->setToolTip(d.name);
+        }
+        m_driveList->clearSelection();
+    }
+    emit driveListOpened();
+}
+
+void DrivePickerControls::takeDrive(int row) {
+    m_dirButton->setEnabled(true);
+    QString dir = m_picker.chooseDrive(row);
+    if (row >= 0 && m_picker.drive())
+        emit driveChosen(*m_picker.drive());
+    syncLists();
+    m_pathField->setText(dir);
+}
+
+void DrivePickerControls::openDirectoryList() {
+    {
+        QSignalBlocker block(m_dirList);
+        m_dirList->clear();
+    }
+    m_driveList->hide();
+    emit aboutToListDirectories();
+    m_picker.openDirectoryList();
+    {
+        QSignalBlocker block(m_dirList);
+        for (const QString &name : m_picker.directories())
+            new QListWidgetItem(directoryItemText(name), m_dirList);
+        m_dirList->clearSelection();
+    }
+    syncLists();
+}
+
+void DrivePickerControls::takeDirectory(int row) {
+    std::optional<QString> path = m_picker.chooseDirectory(row);
+    syncLists();
+    if (!path)
+        return;
+    m_pathField->setText(*path);
+    emit directoryChosen(*path);
+}
+
+} // namespace vemb
