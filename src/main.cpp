@@ -6,6 +6,7 @@
 #include "app/provision.h"
 #include "app/startup.h"
 #include "app/ui/appwindows.h"
+#include "app/ui/standins.h"
 #include "runtime/appcontext.h"
 #include "runtime/fileops.h"
 #include "runtime/instancelock.h"
@@ -46,6 +47,8 @@ int main(int argc, char **argv) {
     QApplication::setApplicationName(QString::fromLatin1(vemb::kAppName));
     rt::installQtRuntime();
     vemb::registerAppWindows();
+    // Last: stand-ins only where no window library has registered the window.
+    vemb::registerStandInWindows();
 
     // The working directory is the application's own directory.
     const QString dir = rt::currentDirectory();

@@ -2,6 +2,7 @@
 // Throwaway installations for tests.
 
 #include "runtime/transaction.h"
+#include "support/printers.h"
 
 #include <QString>
 #include <QTemporaryDir>

@@ -1,11 +1,35 @@
 #include "app/ui/appwindows.h"
 
+#include "app/ui/notices.h"
 #include "app/ui/w_changpw_login.h"
+#include "app/ui/w_help.h"
 #include "app/ui/w_login.h"
 #include "app/ui/w_main.h"
+#include "app/ui/w_tjtb_main.h"
 #include "runtime/ui/responsewindow.h"
 
 namespace vemb {
+namespace {
+
+// A window that is not modal: shown, and the open returns at once.
+template <typename W>
+void registerShown(const char *className, bool ownedByOpener) {
+    rt::registerWindow(QString::fromLatin1(className), [ownedByOpener](QWidget *parent, const rt::WindowParm &) {
+        auto *w = new W(ownedByOpener ? parent : nullptr);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+        return std::optional<QString>();
+    });
+}
+
+template <typename W>
+void registerModal(const char *className) {
+    rt::registerWindow(QString::fromLatin1(className), [](QWidget *parent, const rt::WindowParm &parm) {
+        return rt::runModal<W>(parent, parm);
+    });
+}
+
+} // namespace
 
 void registerAppWindows() {
     rt::registerWindow(QStringLiteral("w_login"), [](QWidget *, const rt::WindowParm &) {
@@ -14,14 +38,23 @@ void registerAppWindows() {
         w->show();
         return std::optional<QString>();
     });
-    rt::registerWindow(QStringLiteral("w_changpw_login"), [](QWidget *parent, const rt::WindowParm &parm) {
-        return rt::runModal<w_changpw_login>(parent, parm);
-    });
+    registerModal<w_changpw_login>("w_changpw_login");
     rt::registerWindow(QStringLiteral("w_main"), [](QWidget *, const rt::WindowParm &parm) {
         auto *w = new w_main(parm);
         w->show();
         return std::optional<QString>();
     });
+
+    registerModal<w_help>("w_help");
+    registerShown<w_help_input>("w_help_input", true);   // a pop-up over its opener
+
+    registerModal<w_delay>("w_delay");
+    registerModal<w_delay1>("w_delay1");
+    registerModal<w_delay_hf>("w_delay_hf");
+    registerShown<w_mywin>("w_mywin", false);
+    registerShown<w_sk>("w_sk", false);
+    registerShown<w_tjtb_main>("w_tjtb_main", false);
+    registerModal<w_condition>("w_condition");
 }
 
 } // namespace vemb

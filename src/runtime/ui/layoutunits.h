@@ -12,4 +12,7 @@ inline QRect unitsRect(int x, int y, int w, int h) {
     return QRect(unitsToPxX(x), unitsToPxY(y), unitsToPxX(w), unitsToPxY(h));
 }
 inline QSize unitsSize(int w, int h) { return QSize(unitsToPxX(w), unitsToPxY(h)); }
+// Pixels back to layout units, for forms that place controls by their size.
+constexpr int pxToUnitsX(int px) { return (px * 457 + 50) / 100; }
+constexpr int pxToUnitsY(int px) { return px * 4; }
 } // namespace rt
