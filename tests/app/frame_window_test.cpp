@@ -11,6 +11,7 @@
 #include "runtime/ui/windows.h"
 #include "support/fixtures.h"
 #include "support/scriptedboxes.h"
+#include "support/wait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -238,6 +239,21 @@ TEST_F(Frame, TheMenuFollowsTheRegistrationWhenTheWindowCloses) {
     }
 }
 
+TEST_F(Frame, BecomingActiveAppliesTheRulesAgain) {
+    QPointer<w_main> w = openFrame(QStringLiteral("2"));
+    QMap<QString, bool> before = snapshot(w);
+    EXPECT_EQ(before, notRegisteredMenu(before));
+    // Registered behind the frame's back; another window takes the focus.
+    registered("1");
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    VEMB_WAIT_FOR(other.isActiveWindow());
+    w->activateWindow();
+    VEMB_WAIT_FOR(w->isActiveWindow());
+    VEMB_WAIT_FOR(snapshot(w) == expectAllBut({}));
+}
+
 TEST_F(Frame, MenuTextsToolbarAndMicroHelp) {
     registered("1");
     QPointer<w_main> w = openFrame(QStringLiteral("1"));
@@ -355,7 +371,7 @@ TEST_F(Frame, ExitDisconnectsAndClosesWithoutAsking) {
     w->choose(QStringLiteral("m_exit"));
     EXPECT_FALSE(sqlca.isConnected());
     EXPECT_EQ(boxes.count(), 0);
-    QTRY_VERIFY(w.isNull());
+    VEMB_WAIT_FOR(w.isNull());
 }
 
 } // namespace

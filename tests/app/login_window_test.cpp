@@ -10,6 +10,7 @@
 #include "runtime/ui/windows.h"
 #include "support/fixtures.h"
 #include "support/scriptedboxes.h"
+#include "support/wait.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -53,7 +54,7 @@ protected:
 TEST_F(LoginWindow, ACompletingUnitGoesStraightToTheFrame) {
     inst.exec(QStringLiteral("insert into userid (unit_code, unit_level) values ('.', '2')"));
     QPointer<w_login> w = showLogin();
-    QTRY_VERIFY(w.isNull());
+    VEMB_WAIT_FOR(w.isNull());
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].first, QStringLiteral("w_main"));
     EXPECT_EQ(opened[0].second, std::nullopt);
@@ -85,7 +86,7 @@ TEST_F(LoginWindow, AnAgencyIsRefusedUntilItsPasswordIsSetAndAdmittedAfter) {
 
     // Enter in the password field confirms.
     QTest::keyClick(w->sle_userpwd, Qt::Key_Return);
-    QTRY_VERIFY(w.isNull());
+    VEMB_WAIT_FOR(w.isNull());
     ASSERT_EQ(opened.last().first, QStringLiteral("w_main"));
     EXPECT_EQ(opened.last().second, QStringLiteral("1"));
 }
@@ -101,7 +102,7 @@ TEST_F(LoginWindow, AtFirstStartTheUserChooses) {
     w->rb_wcdw->click();
     EXPECT_FALSE(w->sle_userpwd->isVisible());
     w->p_3->click();
-    QTRY_VERIFY(w.isNull());
+    VEMB_WAIT_FOR(w.isNull());
     EXPECT_EQ(opened.last().second, QStringLiteral("2"));
     EXPECT_EQ(gs_usertype, std::nullopt);
 }
@@ -109,7 +110,7 @@ TEST_F(LoginWindow, AtFirstStartTheUserChooses) {
 TEST_F(LoginWindow, ExitClosesWithoutOpeningTheFrame) {
     QPointer<w_login> w = showLogin();
     w->p_4->click();
-    QTRY_VERIFY(w.isNull());
+    VEMB_WAIT_FOR(w.isNull());
     EXPECT_TRUE(opened.isEmpty());
 }
 
