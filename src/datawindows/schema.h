@@ -4,6 +4,7 @@
 // indexes.  The DDL for each database, the column order of the package
 // members and the width checks of every write path are all derived from it.
 
+#include "runtime/dwdef.h"
 #include "runtime/transaction.h"
 
 #include <QString>
@@ -12,13 +13,9 @@
 
 namespace dw {
 
-enum class ColType {
-    Char,         // char(n): text of at most n GBK bytes
-    LongVarchar,  // long varchar: text without a declared limit
-    Integer,      // integer
-    Numeric,      // numeric(p,s)
-    Date,         // date, as "YYYY-MM-DD"
-};
+// The column types are the runtime's, so that a column of the registry and a
+// column of a DataWindow definition are of one kind.
+using ColType = rt::ColType;
 
 struct ColumnDef {
     const char *name;

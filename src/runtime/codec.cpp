@@ -29,68 +29,107 @@ private:
     iconv_t m_cd;
 };
 
-Iconv &utf8ToGbk() {
-    thread_local Iconv cd("GBK", "UTF-8");
+// The program's strings are UTF-16 in host order; going through iconv
+// straight from and to UTF-16 saves a UTF-8 copy on every value.
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the codec converts from and to UTF-16LE");
+
+Iconv &utf16ToGbk() {
+    thread_local Iconv cd("GBK", "UTF-16LE");
     return cd;
 }
-Iconv &gb18030ToUtf8() {
-    thread_local Iconv cd("UTF-8", "GB18030");
+Iconv &gb18030ToUtf16() {
+    thread_local Iconv cd("UTF-16LE", "GB18030");
     return cd;
 }
-Iconv &utf8ToGb18030() {
-    thread_local Iconv cd("GB18030", "UTF-8");
+Iconv &utf16ToGb18030() {
+    thread_local Iconv cd("GB18030", "UTF-16LE");
     return cd;
 }
 
-// Runs iconv over the whole input.  Returns false at the first invalid or
-// incomplete sequence, with its offset in the input.
-bool convert(Iconv &cd, QByteArrayView in, QByteArray &out, qsizetype &badOffset) {
-    out.clear();
+// Runs iconv over the whole input, appending to out from byte `used` on.
+// Returns false at the first invalid or incomplete sequence, with its
+// offset (in input bytes) in badOffset; out is then cut back to `used`.
+bool convert(Iconv &cd, const char *in, size_t inSize, QByteArray &out, qsizetype used,
+             qsizetype &badOffset) {
     if (!cd.valid()) {
         badOffset = 0;
         return false;
     }
     iconv_t h = cd.get();
-    out.resize(in.size() * 2 + 16);
-    char *src = const_cast<char *>(in.data());
-    size_t srcLeft = static_cast<size_t>(in.size());
-    size_t used = 0;
+    const qsizetype start = used;
+    if (out.size() < used + static_cast<qsizetype>(inSize) * 2 + 16)
+        out.resize(used + static_cast<qsizetype>(inSize) * 2 + 16);
+    char *src = const_cast<char *>(in);
+    size_t srcLeft = inSize;
     while (srcLeft > 0) {
         char *dst = out.data() + used;
-        size_t dstLeft = static_cast<size_t>(out.size()) - used;
+        size_t dstLeft = static_cast<size_t>(out.size() - used);
         size_t rc = iconv(h, &src, &srcLeft, &dst, &dstLeft);
-        used = static_cast<size_t>(dst - out.data());
+        used = dst - out.data();
         if (rc != static_cast<size_t>(-1))
             break;
         if (errno == E2BIG) {
             out.resize(out.size() * 2);
             continue;
         }
-        badOffset = src - in.data();
+        badOffset = src - in;
+        out.resize(start);
         return false;
     }
-    out.resize(static_cast<qsizetype>(used));
+    out.resize(used);
     return true;
 }
 
-// Maps a byte offset in UTF-8 text back to a character (UTF-16 unit) index.
-qsizetype utf8OffsetToIndex(const QByteArray &utf8, qsizetype byteOffset) {
-    return QString::fromUtf8(utf8.left(byteOffset)).size();
+bool isAscii(QStringView text) {
+    for (QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
 }
 
 } // namespace
 
+bool appendGbk(QByteArray &out, QStringView text, qsizetype *badIndex) {
+    if (isAscii(text)) {
+        const qsizetype at = out.size();
+        out.resize(at + text.size());
+        char *p = out.data() + at;
+        for (QChar c : text)
+            *p++ = static_cast<char>(c.unicode());
+        return true;
+    }
+    qsizetype bad = -1;
+    if (convert(utf16ToGbk(), reinterpret_cast<const char *>(text.utf16()),
+                static_cast<size_t>(text.size()) * 2, out, out.size(), bad))
+        return true;
+    if (badIndex)
+        *badIndex = bad / 2;
+    return false;
+}
+
 std::optional<QByteArray> toGbk(QStringView text, CodecError *err) {
-    QByteArray utf8 = text.toUtf8();
     QByteArray out;
     qsizetype bad = -1;
-    if (convert(utf8ToGbk(), utf8, out, bad))
+    if (appendGbk(out, text, &bad))
         return out;
     if (err) {
-        err->offset = utf8OffsetToIndex(utf8, bad);
-        QString ch = QString::fromUtf8(utf8.mid(bad, 4)).left(1);
-        err->message = QStringLiteral("字符“%1”不能用GBK编码").arg(ch);
+        err->offset = bad;
+        qsizetype n = (text[bad].isHighSurrogate() && bad + 1 < text.size()) ? 2 : 1;
+        err->message = QStringLiteral("字符“%1”不能用GBK编码").arg(text.mid(bad, n));
     }
+    return std::nullopt;
+}
+
+std::optional<QByteArray> toGb18030(QStringView text) {
+    QByteArray out;
+    if (isAscii(text)) {
+        appendGbk(out, text);
+        return out;
+    }
+    qsizetype bad = -1;
+    if (convert(utf16ToGb18030(), reinterpret_cast<const char *>(text.utf16()),
+                static_cast<size_t>(text.size()) * 2, out, 0, bad))
+        return out;
     return std::nullopt;
 }
 
@@ -107,8 +146,8 @@ std::optional<QString> fromGb18030(QByteArrayView bytes, CodecError *err) {
         return QString::fromLatin1(bytes.data(), bytes.size());
     QByteArray out;
     qsizetype bad = -1;
-    if (convert(gb18030ToUtf8(), bytes, out, bad))
-        return QString::fromUtf8(out);
+    if (convert(gb18030ToUtf16(), bytes.data(), static_cast<size_t>(bytes.size()), out, 0, bad))
+        return QString(reinterpret_cast<const QChar *>(out.constData()), out.size() / 2);
     if (err) {
         err->offset = bad;
         err->message = QStringLiteral("第%1字节处不是有效的GBK字符").arg(bad + 1);
@@ -117,25 +156,17 @@ std::optional<QString> fromGb18030(QByteArrayView bytes, CodecError *err) {
 }
 
 qsizetype gbkLength(QStringView text) {
-    qsizetype n = 0;
-    bool allAscii = true;
-    for (QChar c : text) {
-        if (c.unicode() >= 0x80) {
-            allAscii = false;
-            break;
-        }
-        ++n;
-    }
-    if (allAscii)
-        return n;
-    QByteArray utf8 = text.toUtf8();
+    if (isAscii(text))
+        return text.size();
+    const char *in = reinterpret_cast<const char *>(text.utf16());
+    const size_t inSize = static_cast<size_t>(text.size()) * 2;
     QByteArray out;
     qsizetype bad = -1;
-    if (convert(utf8ToGbk(), utf8, out, bad))
+    if (convert(utf16ToGbk(), in, inSize, out, 0, bad))
         return out.size();
-    if (convert(utf8ToGb18030(), utf8, out, bad))
+    if (convert(utf16ToGb18030(), in, inSize, out, 0, bad))
         return out.size();
-    return utf8.size();
+    return text.toUtf8().size();
 }
 
 QString gbkLeft(QStringView text, qsizetype maxBytes) {

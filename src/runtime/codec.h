@@ -22,6 +22,15 @@ struct CodecError {
 // index of the first character that GBK cannot hold.
 std::optional<QByteArray> toGbk(QStringView text, CodecError *err = nullptr);
 
+// Appends the GBK bytes of text to out.  On failure out is left as it was
+// and badIndex, when given, receives the index of the first character that
+// GBK cannot hold.
+bool appendGbk(QByteArray &out, QStringView text, qsizetype *badIndex = nullptr);
+
+// Encodes to GB18030, which holds every character; nullopt only for
+// malformed UTF-16 (a lone surrogate).
+std::optional<QByteArray> toGb18030(QStringView text);
+
 // Decodes GB18030 (and therefore GBK and ASCII).  On failure returns nullopt
 // and the byte offset of the first malformed sequence.
 std::optional<QString> fromGb18030(QByteArrayView bytes, CodecError *err = nullptr);

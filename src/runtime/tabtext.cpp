@@ -1,0 +1,527 @@
+#include "runtime/tabtext.h"
+
+#include "runtime/codec.h"
+
+#include <cmath>
+
+namespace rt {
+namespace {
+
+// Upper and lower bounds of the GBK length without iconv: ASCII is one
+// byte, a GBK character two, a character only GB18030 holds four.
+qsizetype gbkLengthWithin(QStringView text, qsizetype limit) {
+    qsizetype ascii = 0;
+    qsizetype other = 0;
+    for (QChar c : text) {
+        if (c.unicode() < 0x80)
+            ++ascii;
+        else
+            ++other;   // a surrogate pair counts twice: 4 bytes, as GB18030 writes it
+    }
+    const qsizetype low = ascii + 2 * other;
+    if (low > limit || ascii + 4 * other <= limit)
+        return low;
+    return gbkLength(text);
+}
+
+QString unquote(QStringView inner) {
+    QString out;
+    out.reserve(inner.size());
+    for (qsizetype i = 0; i < inner.size(); ++i) {
+        out += inner[i];
+        if (inner[i] == u'"' && i + 1 < inner.size() && inner[i + 1] == u'"')
+            ++i;
+    }
+    return out;
+}
+
+// Line and field (from 1) of a byte offset, following the quoting rules, for
+// the message about bytes that are not GB18030.
+void locateByte(QByteArrayView bytes, qsizetype offset, long *line, int *column) {
+    long ln = 1;
+    long recordLine = 1;
+    int col = 1;
+    bool atFieldStart = true;
+    bool quoted = false;
+    for (qsizetype i = 0; i < offset && i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (quoted) {
+            if (c == '"') {
+                if (i + 1 < bytes.size() && bytes[i + 1] == '"')
+                    ++i;
+                else
+                    quoted = false;
+            } else if (c == '\n') {
+                ++ln;
+            }
+            continue;
+        }
+        if (atFieldStart && c == '"') {
+            quoted = true;
+            atFieldStart = false;
+            continue;
+        }
+        atFieldStart = false;
+        if (c == '\t') {
+            ++col;
+            atFieldStart = true;
+        } else if (c == '\n') {
+            ++ln;
+            recordLine = ln;
+            col = 1;
+            atFieldStart = true;
+        }
+    }
+    *line = recordLine;
+    *column = col;
+}
+
+} // namespace
+
+TabLayout tabLayout(const DataWindowDef &def, int first, int count) {
+    TabLayout out;
+    const int n = static_cast<int>(def.columns.size());
+    if (first < 1)
+        first = 1;
+    const int last = count > 0 ? std::min(n, first + count - 1) : n;
+    for (int i = first; i <= last; ++i) {
+        const DwColumn &c = def.columns[i - 1];
+        out.push_back({c.name, c.type, c.width, c.scale});
+    }
+    return out;
+}
+
+QString TabTextError::message() const {
+    QString where;
+    if (line > 0 && column > 0) {
+        where = QStringLiteral("第%1行第%2列").arg(line).arg(column);
+        if (!columnName.isEmpty())
+            where += QStringLiteral("（%1）").arg(columnName);
+    } else if (line > 0) {
+        where = QStringLiteral("第%1行").arg(line);
+    }
+    QString head = member;
+    if (!where.isEmpty())
+        head = head.isEmpty() ? where : head + u' ' + where;
+    return head.isEmpty() ? reason : head + QStringLiteral("：") + reason;
+}
+
+// ---- parsing ---------------------------------------------------------------
+
+bool TabTextParser::open(QByteArrayView bytes, const QString &member, TabTextError *err) {
+    m_member = member;
+    m_text.clear();
+    m_pos = m_end = 0;
+    m_line = 0;
+    m_failed = false;
+    m_unquoted.clear();
+    m_emptyFile = bytes.isEmpty();
+    if (m_emptyFile)
+        return true;
+
+    auto fail = [&](long line, int column, const QString &reason) {
+        m_failed = true;
+        if (err)
+            *err = TabTextError{member, line, column, QString(), reason};
+        return false;
+    };
+    if (bytes.size() >= 3 && bytes.first(3) == QByteArrayView("\xEF\xBB\xBF"))
+        return fail(1, 1, QStringLiteral("文件是UTF-8编码的，不是GBK编码的文本文件"));
+    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0) {
+        long line;
+        int column;
+        locateByte(bytes, nul, &line, &column);
+        return fail(line, column, QStringLiteral("含有空字符，不是文本文件"));
+    }
+    CodecError ce;
+    std::optional<QString> text = fromGb18030(bytes, &ce);
+    if (!text) {
+        long line;
+        int column;
+        locateByte(bytes, ce.offset, &line, &column);
+        return fail(line, column, QStringLiteral("含有不是GBK编码的字节"));
+    }
+    m_text = std::move(*text);
+    // Line ends after the last line are no rows.
+    m_end = m_text.size();
+    while (m_end > 0 && (m_text[m_end - 1] == u'\n' || m_text[m_end - 1] == u'\r'))
+        --m_end;
+    m_line = 0;
+    m_physical = 1;
+    return true;
+}
+
+bool TabTextParser::next(std::vector<QStringView> &fields, TabTextError *err) {
+    fields.clear();
+    m_unquoted.clear();
+    if (m_failed || m_pos >= m_end)
+        return false;
+    m_line = m_physical;
+    const QChar *s = m_text.constData();
+    auto fail = [&](int column, const QString &reason) {
+        m_failed = true;
+        if (err)
+            *err = TabTextError{m_member, m_line, column, QString(), reason};
+        return false;
+    };
+    for (;;) {
+        const int column = static_cast<int>(fields.size()) + 1;
+        if (m_pos < m_end && s[m_pos] == u'"') {
+            const qsizetype start = m_pos + 1;
+            qsizetype i = start;
+            bool doubled = false;
+            bool closed = false;
+            while (i < m_text.size()) {
+                const QChar c = s[i];
+                if (c == u'"') {
+                    if (i + 1 < m_text.size() && s[i + 1] == u'"') {
+                        doubled = true;
+                        i += 2;
+                        continue;
+                    }
+                    closed = true;
+                    break;
+                }
+                if (c == u'\n')
+                    ++m_physical;
+                ++i;
+            }
+            if (!closed)
+                return fail(column, QStringLiteral("引号没有结束"));
+            QStringView inner(s + start, i - start);
+            if (doubled) {
+                m_unquoted.push_back(unquote(inner));
+                fields.push_back(m_unquoted.back());
+            } else {
+                fields.push_back(inner);
+            }
+            m_pos = i + 1;
+            if (m_pos >= m_end) {
+                m_pos = m_text.size();
+                return true;
+            }
+            const QChar c = s[m_pos];
+            if (c == u'\t') {
+                ++m_pos;
+                continue;
+            }
+            if (c == u'\n' || (c == u'\r' && m_pos + 1 < m_text.size() && s[m_pos + 1] == u'\n')) {
+                m_pos += (c == u'\r') ? 2 : 1;
+                ++m_physical;
+                return true;
+            }
+            return fail(column, QStringLiteral("引号后面有多余的字符"));
+        }
+        const qsizetype start = m_pos;
+        qsizetype i = start;
+        while (i < m_end && s[i] != u'\t' && s[i] != u'\n')
+            ++i;
+        if (i < m_end && s[i] == u'\t') {
+            fields.push_back(QStringView(s + start, i - start));
+            m_pos = i + 1;
+            continue;
+        }
+        qsizetype stop = i;
+        if (i < m_end && stop > start && s[stop - 1] == u'\r')
+            --stop;   // CR LF
+        fields.push_back(QStringView(s + start, stop - start));
+        if (i >= m_end) {
+            m_pos = m_text.size();
+        } else {
+            m_pos = i + 1;
+            ++m_physical;
+        }
+        return true;
+    }
+}
+
+bool parseTabValue(QStringView text, const TabColumn &col, QVariant *out, QString *reason) {
+    switch (col.type) {
+    case ColType::Char:
+    case ColType::LongVarchar:
+        if (col.width > 0) {
+            const qsizetype len = gbkLengthWithin(text, col.width);
+            if (len > col.width) {
+                if (reason)
+                    *reason = QStringLiteral("长度为%1字节，超过了规定的%2字节").arg(gbkLength(text)).arg(col.width);
+                return false;
+            }
+        }
+        *out = text.isEmpty() ? QVariant(QStringLiteral("")) : QVariant(text.toString());
+        return true;
+    case ColType::Integer:
+    case ColType::Numeric: {
+        if (text.trimmed().isEmpty()) {
+            *out = QVariant();
+            return true;
+        }
+        std::optional<double> v = parsePlainDecimal(text);
+        if (!v) {
+            if (reason)
+                *reason = QStringLiteral("“%1”不是数字").arg(text);
+            return false;
+        }
+        if (!numberFits(*v, col.type, col.width, col.scale, reason))
+            return false;
+        if (col.type == ColType::Integer)
+            *out = QVariant(static_cast<qlonglong>(std::llround(*v)));
+        else
+            *out = QVariant(*v);
+        return true;
+    }
+    case ColType::Date: {
+        if (text.trimmed().isEmpty()) {
+            *out = QVariant();
+            return true;
+        }
+        QDate d = parseIsoDate(text);
+        if (!d.isValid()) {
+            if (reason)
+                *reason = QStringLiteral("“%1”不是有效的日期（应为YYYY-MM-DD）").arg(text);
+            return false;
+        }
+        *out = QVariant(d);
+        return true;
+    }
+    }
+    return false;
+}
+
+std::optional<TabTextRows> readTabText(QByteArrayView bytes, const TabLayout &layout, const QString &member,
+                                       TabTextError *err) {
+    TabTextParser parser;
+    if (!parser.open(bytes, member, err))
+        return std::nullopt;
+    TabTextRows out;
+    out.emptyFile = parser.isEmptyFile();
+    std::vector<QStringView> fields;
+    while (parser.next(fields, err)) {
+        if (fields.size() != layout.size()) {
+            if (err)
+                *err = TabTextError{member, parser.lineNumber(), 0, QString(),
+                                    QStringLiteral("应有%1个字段，实有%2个").arg(layout.size()).arg(fields.size())};
+            return std::nullopt;
+        }
+        QVariantList row;
+        row.reserve(static_cast<qsizetype>(layout.size()));
+        for (size_t i = 0; i < fields.size(); ++i) {
+            QVariant v;
+            QString reason;
+            if (!parseTabValue(fields[i], layout[i], &v, &reason)) {
+                if (err)
+                    *err = TabTextError{member, parser.lineNumber(), static_cast<int>(i) + 1, layout[i].name, reason};
+                return std::nullopt;
+            }
+            row.append(std::move(v));
+        }
+        out.rows.push_back(std::move(row));
+    }
+    if (parser.failed())
+        return std::nullopt;
+    return out;
+}
+
+// ---- writing ---------------------------------------------------------------
+
+bool appendTabField(QByteArray &out, QStringView text, qsizetype *badIndex) {
+    bool quote = !text.isEmpty() && text.front() == u'"';
+    if (!quote) {
+        for (QChar c : text) {
+            if (c == u'\t' || c == u'\n' || c == u'\r') {
+                quote = true;
+                break;
+            }
+        }
+    }
+    if (!quote)
+        return appendGbk(out, text, badIndex);
+    QString inner;
+    inner.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        inner += text[i];
+        if (text[i] == u'"')
+            inner += u'"';
+    }
+    const qsizetype at = out.size();
+    out += '"';
+    qsizetype bad = -1;
+    if (!appendGbk(out, inner, &bad)) {
+        out.truncate(at);
+        if (badIndex) {
+            // Map back over the doubled quotes.
+            qsizetype k = 0;
+            qsizetype i = 0;
+            for (; i < text.size() && k < bad; ++i)
+                k += (text[i] == u'"') ? 2 : 1;
+            *badIndex = i;
+        }
+        return false;
+    }
+    out += '"';
+    return true;
+}
+
+QByteArray formatPlainNumber(double v, int scale) {
+    if (!std::isfinite(v))
+        return QByteArray();
+    QByteArray s = QByteArray::number(v, 'f', std::max(0, scale));
+    if (s.contains('.')) {
+        qsizetype n = s.size();
+        while (n > 0 && s[n - 1] == '0')
+            --n;
+        if (n > 0 && s[n - 1] == '.')
+            --n;
+        s.truncate(n);
+    }
+    if (s == "-0")
+        s = "0";
+    return s;
+}
+
+QString tabValueText(const QVariant &value, const TabColumn &col) {
+    if (!value.isValid() || value.isNull())
+        return QString();
+    switch (col.type) {
+    case ColType::Char:
+    case ColType::LongVarchar:
+        if (value.typeId() == QMetaType::QDate)
+            return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        return value.toString();
+    case ColType::Integer:
+    case ColType::Numeric: {
+        const int scale = col.type == ColType::Integer ? 0 : col.scale;
+        if (value.typeId() == QMetaType::QString) {
+            std::optional<double> d = parsePlainDecimal(value.toString());
+            return d ? QString::fromLatin1(formatPlainNumber(*d, scale)) : value.toString();
+        }
+        if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int)
+            return QString::number(value.toLongLong());
+        return QString::fromLatin1(formatPlainNumber(value.toDouble(), scale));
+    }
+    case ColType::Date:
+        if (value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QDateTime)
+            return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        return value.toString();
+    }
+    return value.toString();
+}
+
+std::optional<QByteArray> writeTabText(const std::vector<QVariantList> &rows, const TabLayout &layout,
+                                       const QString &member, TabTextError *err) {
+    QByteArray out;
+    long rowNo = 0;
+    for (const QVariantList &row : rows) {
+        ++rowNo;
+        for (size_t i = 0; i < layout.size(); ++i) {
+            if (i > 0)
+                out += '\t';
+            const QVariant v = static_cast<qsizetype>(i) < row.size() ? row[static_cast<qsizetype>(i)] : QVariant();
+            const QString text = tabValueText(v, layout[i]);
+            qsizetype bad = -1;
+            if (!appendTabField(out, text, &bad)) {
+                if (err) {
+                    const qsizetype n = (text[bad].isHighSurrogate() && bad + 1 < text.size()) ? 2 : 1;
+                    *err = TabTextError{member, rowNo, static_cast<int>(i) + 1, layout[i].name,
+                                        QStringLiteral("字符“%1”不能用GBK编码").arg(text.mid(bad, n))};
+                }
+                return std::nullopt;
+            }
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+// ---- values ----------------------------------------------------------------
+
+std::optional<double> parsePlainDecimal(QStringView text) {
+    text = text.trimmed();
+    qsizetype i = 0;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    int digits = 0;
+    int points = 0;
+    for (qsizetype k = i; k < text.size(); ++k) {
+        const char16_t c = text[k].unicode();
+        if (c >= u'0' && c <= u'9')
+            ++digits;
+        else if (c == u'.')
+            ++points;
+        else
+            return std::nullopt;
+    }
+    if (digits == 0 || points > 1)
+        return std::nullopt;
+    bool ok = false;
+    QStringView body = text;
+    if (!body.isEmpty() && body.front() == u'+')
+        body = body.mid(1);
+    const double v = body.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+bool numberFits(double v, ColType type, int precision, int scale, QString *reason) {
+    if (type == ColType::Integer) {
+        if (std::abs(v - std::round(v)) > 1e-9) {
+            if (reason)
+                *reason = QStringLiteral("应为整数");
+            return false;
+        }
+        if (std::round(v) > 2147483647.0 || std::round(v) < -2147483648.0) {
+            if (reason)
+                *reason = QStringLiteral("超出了整数的范围");
+            return false;
+        }
+        return true;
+    }
+    if (type != ColType::Numeric)
+        return true;
+    const double factor = std::pow(10.0, scale);
+    const double scaled = v * factor;
+    if (std::abs(scaled - std::round(scaled)) > std::max(1e-6, std::abs(scaled) * 1e-12)) {
+        if (reason)
+            *reason = QStringLiteral("小数位数超过了%1位").arg(scale);
+        return false;
+    }
+    if (precision > 0) {
+        const double limit = std::pow(10.0, precision - scale);
+        if (std::abs(std::round(scaled) / factor) >= limit) {
+            if (reason)
+                *reason = QStringLiteral("整数部分超过了%1位").arg(precision - scale);
+            return false;
+        }
+    }
+    return true;
+}
+
+QDate parseIsoDate(QStringView text) {
+    text = text.trimmed();
+    if (text.size() > 10) {
+        QStringView rest = text.mid(10);
+        if (!(rest.front() == u' ' || rest.front() == u'T'))
+            return QDate();
+        text = text.left(10);
+    }
+    if (text.size() != 10 || text[4] != u'-' || text[7] != u'-')
+        return QDate();
+    auto num = [&](qsizetype from, qsizetype n) {
+        int v = 0;
+        for (qsizetype i = from; i < from + n; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            v = v * 10 + (c - u'0');
+        }
+        return v;
+    };
+    const int y = num(0, 4);
+    const int m = num(5, 2);
+    const int d = num(8, 2);
+    if (y < 0 || m < 0 || d < 0)
+        return QDate();
+    return QDate(y, m, d);
+}
+
+} // namespace rt

@@ -1,0 +1,128 @@
+#pragma once
+// The tab-separated table file: the text form of every package member and
+// of SaveAs / ImportFile.
+//
+//   - GBK without BOM, no heading line, one TAB between fields, CR LF after
+//     every line including the last; no rows give a zero-byte file.
+//   - Writing: a character outside GBK is an error naming row and column;
+//     null and "" both give an empty field; numbers are plain decimals with
+//     at most the column's scale; dates "YYYY-MM-DD"; a value containing
+//     TAB, CR or LF, or beginning with a double quote, is written in double
+//     quotes with inner quotes doubled.
+//   - Reading: GB18030 (a superset of GBK), CR LF or LF, a missing last line
+//     end; a field beginning with a double quote is a quoted value; every
+//     line must have the layout's number of fields; an empty field is null
+//     for numbers and dates and "" for text; values are checked against
+//     their column's type and width (GBK bytes).  The whole member is read
+//     and checked before the caller gets any row, so a refused file changes
+//     nothing.  Errors name member, line and column.
+
+#include "runtime/dwdef.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QVariant>
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+namespace rt {
+
+// One field of a layout.
+struct TabColumn {
+    QString name;
+    ColType type = ColType::Char;
+    int width = 0;   // char(n): n GBK bytes; numeric(p,s): p digits; 0: no limit
+    int scale = 0;
+};
+using TabLayout = std::vector<TabColumn>;
+
+// The layout of columns first .. first+count-1 (from 1) of a definition;
+// count 0 takes all columns from first on.
+TabLayout tabLayout(const DataWindowDef &def, int first = 1, int count = 0);
+
+// Where and why a file was refused.  For reading, line and column count
+// from 1 in the file; for writing, line is the row and column the field.
+struct TabTextError {
+    QString member;      // file or member name
+    long line = 0;       // 0: the file as a whole
+    int column = 0;      // 0: the line as a whole
+    QString columnName;
+    QString reason;
+    // "gljg.TXT 第2行第4列（unit_zip）：……" in the system's words.
+    QString message() const;
+};
+
+// ---- reading ------------------------------------------------------------
+
+struct TabTextRows {
+    bool emptyFile = false;             // zero bytes
+    std::vector<QVariantList> rows;     // typed values; invalid QVariant = null
+};
+
+// Reads a whole member against a layout.  Text values are QString ("" for an
+// empty field), Integer qlonglong, Numeric double, Date QDate.
+std::optional<TabTextRows> readTabText(QByteArrayView bytes, const TabLayout &layout,
+                                       const QString &member, TabTextError *err = nullptr);
+
+// The fields of a member line by line, for readers that convert the values
+// themselves (the DataStore's import).  open() decodes the whole member;
+// next() hands out each line's fields as views valid until the next call.
+class TabTextParser {
+public:
+    // False (with err) when the bytes are not GB18030 text.
+    bool open(QByteArrayView bytes, const QString &member, TabTextError *err = nullptr);
+    bool isEmptyFile() const { return m_emptyFile; }
+    // The next line's fields; false at the end, or on a malformed line (an
+    // unterminated quote, text after a closing quote), with err set.
+    bool next(std::vector<QStringView> &fields, TabTextError *err = nullptr);
+    bool failed() const { return m_failed; }
+    long lineNumber() const { return m_line; }   // of the line last handed out
+    const QString &member() const { return m_member; }
+
+private:
+    QString m_text;
+    QString m_member;
+    qsizetype m_pos = 0;
+    qsizetype m_end = 0;       // end of the last non-empty line
+    long m_line = 0;           // line where the current record starts
+    long m_physical = 1;       // line the parser is on
+    bool m_emptyFile = false;
+    bool m_failed = false;
+    std::deque<QString> m_unquoted;   // storage of the current line's quoted values
+};
+
+// Converts one field to the column's type and checks its width.  False with
+// a reason in the system's words when the text does not fit.
+bool parseTabValue(QStringView text, const TabColumn &col, QVariant *out, QString *reason);
+
+// ---- writing ------------------------------------------------------------
+
+// Writes rows of values (in layout order; missing trailing values are
+// null).  nullopt with err (row and column) when a value cannot be written.
+std::optional<QByteArray> writeTabText(const std::vector<QVariantList> &rows, const TabLayout &layout,
+                                       const QString &member = QString(), TabTextError *err = nullptr);
+
+// Appends one text field, GBK-encoded and quoted when it must be.  False
+// (out unchanged) when a character is outside GBK; badIndex gets its index.
+bool appendTabField(QByteArray &out, QStringView text, qsizetype *badIndex = nullptr);
+// The text a value is written as: numbers plain with at most `scale`
+// decimals, dates "YYYY-MM-DD", null "".
+QString tabValueText(const QVariant &value, const TabColumn &col);
+
+// ---- values shared with the DataStore --------------------------------------
+
+// A plain decimal ("-12.5", "+3", "0.25", ".5"), blanks around it allowed.
+std::optional<double> parsePlainDecimal(QStringView text);
+// Checks a number against numeric(p,s) (at most p-s digits before the point
+// and s after it) or integer (whole, 32 bits); a reason when it does not fit.
+bool numberFits(double v, ColType type, int precision, int scale, QString *reason);
+// "YYYY-MM-DD" (a time part " 00:00:00" is allowed and ignored).
+QDate parseIsoDate(QStringView text);
+// The number in plain decimal notation with at most `scale` decimals and no
+// trailing zeros after the point.
+QByteArray formatPlainNumber(double v, int scale);
+
+} // namespace rt

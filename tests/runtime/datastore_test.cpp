@@ -1,0 +1,471 @@
+#include "runtime/codec.h"
+#include "runtime/datastore.h"
+#include "runtime/transaction.h"
+#include "support/fixtures.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using rt::Buffer;
+using rt::ColType;
+using rt::RowStatus;
+
+rt::DwColumn column(const QString &name, ColType type, int width = 0, int scale = 0, const QString &label = {}) {
+    rt::DwColumn c;
+    c.name = name;
+    c.type = type;
+    c.width = width;
+    c.scale = scale;
+    c.label = label;
+    return c;
+}
+
+// A small table with one column of every type, keyed by k.
+rt::DataWindowDef makeDef() {
+    rt::DataWindowDef d;
+    d.name = u"d_t"_qs;
+    d.select = u"select k, name, n, i, d from t order by k"_qs;
+    d.updateTable = u"t"_qs;
+    d.keyColumns = {u"k"_qs};
+    d.wholeRow = true;
+    d.columns = {
+        column(u"k"_qs, ColType::Char, 3, 0, u"代码："_qs),
+        column(u"name"_qs, ColType::Char, 10, 0, u"名称"_qs),
+        column(u"n"_qs, ColType::Numeric, 9, 2),
+        column(u"i"_qs, ColType::Integer),
+        column(u"d"_qs, ColType::Date),
+    };
+    return d;
+}
+const rt::DataWindowDef &tDef() {
+    static const rt::DataWindowDef d = makeDef();
+    return d;
+}
+
+// Runs each test on SQLite and on the PostgreSQL test server.
+class Store : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        if (GetParam() == "pg") {
+            pg = std::make_unique<vtest::TempPgDatabase>(tr);
+            VEMB_REQUIRE_PG(*pg);
+            exec(u"create table t (k varchar(3) not null, name varchar(10), n numeric(9,2), i integer, d date, "
+                 "primary key (k))"_qs);
+        } else {
+            ASSERT_TRUE(dir.isValid());
+            QFile(dir.filePath(u"t.db"_qs)).open(QIODevice::WriteOnly);
+            tr.DBMS = u"SQLite"_qs;
+            tr.Database = u"t.db"_qs;
+            tr.setBaseDirectory(dir.path());
+            ASSERT_EQ(tr.Connect(), 0) << qPrintable(tr.SQLErrText);
+            exec(u"create table t (k char(3) not null, name char(10), n numeric(9,2), i integer, d date, "
+                 "primary key (k))"_qs);
+        }
+        exec(u"insert into t values ('a', 'alpha', 1.5, 1, '2020-01-02')"_qs);
+        exec(u"insert into t values ('b', 'beta', null, 2, null)"_qs);
+        exec(u"insert into t values ('c', '', 3, null, null)"_qs);
+        ds.SetDataObject(tDef());
+        ds.SetTransObject(tr);
+        ds.setSqlPreview([this](const QString &sql, const QVariantList &args) {
+            QStringList a;
+            for (const QVariant &v : args)
+                a << (v.isValid() ? v.toString() : u"null"_qs);
+            statements << sql + u" ["_qs + a.join(u',') + u']';
+            return 0;
+        });
+    }
+    void exec(const QString &sql) { ASSERT_TRUE(tr.exec(sql)) << qPrintable(sql) << qPrintable(tr.SQLErrText); }
+    QString table() {
+        QStringList out;
+        tr.select(u"select k, name, n, i from t order by k"_qs, {}, [&](const QSqlRecord &r) {
+            QStringList f;
+            for (int i = 0; i < 4; ++i)
+                f << (r.value(i).isNull() ? u"-"_qs : r.value(i).toString());
+            out << f.join(u'|');
+            return true;
+        });
+        return out.join(u' ');
+    }
+
+    QTemporaryDir dir;
+    rt::Transaction tr;
+    std::unique_ptr<vtest::TempPgDatabase> pg;
+    rt::DataStore ds;
+    QStringList statements;
+};
+
+INSTANTIATE_TEST_SUITE_P(Dbms, Store, ::testing::Values("sqlite", "pg"),
+                         [](const auto &info) { return info.param; });
+
+TEST_P(Store, RetrievesTypedValuesWithNullDistinctFromEmpty) {
+    ASSERT_EQ(ds.Retrieve(), 3);
+    EXPECT_EQ(ds.GetItemString(1, u"NAME"_qs), u"alpha"_qs);
+    EXPECT_EQ(ds.GetItemNumber(1, 3), 1.5);
+    EXPECT_EQ(ds.GetItemNumber(1, u"i"_qs), 1.0);
+    EXPECT_EQ(ds.GetItemDate(1, u"d"_qs), QDate(2020, 1, 2));
+    EXPECT_FALSE(ds.GetItem(2, u"n"_qs).isValid());
+    EXPECT_FALSE(ds.GetItemNumber(2, u"n"_qs).has_value());
+    EXPECT_TRUE(ds.GetItemString(3, u"name"_qs).isEmpty());
+    EXPECT_FALSE(ds.GetItemString(3, u"name"_qs).isNull());
+    EXPECT_TRUE(ds.IsNull(3, u"i"_qs));
+    EXPECT_EQ(ds.GetItemStatus(1, 0), RowStatus::NotModified);
+}
+
+TEST_P(Store, StatusesFollowTheOperations) {
+    ASSERT_EQ(ds.Retrieve(), 3);
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        long row;
+        RowStatus row_status;
+    };
+    const std::vector<Step> steps = {
+        {"set on a retrieved row", [&] { ds.SetItem(1, u"name"_qs, u"x"_qs); }, 1, RowStatus::DataModified},
+        {"insert", [&] { ds.InsertRow(0); }, 4, RowStatus::New},
+        {"set on a new row", [&] { ds.SetItem(4, u"k"_qs, u"d"_qs); }, 4, RowStatus::NewModified},
+        {"row status back to not modified", [&] { ds.SetItemStatus(1, 0, Buffer::Primary, RowStatus::NotModified); },
+         1, RowStatus::NotModified},
+        {"new-modified set not modified becomes new",
+         [&] { ds.SetItemStatus(4, 0, Buffer::Primary, RowStatus::NotModified); }, 4, RowStatus::New},
+        {"an item marked modified marks the row", [&] { ds.SetItemStatus(2, 2, Buffer::Primary, RowStatus::DataModified); },
+         2, RowStatus::DataModified},
+        {"clearing the only item clears the row", [&] { ds.SetItemStatus(2, 2, Buffer::Primary, RowStatus::NotModified); },
+         2, RowStatus::NotModified},
+        {"a new row marked data-modified becomes new-modified",
+         [&] { ds.SetItemStatus(4, 0, Buffer::Primary, RowStatus::DataModified); }, 4, RowStatus::NewModified},
+    };
+    for (const Step &s : steps) {
+        s.act();
+        EXPECT_EQ(ds.GetItemStatus(s.row, 0), s.row_status) << s.what;
+    }
+    EXPECT_EQ(ds.ModifiedCount(), 1);   // row 4; rows 1 and 2 were set back
+    EXPECT_EQ(ds.GetItemStatus(2, u"name"_qs), RowStatus::NotModified);
+    ds.SetItem(3, 2, u"y"_qs);
+    EXPECT_EQ(ds.GetItemStatus(3, u"name"_qs), RowStatus::DataModified);
+    EXPECT_EQ(ds.GetItemStatus(3, u"k"_qs), RowStatus::NotModified);
+    EXPECT_EQ(ds.GetItemString(3, u"name"_qs, Buffer::Primary, true), u""_qs) << "the original value is kept";
+}
+
+TEST_P(Store, UpdateWritesOneStatementPerChangedRowByOriginalKeys) {
+    ASSERT_EQ(ds.Retrieve(), 3);
+    ds.SetItem(1, u"name"_qs, u"A1"_qs);   // update of one column
+    ds.SetItem(2, u"k"_qs, u"z"_qs);       // key change: located by "b"
+    ds.DeleteRow(3);                        // delete by "c"
+    const long n = ds.InsertRow(0);
+    ds.SetItem(n, u"k"_qs, u"e"_qs);
+    ds.SetItem(n, u"n"_qs, 7.25);
+    const long blank = ds.InsertRow(0);     // never filled: no statement
+    EXPECT_EQ(ds.GetItemStatus(blank, 0), RowStatus::New);
+    const long gone = ds.InsertRow(0);      // filled, then deleted: no statement
+    ds.SetItem(gone, u"k"_qs, u"f"_qs);
+    ds.DeleteRow(gone);
+    EXPECT_EQ(ds.DeletedCount(), 1);
+
+    ASSERT_EQ(ds.Update(), 1) << qPrintable(ds.lastError());
+    EXPECT_EQ(statements, QStringList({
+                              u"delete from t where k = ? [c]"_qs,
+                              u"update t set name = ? where k = ? [A1,a]"_qs,
+                              u"update t set k = ? where k = ? [z,b]"_qs,
+                              u"insert into t (k, name, n, i, d) values (?, ?, ?, ?, ?) [e,null,7.25,null,null]"_qs,
+                          }));
+    EXPECT_EQ(table(), u"a|A1|1.5|1 e|-|7.25|- z|beta|-|2"_qs);
+    // Statuses stay until ResetUpdate.
+    EXPECT_EQ(ds.GetItemStatus(1, 0), RowStatus::DataModified);
+    EXPECT_EQ(ds.DeletedCount(), 1);
+    ds.ResetUpdate();
+    EXPECT_EQ(ds.ModifiedCount(), 0);
+    EXPECT_EQ(ds.DeletedCount(), 0);
+    EXPECT_EQ(ds.GetItemStatus(blank, 0), RowStatus::New);
+    statements.clear();
+    ASSERT_EQ(ds.Update(), 1);
+    EXPECT_TRUE(statements.isEmpty());
+}
+
+TEST_P(Store, SwappedKeysAreWrittenAsDeleteThenInsert) {
+    ASSERT_EQ(ds.Retrieve(), 3);
+    ds.SetItem(1, u"k"_qs, u"b"_qs);
+    ds.SetItem(2, u"k"_qs, u"a"_qs);
+    ASSERT_EQ(ds.Update(), 1) << qPrintable(ds.lastError());
+    EXPECT_EQ(table(), u"a|beta|-|2 b|alpha|1.5|1 c||3|-"_qs);
+}
+
+TEST_P(Store, AFailedUpdateRollsBackAndKeepsRowsAndStatusesForASecondTry) {
+    ASSERT_EQ(ds.Retrieve(), 3);
+    ds.SetItem(1, u"name"_qs, u"changed"_qs);
+    ds.DeleteRow(2);
+    const long n = ds.InsertRow(0);
+    ds.SetItem(n, u"k"_qs, u"c"_qs);   // the key of a stored row: the insert fails
+    const QString before = table();
+    EXPECT_EQ(ds.Update(), -1);
+    EXPECT_FALSE(ds.lastError().isEmpty());
+    EXPECT_EQ(tr.SQLCode, -1);
+    EXPECT_EQ(table(), before) << "the statements before the failing one are rolled back";
+    EXPECT_EQ(ds.GetItemStatus(1, 0), RowStatus::DataModified);
+    EXPECT_EQ(ds.GetItemStatus(n, 0), RowStatus::NewModified);
+    EXPECT_EQ(ds.DeletedCount(), 1);
+    // The user corrects the key and saves again.
+    ds.SetItem(n, u"k"_qs, u"d"_qs);
+    ASSERT_EQ(ds.Update(), 1) << qPrintable(ds.lastError());
+    EXPECT_EQ(table(), u"a|changed|1.5|1 c||3|- d|-|-|-"_qs);
+}
+
+TEST_P(Store, UpdateJoinsTheCallersTransaction) {
+    ASSERT_EQ(ds.Retrieve(), 3);
+    ds.SetItem(1, u"name"_qs, u"inside"_qs);
+    {
+        rt::TransactionScope scope(tr);
+        ASSERT_EQ(ds.Update(), 1);
+        scope.rollback();
+    }
+    EXPECT_EQ(table().left(7), u"a|alpha"_qs);
+    EXPECT_EQ(ds.GetItemStatus(1, 0), RowStatus::DataModified);
+    ASSERT_TRUE(rt::UpdateStores({&ds}));
+    EXPECT_EQ(table().left(8), u"a|inside"_qs);
+    EXPECT_EQ(ds.GetItemStatus(1, 0), RowStatus::NotModified);
+}
+
+TEST_P(Store, AStaleRowIsAFailureNotASilentSuccess) {
+    ASSERT_EQ(ds.Retrieve(), 3);
+    exec(u"delete from t where k = 'a'"_qs);
+    ds.SetItem(1, u"name"_qs, u"lost"_qs);
+    EXPECT_EQ(ds.Update(), -1);
+    EXPECT_TRUE(ds.lastError().contains(u"已不存在"_qs)) << qPrintable(ds.lastError());
+}
+
+TEST_P(Store, RetrieveBindsArgumentsAndRunsItsEvents) {
+    QStringList events;
+    ds.setRetrieveStart([&] {
+        events << u"start"_qs;
+        return 0;
+    });
+    ds.setRetrieveRow([&](long row) {
+        events << QString::number(row);
+        return 0;
+    });
+    ds.setRetrieveEnd([&](long rows) { events << u"end %1"_qs.arg(rows); });
+    ds.SetSQLSelect(u"select k, name, n, i, d from t where k > ? order by k"_qs);
+    EXPECT_EQ(ds.Retrieve(u"a"_qs), 2);
+    EXPECT_EQ(events, QStringList({u"start"_qs, u"1"_qs, u"2"_qs, u"end 2"_qs}));
+    events.clear();
+    ds.SetSQLSelect(u"select k, name from nosuch"_qs);
+    EXPECT_EQ(ds.Retrieve(), -1);
+    EXPECT_EQ(events, QStringList({u"start"_qs, u"end -1"_qs}));
+    EXPECT_EQ(ds.RowCount(), 0);
+}
+
+// ---- without a database --------------------------------------------------------
+
+class Rows : public ::testing::Test {
+protected:
+    void SetUp() override { ds.SetDataObject(tDef()); }
+    long add(const QString &k, const QVariant &name, const QVariant &n = QVariant()) {
+        const long r = ds.InsertRow(0);
+        ds.SetItem(r, 1, k);
+        ds.SetItem(r, 2, name);
+        ds.SetItem(r, 3, n);
+        return r;
+    }
+    QString column(int c) {
+        QStringList out;
+        for (long r = 1; r <= ds.RowCount(); ++r)
+            out << (ds.IsNull(r, c) ? u"-"_qs : ds.GetItemString(r, c));
+        return out.join(u' ');
+    }
+    rt::DataStore ds;
+};
+
+TEST_F(Rows, SetItemConvertsAndRefusesWhatDoesNotFit) {
+    const long r = ds.InsertRow(0);
+    struct Case {
+        int col;
+        QVariant value;
+        bool ok;
+        const char *stored;   // GetItemString afterwards when ok
+    };
+    const std::vector<Case> cases = {
+        {1, u"abc"_qs, true, "abc"},
+        {1, u"abcd"_qs, false, nullptr},
+        {1, u"中a"_qs, true, "中a"},
+        {1, u"中文"_qs, false, nullptr},     // four GBK bytes in char(3)
+        {2, 12, true, "12"},
+        {3, u"12.30"_qs, true, "12.3"},
+        {3, u" 7 "_qs, true, "7"},
+        {3, u"1.234"_qs, false, nullptr},
+        {3, u"x"_qs, false, nullptr},
+        {3, u""_qs, true, nullptr},          // null
+        {4, 3.0, true, "3"},
+        {4, u"3.5"_qs, false, nullptr},
+        {5, u"2024-02-29"_qs, true, "2024-02-29"},
+        {5, u"2023-02-29"_qs, false, nullptr},
+    };
+    for (const Case &c : cases) {
+        const int rc = ds.SetItem(r, c.col, c.value);
+        EXPECT_EQ(rc == 1, c.ok) << c.col << " " << qPrintable(c.value.toString());
+        if (c.ok && c.stored) {
+            EXPECT_EQ(ds.GetItemString(r, c.col), QString::fromUtf8(c.stored));
+        } else if (c.ok) {
+            EXPECT_TRUE(ds.IsNull(r, c.col));
+        } else {
+            EXPECT_FALSE(ds.lastError().isEmpty());
+        }
+    }
+    EXPECT_TRUE(ds.lastError().contains(u"日期"_qs));
+    ds.SetItem(r, 1, u"中文"_qs);
+    EXPECT_EQ(ds.lastError(), u"“代码”的长度不能超过3个字节（一个汉字占两个字节）。"_qs);
+}
+
+TEST_F(Rows, SortsStablyByTypedKeys) {
+    add(u"1"_qs, u"中"_qs, 10);
+    add(u"2"_qs, u"啊"_qs, 9);
+    add(u"3"_qs, QVariant(), 9);
+    add(u"4"_qs, u"中"_qs, QVariant());
+    add(u"5"_qs, u"b"_qs, 10);
+    add(u"6"_qs, u""_qs, 9);
+    struct Case {
+        std::vector<rt::SortKey> keys;
+        const char *order;
+    };
+    const std::vector<Case> cases = {
+        // GBK order: ASCII, then 啊 (B0A1) before 中 (D6D0), unlike Unicode order; null first, then "".
+        {{{u"name"_qs}}, "3 6 5 2 1 4"},
+        {{{u"name"_qs, false}}, "1 4 2 5 6 3"},
+        {{{u"n"_qs}}, "4 2 3 6 1 5"},
+        {{{u"n"_qs, false}, {u"name"_qs}}, "5 1 3 6 2 4"},
+        {{{3, true}, {2, false}}, "4 2 6 3 1 5"},
+    };
+    for (const Case &c : cases) {
+        ds.SetSort({{u"k"_qs}});   // back to the order of insertion
+        ds.Sort();
+        ds.SetSort(c.keys);
+        ds.Sort();
+        EXPECT_EQ(column(1), QString::fromLatin1(c.order));
+        // Sorting again by the same keys changes nothing (stable).
+        ds.Sort();
+        EXPECT_EQ(column(1), QString::fromLatin1(c.order));
+    }
+}
+
+TEST_F(Rows, RowIdentityAndSelectionSurviveSortAndFilter) {
+    add(u"b"_qs, u"x"_qs);
+    add(u"a"_qs, u"y"_qs);
+    const quint64 id = ds.GetRowIdFromRow(1);
+    ds.SelectRow(1, true);
+    ds.SetSort({{u"k"_qs}});
+    ds.Sort();
+    EXPECT_EQ(ds.GetRowFromRowId(id), 2);
+    EXPECT_TRUE(ds.IsSelected(2));
+    EXPECT_EQ(ds.GetSelectedRow(0), 2);
+    ds.SetFilter([](const rt::RowRef &r) { return r.GetItemString(u"k"_qs) != u"b"_qs; });
+    ds.Filter();
+    EXPECT_EQ(ds.RowCount(), 1);
+    EXPECT_EQ(ds.FilteredCount(), 1);
+    EXPECT_EQ(ds.GetRowFromRowId(id), 0);
+    EXPECT_EQ(ds.GetRowFromRowId(id, Buffer::Filter), 1);
+    ds.SetFilter(nullptr);
+    ds.Filter();
+    EXPECT_EQ(ds.GetRowFromRowId(id), 2);
+}
+
+TEST_F(Rows, FindSearchesForwardAndBackward) {
+    for (const char *k : {"a", "b", "c", "b"})
+        add(QString::fromLatin1(k), u"n"_qs);
+    auto isB = [](const rt::RowRef &r) { return r.GetItemString(1) == u"b"_qs; };
+    EXPECT_EQ(ds.Find(isB, 1, ds.RowCount()), 2);
+    EXPECT_EQ(ds.Find(isB, 3, ds.RowCount()), 4);
+    EXPECT_EQ(ds.Find(isB, ds.RowCount(), 1), 4);
+    EXPECT_EQ(ds.Find(isB, 3, 3), 0);
+    EXPECT_EQ(ds.Find([](const rt::RowRef &) { return false; }, 1, 4), 0);
+}
+
+TEST_F(Rows, ImportAppendsNewRowsOrRefusesTheWholeMember) {
+    add(u"x"_qs, u"kept"_qs);
+    const QByteArray good = *rt::toGbk(u"a\t名称\r\nb\t\r\n"_qs);
+    EXPECT_EQ(ds.ImportString(good, u"m.txt"_qs, 1, 2), 2);
+    EXPECT_EQ(ds.RowCount(), 3);
+    EXPECT_EQ(ds.GetItemStatus(2, 0), RowStatus::NewModified);
+    EXPECT_EQ(ds.GetItemString(2, 2), u"名称"_qs);
+    EXPECT_EQ(ds.GetItemString(3, 2), u""_qs);
+    EXPECT_TRUE(ds.IsNull(3, 3));
+
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        long code;
+        long line;
+        int column;
+    };
+    const std::vector<Case> cases = {
+        {"field count", "c\tok\r\nd\r\n", rt::ImportInvalidInput, 2, 0},
+        {"not GBK", "c\tok\r\nd\t\x81\x20\r\n", rt::ImportInvalidInput, 2, 2},
+        {"too wide", "c\tok\r\ndddd\tx\r\n", rt::ImportInvalidInput, 2, 1},
+        {"unterminated quote", "c\t\"ok\r\n", rt::ImportInvalidInput, 1, 2},
+        {"zero bytes", "", rt::ImportEmptyFile, 0, 0},
+        {"line ends only", "\r\n\r\n", rt::ImportNoRows, 0, 0},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ds.ImportString(c.bytes, u"xsjg.TXT"_qs, 1, 2), c.code) << c.what;
+        EXPECT_EQ(ds.RowCount(), 3) << c.what << ": the store is unchanged";
+        EXPECT_EQ(ds.lastImportError().line, c.line) << c.what;
+        EXPECT_EQ(ds.lastImportError().column, c.column) << c.what;
+        EXPECT_EQ(ds.lastImportError().member, u"xsjg.TXT"_qs) << c.what;
+    }
+    EXPECT_EQ(ds.ImportString("c\tok\r\n", u"m"_qs, 4, 3), rt::ImportInvalidArgument);
+}
+
+TEST_F(Rows, SaveAsWritesEveryColumnAndNamesTheFaultyCell) {
+    QByteArray out;
+    ASSERT_EQ(ds.SaveAsText(&out), 1);
+    EXPECT_TRUE(out.isEmpty());
+    add(u"a"_qs, u"中\t文"_qs, 2.5);
+    ds.SetItem(1, 5, QDate(2021, 3, 4));
+    add(u"b"_qs, QVariant());
+    ASSERT_EQ(ds.SaveAsText(&out), 1);
+    EXPECT_EQ(out, *rt::toGbk(u"a\t\"中\t文\"\t2.5\t\t2021-03-04\r\nb\t\t\t\t\r\n"_qs));
+    ASSERT_EQ(ds.SaveAsText(&out, true), 1);
+    EXPECT_TRUE(out.startsWith("k\tname\tn\ti\td\r\n"));
+
+    ds.SetItem(2, 2, u"x\U0001F600"_qs);   // not in GBK
+    EXPECT_EQ(ds.SaveAsText(&out), -1);
+    EXPECT_TRUE(ds.lastError().contains(u"第2行第2列（name）"_qs)) << qPrintable(ds.lastError());
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"x.txt"_qs);
+    QFile old(path);
+    old.open(QIODevice::WriteOnly);
+    old.write("old");
+    old.close();
+    EXPECT_EQ(ds.SaveAs(path), -1);
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    EXPECT_EQ(f.readAll(), QByteArray("old")) << "a failed SaveAs keeps the older file";
+}
+
+TEST_F(Rows, RowsCopyGivesNewModifiedCopies) {
+    add(u"a"_qs, u"x"_qs, 1);
+    add(u"b"_qs, u"y"_qs, 2);
+    ds.ResetUpdate();
+    rt::DataStore other(tDef());
+    ASSERT_EQ(ds.RowsCopy(1, 2, Buffer::Primary, other, 0, Buffer::Primary), 1);
+    ASSERT_EQ(other.RowCount(), 2);
+    EXPECT_EQ(other.GetItemStatus(2, 0), RowStatus::NewModified);
+    EXPECT_EQ(other.GetItemString(2, 2), u"y"_qs);
+    EXPECT_NE(other.GetRowIdFromRow(1), 0u);
+    ASSERT_EQ(ds.RowsCopy(2, 2, Buffer::Primary, ds, 1, Buffer::Primary), 1);
+    EXPECT_EQ(column(1), u"b a b"_qs);
+}
+
+TEST_F(Rows, DescribeAnswersTheUsualQuestions) {
+    EXPECT_EQ(ds.Describe(u"datawindow.column.count"_qs), u"5"_qs);
+    EXPECT_EQ(ds.Describe(u"#2.name k.key name.coltype n.coltype nosuch.name"_qs),
+              u"name\nyes\nchar(10)\ndecimal(2)\n!"_qs);
+    EXPECT_EQ(ds.Describe(u"DataWindow.Table.UpdateTable"_qs), u"t"_qs);
+    EXPECT_EQ(ds.ColumnNumber(u"NAME"_qs), 2);
+    EXPECT_EQ(ds.ColumnNumber(u"none"_qs), 0);
+}
+
+} // namespace
