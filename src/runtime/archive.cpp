@@ -25,6 +25,8 @@ namespace {
 
 using Kind = ArchiveError::Kind;
 
+constexpr zip_uint32_t kDeflateLevel = 6;
+
 // How long the arj program may take before it is stopped.
 constexpr int kArjTimeoutMs = 10 * 60 * 1000;
 
@@ -756,11 +758,17 @@ bool packZip(const QString &target, const std::vector<PackMember> &members, Pack
             return fail(err, Kind::WriteFailed, writeFailed.arg(shownPath(target), zipErrorText(zip_get_error(za))),
                         m.name);
         const QByteArray name = m.name.toUtf8();
-        if (zip_file_add(za, name.constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+        const zip_int64_t idx = zip_file_add(za, name.constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (idx < 0) {
             zip_source_free(src);
             return fail(err, Kind::WriteFailed, writeFailed.arg(shownPath(target), zipErrorText(zip_get_error(za))),
                         m.name);
         }
+        // The usual deflate level of zip tools; the library's own default is
+        // the slowest one, for little gain on text.
+        if (zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, kDeflateLevel) != 0)
+            return fail(err, Kind::WriteFailed, writeFailed.arg(shownPath(target), zipErrorText(zip_get_error(za))),
+                        m.name);
     }
     if (zip_close(za) != 0)
         return fail(err, Kind::WriteFailed, writeFailed.arg(shownPath(target), zipErrorText(zip_get_error(za))));

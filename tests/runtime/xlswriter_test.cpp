@@ -178,8 +178,11 @@ TEST(XlsWriter, ManyTextsFillSeveralRecords) {
 TEST(XlsWriter, TextsLongerThanARecordComeBackWhole) {
     // freexl misreads strings cut between records (it reads past their end),
     // so these go through xlrd.
-    if (!QFile::exists(QStringLiteral("/usr/lib/python3/dist-packages/xlrd/__init__.py")))
+    if (!QFile::exists(QStringLiteral("/usr/lib/python3/dist-packages/xlrd/__init__.py"))) {
+        if (qEnvironmentVariableIsSet("CI"))
+            FAIL() << "python3-xlrd is not installed (tools/deps --test installs it)";
         GTEST_SKIP() << "python3-xlrd is not installed";
+    }
     rt::XlsWriter w;
     const QString longest(rt::XlsWriter::kMaxTextLength, QChar(u'汉'));
     const QString ascii = QString(9000, QChar(u'a')) + QStringLiteral("end");
