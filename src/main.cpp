@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "app/ui/appwindows.h"
 #include "app/ui/standins.h"
+#include "dbadmin/ui/dbadminwindows.h"
 #include "runtime/appcontext.h"
 #include "runtime/fileops.h"
 #include "runtime/instancelock.h"
@@ -47,6 +48,7 @@ int main(int argc, char **argv) {
     QApplication::setApplicationName(QString::fromLatin1(vemb::kAppName));
     rt::installQtRuntime();
     vemb::registerAppWindows();
+    vemb::registerDbadminWindows();
     // Last: stand-ins only where no window library has registered the window.
     vemb::registerStandInWindows();
 

@@ -3,6 +3,7 @@
 
 #include "runtime/fileops.h"
 #include "shared/drivepicker.h"
+#include "support/printers.h"
 #include "shared/ui/drivepickercontrols.h"
 
 #include <QDir>

@@ -3,6 +3,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
+
+#include <algorithm>
 #include <QSignalBlocker>
 
 namespace vemb {
@@ -13,6 +16,25 @@ int selectedRow(const QListWidget *list) {
         if (list->item(i)->isSelected())
             return i;
     return -1;
+}
+
+// Paths are longer than drive letters: a list grows to show its widest
+// item, within the window, from the place the host gave it.
+void fitToItems(QListWidget *list, const QRect &home) {
+    QWidget *area = list->parentWidget();
+    if (!area)
+        return;
+    int needed = list->sizeHintForColumn(0) + 2 * list->frameWidth() +
+                 list->verticalScrollBar()->sizeHint().width() + 4;
+    QRect r = home;
+    if (needed > r.width()) {
+        r.setWidth(std::min(needed, area->width() - 8));
+        if (r.right() > area->width() - 4)
+            r.moveRight(area->width() - 4);
+        if (r.left() < 4)
+            r.moveLeft(4);
+    }
+    list->setGeometry(r);
 }
 
 } // namespace
@@ -34,6 +56,8 @@ DrivePickerControls::DrivePickerControls(QPushButton *driveButton, QListWidget *
     m_dirList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_driveList->hide();
     m_dirList->hide();
+    m_driveRect = m_driveList->geometry();
+    m_dirRect = m_dirList->geometry();
 
     connect(m_driveButton, &QPushButton::clicked, this, &DrivePickerControls::openDriveList);
     connect(m_dirButton, &QPushButton::clicked, this, &DrivePickerControls::openDirectoryList);
@@ -44,6 +68,12 @@ DrivePickerControls::DrivePickerControls(QPushButton *driveButton, QListWidget *
 }
 
 QString DrivePickerControls::path() const { return m_pathField->text(); }
+
+void DrivePickerControls::setPath(const QString &path) {
+    m_pathField->setText(path);
+    m_pathField->setToolTip(path);
+    m_pathField->setCursorPosition(0);
+}
 
 void DrivePickerControls::syncLists() {
     m_driveList->setVisible(m_picker.shown() == DrivePicker::Shown::Drives);
@@ -67,6 +97,7 @@ void DrivePickerControls::openDriveList() {
         }
         m_driveList->clearSelection();
     }
+    fitToItems(m_driveList, m_driveRect);
     emit driveListOpened();
 }
 
@@ -76,7 +107,7 @@ void DrivePickerControls::takeDrive(int row) {
     if (row >= 0 && m_picker.drive())
         emit driveChosen(*m_picker.drive());
     syncLists();
-    m_pathField->setText(dir);
+    setPath(dir);
 }
 
 void DrivePickerControls::openDirectoryList() {
@@ -93,6 +124,7 @@ void DrivePickerControls::openDirectoryList() {
             new QListWidgetItem(directoryItemText(name), m_dirList);
         m_dirList->clearSelection();
     }
+    fitToItems(m_dirList, m_dirRect);
     syncLists();
 }
 
@@ -101,7 +133,7 @@ void DrivePickerControls::takeDirectory(int row) {
     syncLists();
     if (!path)
         return;
-    m_pathField->setText(*path);
+    setPath(*path);
     emit directoryChosen(*path);
 }
 

@@ -23,6 +23,7 @@
 #include "shared/drivepicker.h"
 
 #include <QObject>
+#include <QRect>
 #include <memory>
 
 class QLineEdit;
@@ -72,6 +73,7 @@ signals:
 
 private:
     void syncLists();
+    void setPath(const QString &path);
 
     DrivePicker m_picker;
     QPushButton *m_driveButton;
@@ -79,6 +81,8 @@ private:
     QPushButton *m_dirButton;
     QListWidget *m_dirList;
     QLineEdit *m_pathField;
+    QRect m_driveRect;   // the places the host gave the lists
+    QRect m_dirRect;
 };
 
 } // namespace vemb

@@ -1,0 +1,94 @@
+#include "runtime/ui/filedialog.h"
+
+#include "runtime/fileops.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace rt {
+namespace {
+
+FileOpenHandler &handler() {
+    static FileOpenHandler h;
+    return h;
+}
+
+// The last folder a file was chosen from, where the next dialog starts.
+QString &lastDirectory() {
+    static QString d;
+    return d;
+}
+
+QString caseless(const QString &pattern) {
+    QString out;
+    bool inSet = false;
+    for (QChar c : pattern) {
+        if (c == u'[')
+            inSet = true;
+        else if (c == u']')
+            inSet = false;
+        if (!inSet && c.isLetter() && c.toLower() != c.toUpper())
+            out += u'[' + QString(c.toLower()) + QString(c.toUpper()) + u']';
+        else
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+QString qtNameFilter(const QString &runtimeFilter) {
+    const QStringList parts = runtimeFilter.split(u',');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns;
+        for (const QString &p : parts.at(i + 1).split(u';', Qt::SkipEmptyParts))
+            patterns << caseless(p.trimmed());
+        // QFileDialog takes the last "(...)" of an entry as its patterns.
+        filters << QStringLiteral("%1 (%2)").arg(parts.at(i).trimmed(), patterns.join(u' '));
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+FileOpenHandler setFileOpenHandler(FileOpenHandler h) {
+    FileOpenHandler previous = std::move(handler());
+    handler() = std::move(h);
+    return previous;
+}
+
+int GetFileOpenName(const QString &title, QString &pathName, QString &fileName, const QString &extension,
+                    const QString &filter, QWidget *parent) {
+    FileOpenRequest req;
+    req.title = title;
+    req.extension = extension;
+    req.filter = filter;
+    req.nameFilter = qtNameFilter(filter);
+    req.directory = lastDirectory().isEmpty() ? currentDirectory() : lastDirectory();
+
+    std::optional<QString> chosen;
+    if (handler()) {
+        chosen = handler()(req);
+    } else {
+        QFileDialog dlg(parent, title, req.directory, req.nameFilter);
+        dlg.setFileMode(QFileDialog::ExistingFile);
+        dlg.setAcceptMode(QFileDialog::AcceptOpen);
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        if (!extension.isEmpty())
+            dlg.setDefaultSuffix(extension);
+        if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
+            chosen = dlg.selectedFiles().front();
+    }
+    if (!chosen || chosen->isEmpty()) {
+        pathName.clear();
+        fileName.clear();
+        return 0;
+    }
+    pathName = *chosen;
+    fileName = QFileInfo(*chosen).fileName();
+    lastDirectory() = QFileInfo(*chosen).absolutePath();
+    return 1;
+}
+
+} // namespace rt

@@ -1,0 +1,398 @@
+// Backup and restore of the database file, without windows.
+
+#include "dbadmin/dbfile.h"
+#include "dbadmin_support.h"
+#include "runtime/fileops.h"
+#include "support/fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray readAll(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The answer of the sqlite3 shell to one statement on a file.
+QString sqlite3(const QString &file, const QString &sql) {
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), file, sql});
+    if (!p.waitForFinished(30000))
+        return QStringLiteral("<sqlite3 did not finish>");
+    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+}
+
+// The database's files in dir besides the file itself: temporary copies,
+// journals, files kept aside ("" when there are none).
+QString strayFiles(const QString &dir) {
+    QStringList out;
+    for (const QString &f : QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (f.contains(QStringLiteral("vemb10.db")) && f != u"vemb10.db")
+            out << f;
+    return out.join(u' ');
+}
+
+// The size limit of files written by this process, for a medium that runs
+// full in the middle of a copy (it works for every user, root included).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit l = m_saved;
+        l.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &l);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_oldHandler)(int);
+};
+
+TEST(Backup, TheCopyGoesIntoTheFolderUnderItsOwnName) {
+    const std::vector<std::pair<QString, QString>> cases = {
+        {QStringLiteral("/media/usb"), QStringLiteral("/media/usb/vemb10.db")},
+        {QStringLiteral("  /media/usb/ "), QStringLiteral("/media/usb/vemb10.db")},
+        {QStringLiteral("/"), QStringLiteral("/vemb10.db")},
+        {QStringLiteral("/media/usb/备份"), QStringLiteral("/media/usb/备份/vemb10.db")},
+    };
+    for (const auto &[dir, target] : cases)
+        EXPECT_EQ(vemb::backupTarget(dir), target) << qPrintable(dir);
+}
+
+enum class Target { Root, Folder, ReadOnlyOlderCopy, SecondBackup };
+
+TEST(Backup, CopiesTheCommittedDatabaseAndReplacesAnOlderCopy) {
+    const std::vector<std::pair<const char *, Target>> cases = {
+        {"the root of a drive", Target::Root},
+        {"a folder below it", Target::Folder},
+        {"over a read-only older copy", Target::ReadOnlyOlderCopy},
+        {"a second backup to the same folder", Target::SecondBackup},
+    };
+    for (const auto &[name, target] : cases) {
+        SCOPED_TRACE(name);
+        vtest::TempInstallation inst;
+        ASSERT_TRUE(inst.ok());
+        QTemporaryDir drive;
+        QString dir = drive.path();
+        if (target == Target::Folder) {
+            dir = rt::joinPath(drive.path(), QStringLiteral("备份"));
+            ASSERT_TRUE(QDir().mkpath(dir));
+        }
+        const QString copy = vemb::backupTarget(dir);
+        vemb::DatabaseBackup backup(sqlca);
+        if (target == Target::ReadOnlyOlderCopy) {
+            ASSERT_TRUE(rt::writeFileAtomically(copy, "older copy"));
+            ASSERT_TRUE(QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        }
+        if (target == Target::SecondBackup) {
+            ASSERT_FALSE(backup.check(dir));
+            ASSERT_FALSE(backup.copy(dir));
+            ASSERT_FALSE(backup.reconnect());
+        }
+        // Committed just before the backup.
+        inst.exec(QStringLiteral("insert into userlist (unit_code, unit_name) values ('101', '刚刚保存')"));
+
+        auto refused = backup.check(dir);
+        ASSERT_FALSE(refused) << qPrintable(refused->text);
+        auto failed = backup.copy(dir);
+        ASSERT_FALSE(failed) << qPrintable(failed->text);
+        EXPECT_FALSE(sqlca.isConnected());
+        EXPECT_EQ(readAll(copy), readAll(inst.dbFile()));
+        ASSERT_FALSE(backup.reconnect());
+        EXPECT_TRUE(sqlca.isConnected());
+
+        EXPECT_EQ(sqlite3(copy, QStringLiteral("select unit_name from userlist where unit_code = '101';")),
+                  QStringLiteral("刚刚保存"));
+        EXPECT_EQ(sqlite3(copy, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+        EXPECT_TRUE(QFileInfo(copy).permissions() & QFileDevice::WriteOwner);
+        EXPECT_EQ(strayFiles(dir), QString());
+        // Only the database file is copied.
+        EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral("-journal")));
+    }
+}
+
+enum class Refusal { MissingFolder, AFileNotAFolder, OwnFolder, UnwritableFolder, NotADatabaseFile };
+
+TEST(Backup, RefusalsComeBeforeAnythingIsTouched) {
+    struct Case {
+        const char *name;
+        Refusal refusal;
+        const char *title;
+        const char *text;   // the start of the text
+    };
+    const std::vector<Case> cases = {
+        {"a folder that is gone", Refusal::MissingFolder, "警告", "非法路径"},
+        {"a file, not a folder", Refusal::AFileNotAFolder, "警告", "非法路径"},
+        {"the database's own folder", Refusal::OwnFolder, "警告", "不能备份到数据库文件所在的目录"},
+        {"a folder nobody may write", Refusal::UnwritableFolder, "警告", "备份目录不能写入"},
+        {"a database server", Refusal::NotADatabaseFile, "系统信息", "当前使用的数据库（PostgreSQL）不是本地数据库文件"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.refusal == Refusal::UnwritableFolder && ::geteuid() == 0)
+            continue;   // root writes everywhere; the full medium below covers a failing write
+        vtest::TempInstallation inst;
+        ASSERT_TRUE(inst.ok());
+        QTemporaryDir drive;
+        QString dir = drive.path();
+        rt::Transaction other;
+        rt::Transaction *tr = &sqlca;
+        switch (c.refusal) {
+        case Refusal::MissingFolder:
+            dir = rt::joinPath(drive.path(), QStringLiteral("gone"));
+            break;
+        case Refusal::AFileNotAFolder:
+            dir = rt::joinPath(drive.path(), QStringLiteral("file"));
+            ASSERT_TRUE(rt::writeFileAtomically(dir, "x"));
+            break;
+        case Refusal::OwnFolder:
+            dir = inst.dir() + QStringLiteral("/ ");
+            break;
+        case Refusal::UnwritableFolder:
+            ASSERT_TRUE(QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            break;
+        case Refusal::NotADatabaseFile:
+            other.DBMS = QStringLiteral("PostgreSQL");
+            tr = &other;
+            break;
+        }
+        const QByteArray db = readAll(inst.dbFile());
+        auto n = vemb::DatabaseBackup(*tr).check(dir);
+        ASSERT_TRUE(n);
+        EXPECT_EQ(n->title, QString::fromUtf8(c.title));
+        EXPECT_TRUE(n->text.startsWith(QString::fromUtf8(c.text))) << qPrintable(n->text);
+        EXPECT_TRUE(sqlca.isConnected());
+        EXPECT_EQ(readAll(inst.dbFile()), db);
+        QFile::setPermissions(drive.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+}
+
+TEST(Backup, AFailedCopyKeepsTheOlderCopyAndSaysSo) {
+    vtest::TempInstallation inst;
+    ASSERT_TRUE(inst.ok());
+    QTemporaryDir drive;
+    const QString copy = vemb::backupTarget(drive.path());
+    ASSERT_TRUE(rt::writeFileAtomically(copy, "older copy"));
+    ASSERT_GT(QFileInfo(inst.dbFile()).size(), 16384);
+
+    vemb::DatabaseBackup backup(sqlca);
+    ASSERT_FALSE(backup.check(drive.path()));
+    std::optional<vemb::Notice> failed;
+    {
+        FileSizeLimit full(16384);   // the medium is full after 16 KB
+        failed = backup.copy(drive.path());
+    }
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->title, QStringLiteral("错误"));
+    EXPECT_TRUE(failed->text.startsWith(QStringLiteral("数据库备份失败：")));
+    EXPECT_TRUE(failed->text.endsWith(QStringLiteral("原有的备份文件没有改变。")));
+    EXPECT_EQ(readAll(copy), QByteArray("older copy"));
+    EXPECT_EQ(strayFiles(drive.path()), QString());
+    ASSERT_FALSE(backup.reconnect());
+    EXPECT_EQ(inst.value(QStringLiteral("select count(*) from province")).toInt() > 0, true);
+}
+
+TEST(Restore, OnlyAFileNamedExactlyVemb10DbIsTaken) {
+    const std::vector<std::pair<const char *, bool>> cases = {
+        {"vemb10.db", true},   {" vemb10.db ", true}, {"VEMB10.DB", false}, {"Vemb10.db", false},
+        {"vemb10.db.bak", false}, {"other.db", false}, {"vemb.db", false},    {"", false},
+    };
+    for (const auto &[name, ok] : cases)
+        EXPECT_EQ(vemb::isBackupFileName(QString::fromUtf8(name)), ok) << name;
+}
+
+// A backup of a fresh installation, in a folder of its own.
+class RestoreFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(inst.ok());
+        inst.exec(QStringLiteral("insert into userlist (unit_code, unit_name) values ('101', '备份前')"));
+        vemb::DatabaseBackup b(sqlca);
+        ASSERT_FALSE(b.copy(drive.path()));
+        ASSERT_FALSE(b.reconnect());
+        backup = vemb::backupTarget(drive.path());
+    }
+    QString inDrive(const QString &name) const { return rt::joinPath(drive.path(), name); }
+
+    vtest::TempInstallation inst;
+    QTemporaryDir drive;
+    QString backup;
+};
+
+TEST_F(RestoreFixture, CandidatesThatAreNotABackupOfThisSystemAreRefused) {
+    enum Kind { Renamed, TextFile, ForeignDatabase, VembWithoutAColumn, Damaged, CurrentFile, Missing };
+    struct Case {
+        const char *name;
+        Kind kind;
+        const char *file;
+        const char *text;   // the start of the refusal
+    };
+    const std::vector<Case> cases = {
+        {"upper case", Renamed, "VEMB10.DB", "您选择的文件非数据库备份文件！"},
+        {"another name", Renamed, "other.db", "您选择的文件非数据库备份文件！"},
+        {"a longer name", Renamed, "vemb10.db.bak", "您选择的文件非数据库备份文件！"},
+        {"not a database", TextFile, "x/vemb10.db", "您选择的文件不是本系统的数据库备份文件："},
+        {"another program's database", ForeignDatabase, "x/vemb10.db", "您选择的文件不是本系统的数据库备份文件：没有表 vemb"},
+        {"vemb of another layout", VembWithoutAColumn, "x/vemb10.db", "您选择的文件不是本系统的数据库备份文件：表 vemb 没有列"},
+        {"a damaged copy", Damaged, "x/vemb10.db", "您选择的文件不是本系统的数据库备份文件："},
+        {"the database itself", CurrentFile, nullptr, "所选文件就是当前使用的数据库文件"},
+        {"a file that is gone", Missing, "x/vemb10.db", "备份文件不存在："},
+    };
+    const QByteArray current = readAll(inst.dbFile());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString file = c.file ? inDrive(QString::fromUtf8(c.file)) : inst.dbFile();
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        switch (c.kind) {
+        case Renamed:
+            ASSERT_TRUE(rt::copyFileReplace(backup, file));
+            break;
+        case TextFile:
+            ASSERT_TRUE(rt::writeFileAtomically(file, QByteArray("单位\t代码\r\n").repeated(100)));
+            break;
+        case ForeignDatabase:
+            rt::fileDelete(file);
+            ASSERT_EQ(sqlite3(file, QStringLiteral("create table t (a); insert into t values (1);")), QString());
+            break;
+        case VembWithoutAColumn:
+            ASSERT_TRUE(rt::copyFileReplace(backup, file));
+            ASSERT_EQ(sqlite3(file, QStringLiteral("alter table vemb drop column item_120;")), QString());
+            break;
+        case Damaged: {
+            QByteArray bytes = readAll(backup);
+            for (qsizetype i = 4096; i < bytes.size(); i += 7)
+                bytes[i] = static_cast<char>(0x5a);
+            ASSERT_TRUE(rt::writeFileAtomically(file, bytes));
+            break;
+        }
+        case CurrentFile:
+            break;
+        case Missing:
+            rt::fileDelete(file);
+            break;
+        }
+        auto n = vemb::DatabaseRestore(sqlca).check(file);
+        ASSERT_TRUE(n);
+        EXPECT_TRUE(n->text.startsWith(QString::fromUtf8(c.text))) << qPrintable(n->text);
+        EXPECT_TRUE(sqlca.isConnected());
+        EXPECT_EQ(readAll(inst.dbFile()), current);
+        EXPECT_EQ(readAll(backup).size(), QFileInfo(backup).size());
+    }
+    EXPECT_FALSE(vemb::DatabaseRestore(sqlca).check(backup));
+}
+
+// Leaves a hot journal beside the database: the sqlite3 shell is killed in
+// the middle of a transaction that has already written pages to the file.
+bool leaveHotJournal(const QString &db) {
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), db});
+    if (!p.waitForStarted())
+        return false;
+    p.write("PRAGMA cache_size = 10;\n"
+            "BEGIN;\n"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)\n"
+            "  INSERT INTO userlist (unit_code, unit_name) SELECT '9', printf('%0150d', i) FROM n;\n"
+            ".print ready\n");
+    QByteArray out;
+    while (!out.contains("ready") && p.waitForReadyRead(30000))
+        out += p.readAllStandardOutput();
+    p.kill();
+    p.waitForFinished();
+    return out.contains("ready") && QFileInfo(db + QStringLiteral("-journal")).size() > 0;
+}
+
+TEST_F(RestoreFixture, RowsWrittenAfterTheBackupAreGoneAndNoOldJournalIsApplied) {
+    inst.exec(QStringLiteral("insert into userlist (unit_code, unit_name) values ('102', '备份后')"));
+    inst.exec(QStringLiteral("update userlist set unit_name = '改过' where unit_code = '101'"));
+    ASSERT_TRUE(leaveHotJournal(inst.dbFile()));
+    // The backup is on a write-protected medium.
+    ASSERT_TRUE(QFile::setPermissions(backup, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    const QFile::Permissions before = QFile::permissions(inst.dbFile());
+
+    vemb::DatabaseRestore r(sqlca);
+    auto refused = r.check(backup);
+    ASSERT_FALSE(refused) << qPrintable(refused->text);
+    auto failed = r.restore(backup);
+    ASSERT_FALSE(failed) << qPrintable(failed->text);
+    ASSERT_TRUE(sqlca.isConnected());
+
+    EXPECT_EQ(inst.value(QStringLiteral("select group_concat(unit_code || unit_name) from userlist")),
+              QStringLiteral("101备份前"));
+    EXPECT_EQ(inst.value(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    EXPECT_EQ(strayFiles(inst.dir()), QString());
+    EXPECT_EQ(QFile::permissions(inst.dbFile()), before | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+    // The restored database takes writes, and keeps them.
+    inst.exec(QStringLiteral("insert into userlist (unit_code, unit_name) values ('103', '恢复后')"));
+    sqlca.Disconnect();
+    EXPECT_EQ(sqlite3(inst.dbFile(), QStringLiteral("select count(*) from userlist;")), QStringLiteral("2"));
+    EXPECT_EQ(readAll(backup).isEmpty(), false);
+}
+
+TEST_F(RestoreFixture, WhenTheRestoredFileCannotBeUsedTheCurrentOneComesBack) {
+    enum Fault { NotADatabaseAfterTheCheck, GoneAfterTheCheck };
+    for (Fault fault : {NotADatabaseAfterTheCheck, GoneAfterTheCheck}) {
+        SCOPED_TRACE(fault == NotADatabaseAfterTheCheck ? "replaced by another file" : "removed");
+        inst.exec(QStringLiteral("insert into userlist (unit_code, unit_name) values (?, '当前')"),
+                  {QString::number(200 + fault)});
+        const QString rows = inst.value(QStringLiteral("select group_concat(unit_code) from userlist"));
+        vemb::DatabaseRestore r(sqlca);
+        ASSERT_FALSE(r.check(backup));
+        const QByteArray good = readAll(backup);
+        if (fault == NotADatabaseAfterTheCheck)
+            ASSERT_TRUE(rt::writeFileAtomically(backup, QByteArray(8192, 'x')));
+        else
+            ASSERT_TRUE(rt::fileDelete(backup));
+
+        auto failed = r.restore(backup);
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed->title, QStringLiteral("错误"));
+        EXPECT_TRUE(failed->text.contains(QStringLiteral("当前数据库没有改变。"))) << qPrintable(failed->text);
+        ASSERT_TRUE(sqlca.isConnected());
+        EXPECT_EQ(inst.value(QStringLiteral("select group_concat(unit_code) from userlist")), rows);
+        EXPECT_EQ(strayFiles(inst.dir()), QString());
+        ASSERT_TRUE(rt::writeFileAtomically(backup, good));
+    }
+}
+
+TEST(Restore, ADatabaseServerHasNoFileToRestore) {
+    rt::Transaction other;
+    other.DBMS = QStringLiteral("ODBC");
+    auto n = vemb::DatabaseRestore(other).check(QStringLiteral("/media/usb/vemb10.db"));
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->text, QStringLiteral("当前使用的数据库（ODBC）不是本地数据库文件，不能在这里恢复，请使用该数据库自己的工具。"));
+}
+
+TEST(Backup, OtherConnectionsToTheFileStopIt) {
+    vtest::TempInstallation inst;
+    ASSERT_TRUE(inst.ok());
+    QTemporaryDir drive;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("a-window"));
+        db.setDatabaseName(inst.dbFile());
+        ASSERT_TRUE(db.open());
+    }
+    EXPECT_EQ(vemb::connectionsUsing(inst.dbFile(), sqlca.connectionName()), QStringList{QStringLiteral("a-window")});
+    auto n = vemb::DatabaseBackup(sqlca).check(drive.path());
+    ASSERT_TRUE(n);
+    EXPECT_TRUE(n->text.startsWith(QStringLiteral("数据库文件还被本系统的其他窗口使用")));
+    QSqlDatabase::database(QStringLiteral("a-window")).close();
+    QSqlDatabase::removeDatabase(QStringLiteral("a-window"));
+    EXPECT_FALSE(vemb::DatabaseBackup(sqlca).check(drive.path()));
+}
+
+} // namespace
