@@ -56,7 +56,7 @@ namespace vtest {
 // every row (sorted, so that the order of storage does not matter).
 inline QStringList databaseSnapshot(rt::Transaction &tr) {
     QStringList out;
-    QStringList names = tr.database().tables(QSql::AllTables);
+    QStringList names = tr.database().tables(QSql::Tables) + tr.database().tables(QSql::Views);
     for (QString &n : names)
         n = n.toLower();
     names.sort();
