@@ -145,10 +145,10 @@ public:
 
     // ---- definition and connection ------------------------------------
     // Takes a definition (dropping all rows); 1, or -1 for an empty one.
-    int SetDataObject(const DataWindowDef &def);
+    virtual int SetDataObject(const DataWindowDef &def);
     const DataWindowDef *definition() const { return m_def; }
     QString DataObject() const;
-    int SetTransObject(Transaction &tr);
+    virtual int SetTransObject(Transaction &tr);
     Transaction *transObject() const { return m_tr; }
     // Replaces the SELECT (same columns, same arguments).
     int SetSQLSelect(const QString &sql);
