@@ -1,0 +1,19 @@
+#pragma once
+// The layouts of the code tables subsystem: the six import layouts of the
+// code-table update (every column of their table, in the order of the
+// package member, updating that table by its key) and the two layouts of
+// the topic-source classes (the editor's list of one plan, and the whole
+// table as the class package carries it).
+
+#include "runtime/dwdef.h"
+
+#include <vector>
+
+namespace dw {
+
+std::vector<rt::DataWindowDef> codeTableDefinitions();
+
+// One of them by name (ignoring case); nullptr when it is not one of them.
+const rt::DataWindowDef *codeTableDefinition(QStringView name);
+
+} // namespace dw
