@@ -2,7 +2,7 @@
 
 #include "codetables/tablefile.h"
 #include "codetables/topicclasses.h"
-#include "datawindows/codetabledefs.h"
+#include "datawindows/definitions.h"
 #include "runtime/fileops.h"
 #include "runtime/messagebox.h"
 #include "runtime/pointer.h"
@@ -16,7 +16,7 @@ namespace {
 const QString kSystem = QStringLiteral("系统提示信息");
 const QString kNotice = QStringLiteral("提示信息");
 
-const rt::DataWindowDef &exportLayout() { return *dw::codeTableDefinition(u"d_cdxx_dfjhxx_export"); }
+const rt::DataWindowDef &exportLayout() { return dw::definitionRef(u"d_cdxx_dfjhxx_export"); }
 
 void notice(const QString &text) { rt::MessageBox(kNotice, text, rt::Icon::Exclamation); }
 
@@ -89,7 +89,7 @@ ClassLoad loadClassMember(rt::Transaction &tr, const QByteArray &bytes, const QS
     }
     RowWriter writer(tr);
     rt::TransactionScope scope(tr);
-    if (!scope.ok() || !writer.replace(exportLayout(), rows->rows) || !rebuildClassCodeRows(tr) ||
+    if (!scope.ok() || !writer.replace(exportLayout(), rows->rows) || !rebuildClassCodeRows(writer) ||
         !scope.commit()) {
         if (message)
             *message = tr.SQLErrText;

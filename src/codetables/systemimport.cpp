@@ -1,7 +1,7 @@
 #include "codetables/systemimport.h"
 
 #include "codetables/tablefile.h"
-#include "datawindows/codetabledefs.h"
+#include "datawindows/definitions.h"
 #include "runtime/messagebox.h"
 #include "runtime/pointer.h"
 
@@ -20,10 +20,7 @@ QString CodeTablePackage::member() const {
 }
 
 const rt::DataWindowDef &CodeTablePackage::definition() const {
-    const rt::DataWindowDef *d = dw::codeTableDefinition(QString::fromLatin1(layout));
-    if (!d)
-        qFatal("layout %s is not registered", layout);
-    return *d;
+    return dw::definitionRef(QString::fromLatin1(layout));
 }
 
 const std::vector<CodeTablePackage> &codeTablePackages() {

@@ -202,6 +202,36 @@ bool RowWriter::insert(const rt::DataWindowDef &layout, const std::vector<QVaria
     return true;
 }
 
+bool RowWriter::exec(const QString &sql, const QVariantList &args) {
+    if (!m_tr.isConnected()) {
+        m_tr.setError(QStringLiteral("没有连接数据库。"));
+        return false;
+    }
+    QSqlQuery *q = nullptr;
+    if (args.isEmpty()) {
+        // Statements without values run unprepared.
+        m_queries.emplace_back(sql, std::make_unique<QSqlQuery>(m_tr.database()));
+        q = m_queries.back().second.get();
+        if (!q->exec(sql)) {
+            takeError(m_tr, q->lastError());
+            return false;
+        }
+    } else {
+        q = prepared(sql);
+        if (!q)
+            return false;
+        for (qsizetype i = 0; i < args.size(); ++i)
+            q->bindValue(static_cast<int>(i), args[i]);
+        if (!q->exec()) {
+            takeError(m_tr, q->lastError());
+            return false;
+        }
+    }
+    m_tr.setOk(q->numRowsAffected());
+    q->finish();
+    return true;
+}
+
 bool RowWriter::replace(const rt::DataWindowDef &layout, const std::vector<QVariantList> &rows) {
     if (layout.updateTable.isEmpty()) {
         m_tr.setError(QStringLiteral("数据窗口%1不能更新数据库。").arg(layout.name));
@@ -210,7 +240,7 @@ bool RowWriter::replace(const rt::DataWindowDef &layout, const std::vector<QVari
     rt::TransactionScope scope(m_tr);
     if (!scope.ok())
         return false;
-    if (!m_tr.exec(QStringLiteral("delete from ") + layout.updateTable))
+    if (!exec(QStringLiteral("delete from ") + layout.updateTable))
         return false;
     if (!insert(layout, rows))
         return false;

@@ -58,6 +58,10 @@ public:
     // Deletes every row of the table and inserts the rows, as one unit.
     // False with tr.SQLErrText; the table then keeps its rows.
     bool replace(const rt::DataWindowDef &layout, const std::vector<QVariantList> &rows);
+    // Runs one more statement of the same unit (fixed text, bound values).
+    bool exec(const QString &sql, const QVariantList &args = {});
+
+    rt::Transaction &transaction() const { return m_tr; }
 
 private:
     QSqlQuery *prepared(const QString &sql);

@@ -1,7 +1,7 @@
 #include "codetables/topicclasses.h"
 
 #include "codetables/tablefile.h"
-#include "datawindows/codetabledefs.h"
+#include "datawindows/definitions.h"
 #include "runtime/codec.h"
 #include "runtime/messagebox.h"
 
@@ -16,7 +16,7 @@ namespace {
 const QString kTitle = QStringLiteral("系统提示信息");
 const QString kFieldName = QStringLiteral("item_41_1");
 
-const rt::DataWindowDef &editLayout() { return *dw::codeTableDefinition(u"d_cdxx_dfjhxx_edit"); }
+const rt::DataWindowDef &editLayout() { return dw::definitionRef(u"d_cdxx_dfjhxx_edit"); }
 
 // Codes in the order of their positions: shorter first, then by text.
 void sortByPosition(QStringList &codes) {
@@ -39,14 +39,15 @@ long maxClassCount(const QString &plan) {
     return max;
 }
 
-bool rebuildClassCodeRows(rt::Transaction &tr) {
-    rt::TransactionScope scope(tr);
+bool rebuildClassCodeRows(RowWriter &writer) {
+    rt::TransactionScope scope(writer.transaction());
     if (!scope.ok())
         return false;
-    if (!tr.exec(QStringLiteral("delete from ktly_gjjh where zddm = ?"), {kFieldName}))
+    if (!writer.exec(QStringLiteral("delete from ktly_gjjh where zddm = ?"), {kFieldName}))
         return false;
-    if (!tr.exec(QStringLiteral("insert into ktly_gjjh (zddm, xxdm, xxmc) select ?, item_41_1, xxmc from dfjhzdxx"),
-                 {kFieldName}))
+    if (!writer.exec(
+            QStringLiteral("insert into ktly_gjjh (zddm, xxdm, xxmc) select ?, item_41_1, xxmc from dfjhzdxx"),
+            {kFieldName}))
         return false;
     return scope.commit();
 }
@@ -195,13 +196,13 @@ TopicClassEditor::SaveResult TopicClassEditor::save() {
 
     // The plan's rows go and come back under their new codes, so no two
     // rows ever share a key on the way.
-    if (!m_tr.exec(QStringLiteral("delete from dfjhzdxx where item_126 = ?"), {m_plan}))
+    if (!writer.exec(QStringLiteral("delete from dfjhzdxx where item_126 = ?"), {m_plan}))
         return failed();
     std::vector<QVariantList> rows;
     rows.reserve(kept.size());
     for (const Kept &k : kept)
         rows.push_back({m_plan, k.code, k.name});
-    if (!writer.insert(editLayout(), rows) || !rebuildClassCodeRows(m_tr) || !scope.commit())
+    if (!writer.insert(editLayout(), rows) || !rebuildClassCodeRows(writer) || !scope.commit())
         return failed();
 
     // The list shows what is stored now.

@@ -46,9 +46,11 @@ QString classCode(const QString &plan, long position);
 // The most classes a plan with this code can have.
 long maxClassCount(const QString &plan);
 
+class RowWriter;
+
 // Deletes the code rows of "item_41_1" from ktly_gjjh and writes one for
-// every class of every plan, inside the caller's transaction.
-bool rebuildClassCodeRows(rt::Transaction &tr);
+// every class of every plan, inside the writer's transaction.
+bool rebuildClassCodeRows(RowWriter &writer);
 
 // The class codes among `codes` that stored achievements carry.
 std::optional<QStringList> codesInUse(rt::Transaction &tr, const QStringList &codes);

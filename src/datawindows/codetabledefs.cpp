@@ -1,24 +1,11 @@
 #include "datawindows/codetabledefs.h"
 
+#include "datawindows/definitions.h"
 #include "datawindows/schema.h"
 
-#include <memory>
 
 namespace dw {
 namespace {
-
-rt::DwColumn column(const TableDef &t, const char *name) {
-    const ColumnDef *c = t.column(QString::fromLatin1(name));
-    if (!c)
-        qFatal("column %s.%s is not registered", t.name, name);
-    rt::DwColumn out;
-    out.name = c->qname();
-    out.type = c->type;
-    out.width = c->type == ColType::Char || c->type == ColType::Numeric ? c->width : 0;
-    out.scale = c->scale;
-    out.label = c->qlabel();
-    return out;
-}
 
 // Every column of the table in its order, updating the table by `keys`.
 rt::DataWindowDef wholeTable(const char *name, const char *table, std::initializer_list<const char *> keys) {
@@ -27,7 +14,7 @@ rt::DataWindowDef wholeTable(const char *name, const char *table, std::initializ
     d.name = QString::fromLatin1(name);
     QStringList names;
     for (const ColumnDef &c : t.columns) {
-        d.columns.push_back(column(t, c.name));
+        d.columns.push_back(tableColumn(t.qname(), c.qname()));
         names << c.qname();
     }
     d.select = QStringLiteral("select %1 from %2").arg(names.join(QStringLiteral(", ")), t.qname());
@@ -67,14 +54,6 @@ std::vector<rt::DataWindowDef> codeTableDefinitions() {
     // its four characters, so that class 10 of a plan never becomes class 1.
     out.push_back(wholeTable("d_cdxx_dfjhxx_export", "dfjhzdxx", {"item_126", "item_41_1"}));
     return out;
-}
-
-const rt::DataWindowDef *codeTableDefinition(QStringView name) {
-    static const std::vector<rt::DataWindowDef> defs = codeTableDefinitions();
-    for (const rt::DataWindowDef &d : defs)
-        if (name.compare(d.name, Qt::CaseInsensitive) == 0)
-            return &d;
-    return nullptr;
 }
 
 } // namespace dw

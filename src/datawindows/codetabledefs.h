@@ -3,7 +3,8 @@
 // code-table update (every column of their table, in the order of the
 // package member, updating that table by its key) and the two layouts of
 // the topic-source classes (the editor's list of one plan, and the whole
-// table as the class package carries it).
+// table as the class package carries it).  They are registered with the
+// others (dw::definition); this builds them.
 
 #include "runtime/dwdef.h"
 
@@ -12,8 +13,5 @@
 namespace dw {
 
 std::vector<rt::DataWindowDef> codeTableDefinitions();
-
-// One of them by name (ignoring case); nullptr when it is not one of them.
-const rt::DataWindowDef *codeTableDefinition(QStringView name);
 
 } // namespace dw

@@ -1,5 +1,7 @@
 #include "datawindows/definitions.h"
 
+#include "datawindows/codetabledefs.h"
+
 #include "datawindows/schema.h"
 #include "runtime/datastore.h"
 
@@ -227,6 +229,10 @@ std::vector<std::unique_ptr<DataWindowDef>> build() {
         d.presentation = rt::Presentation::Freeform;
         add(std::move(d));
     }
+
+    // The import layouts of the code-table update and the topic-source classes.
+    for (DataWindowDef &d : codeTableDefinitions())
+        add(std::move(d));
 
     // Point every drop-down at its code list.
     std::map<QString, DataWindowDef *> byName;

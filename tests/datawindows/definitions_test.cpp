@@ -19,7 +19,8 @@ TEST(Definitions, EveryDefinitionRetrievesOnAFreshInstallation) {
     vtest::TempInstallation inst;
     ASSERT_TRUE(inst.ok());
     const QStringList names = dw::definitionNames();
-    EXPECT_EQ(names.filter(QStringLiteral("d_cdxx_")).size(), 36 + 5);   // 36 over zdxx, 5 reference lists
+    // 36 over zdxx, 5 reference lists, the 2 layouts of the topic-source classes
+    EXPECT_EQ(names.filter(QStringLiteral("d_cdxx_")).size(), 36 + 5 + 2);
     for (const QString &name : names) {
         rt::DataStore ds(dw::definitionRef(name));
         ds.SetTransObject(sqlca);
