@@ -1,5 +1,8 @@
 #include "app/mainmenu.h"
 
+#include "datawindows/definitions.h"
+#include "runtime/datastore.h"
+
 namespace vemb {
 namespace {
 
@@ -141,12 +144,9 @@ std::vector<MenuSetting> menuRules(MenuColumn column) {
 }
 
 long registrationRowCount(rt::Transaction &tr) {
-    auto v = tr.selectValue(QStringLiteral("select count(*) from userid"));
-    if (!v || v->isNull())
-        return -1;
-    bool ok = false;
-    long n = v->toLongLong(&ok);
-    return ok ? n : -1;
+    rt::DataStore ds(dw::definitionRef(u"d_userid"));
+    ds.SetTransObject(tr);
+    return ds.Retrieve();
 }
 
 std::optional<QString> firstStartRegistrationParm(const std::optional<QString> &userType,

@@ -1,5 +1,8 @@
 #include "app/maintenance.h"
 
+#include "datawindows/definitions.h"
+#include "runtime/datastore.h"
+
 #include "app/codelookup.h"
 #include "datawindows/schema.h"
 #include "runtime/appcontext.h"
@@ -78,15 +81,19 @@ QString widthProblem(const UnitRow &row) {
 } // namespace
 
 std::optional<std::vector<std::optional<QString>>> retrieveUnitNames(rt::Transaction &tr) {
-    std::vector<std::optional<QString>> names;
-    bool ok = tr.select(QStringLiteral("select distinct item_9 from vemb order by item_9"), {},
-                        [&](const QSqlRecord &r) {
-                            QVariant v = r.value(0);
-                            names.push_back(v.isNull() ? std::nullopt : std::optional<QString>(v.toString()));
-                            return true;
-                        });
-    if (!ok)
+    rt::DataStore ds(dw::definitionRef(u"d_unit_unique"));
+    ds.SetTransObject(tr);
+    if (ds.Retrieve() < 0)
         return std::nullopt;
+    // A fixed order makes the codes the rebuild issues repeatable.
+    ds.SetSort({{QStringLiteral("item_9"), true}});
+    ds.Sort();
+    std::vector<std::optional<QString>> names;
+    names.reserve(static_cast<size_t>(ds.RowCount()));
+    for (long r = 1; r <= ds.RowCount(); ++r) {
+        QString v = ds.GetItemString(r, 1);
+        names.push_back(v.isNull() ? std::nullopt : std::optional<QString>(v));
+    }
     return names;
 }
 

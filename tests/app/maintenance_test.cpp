@@ -90,10 +90,11 @@ TEST_F(Rebuild, CodesFollowTheOwnUnitsCode) {
         EXPECT_EQ(closed, 1);
 
         const QString p = QString::fromLatin1(c.prefix);
-        // Names in order, each once; the serial counts from 1.
+        // Names in GBK order (丙 bing, 甲 jia, 乙 yi), each once; the serial
+        // counts from 1.
         EXPECT_EQ(column(sqlca, QStringLiteral("select unitcode || ' ' || item_9 from unit order by unitcode")),
-                  (QStringList{p + QStringLiteral("0001000 丙单位"), p + QStringLiteral("0002000 乙单位"),
-                               p + QStringLiteral("0003000 甲单位")}));
+                  (QStringList{p + QStringLiteral("0001000 丙单位"), p + QStringLiteral("0002000 甲单位"),
+                               p + QStringLiteral("0003000 乙单位")}));
         EXPECT_EQ(count(sqlca, QStringLiteral("select count(*) from unit where unitlevel = '1' and endlevel = 1")), 3);
         EXPECT_EQ(count(sqlca, QStringLiteral("select count(*) from unitexpert")), 0);
         EXPECT_EQ(count(sqlca, QStringLiteral("select count(*) from vemb where outcomebelong = ''")), 4);
