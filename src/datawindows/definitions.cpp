@@ -3,6 +3,8 @@
 #include "datawindows/codetabledefs.h"
 
 #include "datawindows/schema.h"
+#include "datawindows/unitcode.h"
+#include "datawindows/unitdefs.h"
 #include "runtime/datastore.h"
 
 #include <map>
@@ -132,8 +134,11 @@ void makeUpdatable(DataWindowDef &d, const char *table, std::initializer_list<co
             d.wholeRow = false;
 }
 
+// A unit code: three GBK bytes once trimmed, and none of the characters a
+// code may not hold (codes become parts of package file names).
 rt::ValidationRule codeOfThree() {
-    return {[](const QString &text) { return trimmedLengthIs(text, 3); }, QStringLiteral("单位代码必须为三位！！！")};
+    return {[](const QString &text) { return isUnitCode(text); }, unitCodeMessage(UnitCodeFault::Length),
+            [](const QString &text) { return unitCodeMessage(unitCodeFault(text)); }};
 }
 
 rt::ValidationRule zipIsNumber() {
@@ -232,6 +237,10 @@ std::vector<std::unique_ptr<DataWindowDef>> build() {
 
     // The import layouts of the code-table update and the topic-source classes.
     for (DataWindowDef &d : codeTableDefinitions())
+        add(std::move(d));
+
+    // The institution picker's search list and institution lists.
+    for (DataWindowDef &d : unitPickerDefinitions())
         add(std::move(d));
 
     // Point every drop-down at its code list.

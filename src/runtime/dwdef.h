@@ -54,9 +54,25 @@ struct CheckBoxStyle {
 // as typed; a false answer refuses the value with `message`.  Values set by
 // code (SetItem) pass no rule.
 struct ValidationRule {
+    ValidationRule() = default;
+    ValidationRule(std::function<bool(const QString &text)> t, QString m,
+                   std::function<QString(const QString &text)> mf = {})
+        : test(std::move(t)), message(std::move(m)), messageFor(std::move(mf)) {}
+
     std::function<bool(const QString &text)> test;
     QString message;
+    // When set, the message for the refused text (a rule with several
+    // reasons); otherwise `message`.
+    std::function<QString(const QString &text)> messageFor;
     explicit operator bool() const { return static_cast<bool>(test); }
+    QString messageOf(const QString &text) const {
+        if (messageFor) {
+            const QString m = messageFor(text);
+            if (!m.isEmpty())
+                return m;
+        }
+        return message;
+    }
 };
 
 // A colour rule: the text colour (0xRRGGBB) of a column in a row, or nullopt

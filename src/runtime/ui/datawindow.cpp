@@ -606,7 +606,7 @@ bool DataWindow::checkInput(long row, int col, const QString &text, bool showMes
     const DwColumn &c = definition()->columns[static_cast<size_t>(col) - 1];
     QString message;
     if (c.validation && !c.validation.test(text)) {
-        message = c.validation.message;
+        message = c.validation.messageOf(text);
     } else {
         QString reason;
         if (!convertValue(col, text, &reason))
