@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "app/ui/appwindows.h"
 #include "app/ui/standins.h"
+#include "codetables/ui/codetablewindows.h"
 #include "dbadmin/ui/dbadminwindows.h"
 #include "runtime/appcontext.h"
 #include "runtime/fileops.h"
@@ -49,6 +50,7 @@ int main(int argc, char **argv) {
     rt::installQtRuntime();
     vemb::registerAppWindows();
     vemb::registerDbadminWindows();
+    vemb::registerCodeTableWindows();
     // Last: stand-ins only where no window library has registered the window.
     vemb::registerStandInWindows();
 

@@ -24,7 +24,9 @@ void notice(const QString &text) { rt::MessageBox(kNotice, text, rt::Icon::Excla
 
 // ---- export -----------------------------------------------------------------
 
-TopicClassExport::TopicClassExport(rt::Transaction &tr) : m_tr(tr), m_rows(exportLayout()) {}
+TopicClassExport::TopicClassExport(rt::DataStore &rows, rt::Transaction &tr) : m_rows(rows), m_tr(tr) {
+    m_rows.SetDataObject(exportLayout());
+}
 
 long TopicClassExport::retrieve() {
     m_rows.SetTransObject(m_tr);

@@ -27,7 +27,9 @@ inline constexpr char kClassPackageStem[] = "dfjhxx";
 
 class TopicClassExport {
 public:
-    explicit TopicClassExport(rt::Transaction &tr = sqlca);
+    // rows is the window's (hidden) list; it gets the layout
+    // d_cdxx_dfjhxx_export.
+    explicit TopicClassExport(rt::DataStore &rows, rt::Transaction &tr = sqlca);
 
     // The open step: every class as it is stored now.
     long retrieve();
@@ -41,8 +43,8 @@ public:
     QString packagePath() const { return m_package; }
 
 private:
+    rt::DataStore &m_rows;
     rt::Transaction &m_tr;
-    rt::DataStore m_rows;
     QString m_package;
 };
 

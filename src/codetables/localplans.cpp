@@ -12,7 +12,8 @@ std::vector<LocalPlan> readLocalPlans(rt::Transaction &tr) {
     std::vector<LocalPlan> out;
     const long n = ds.Retrieve();
     for (long i = 1; i <= n; ++i)
-        out.push_back({ds.GetItemString(i, QStringLiteral("xxdm")).trimmed(), ds.GetItemString(i, QStringLiteral("xxmc"))});
+        out.push_back(
+            {ds.GetItemString(i, QStringLiteral("xxdm")).trimmed(), ds.GetItemString(i, QStringLiteral("xxmc"))});
     return out;
 }
 

@@ -78,7 +78,8 @@ TEST(ClassPackage, TravelsBetweenTwoInstallations) {
     insertClasses(b, {QStringLiteral("02\t021\t接收方原有分类")});
     ASSERT_TRUE(b.exec(QStringLiteral("insert into ktly_gjjh values ('item_126', '02', '省级计划')")));
 
-    TopicClassExport ex(a);
+    rt::DataStore rows;
+    TopicClassExport ex(rows, a);
     ASSERT_EQ(ex.retrieve(), 12);
     QString field = u"  "_qs + out.path() + u" "_qs;
     ASSERT_EQ(ex.exportTo(field), TopicClassExport::Outcome::Exported) << qPrintable(boxes.lastText());
@@ -91,7 +92,8 @@ TEST(ClassPackage, TravelsBetweenTwoInstallations) {
               (QStringList{QStringLiteral("dfjhxx.TXT"), QStringLiteral("dfjhxx.zip")}));
     const QString zip = out.filePath(QStringLiteral("dfjhxx.zip"));
     EXPECT_EQ(ctest::run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), zip}), QByteArray("dfjhxx.TXT\n"));
-    const QByteArray packed = ctest::run(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, QStringLiteral("dfjhxx.TXT")});
+    const QByteArray packed =
+        ctest::run(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, QStringLiteral("dfjhxx.TXT")});
     EXPECT_EQ(packed, ctest::readFile(out.filePath(QStringLiteral("dfjhxx.TXT"))));
     // GBK, CR LF after every line; the name beginning with a quote is quoted.
     QStringList lines = sentClasses();
@@ -145,7 +147,8 @@ TEST(ClassPackage, OlderArjPackageIsReadToo) {
     const QString arj = dir.filePath(QStringLiteral("Dfjhxx.Arj"));
     rt::ArchiveError err;
     ASSERT_TRUE(rt::packArchive(arj, rt::ArchiveFormat::Arj,
-                                {rt::PackMember::fromBytes(QStringLiteral("DFJHXX.TXT"), ctest::member(sentClasses().mid(0, 11)))},
+                                {rt::PackMember::fromBytes(QStringLiteral("DFJHXX.TXT"),
+                                                           ctest::member(sentClasses().mid(0, 11)))},
                                 rt::PackMode::Replace, &err))
         << qPrintable(err.message);
     TopicClassImport im;
@@ -162,7 +165,8 @@ TEST(ClassPackage, ExportNeedsAWritableFolder) {
     ASSERT_TRUE(inst.ok());
     QTemporaryDir dir;
     vtest::ScriptedBoxes boxes;
-    TopicClassExport ex(tr);
+    rt::DataStore rows;
+    TopicClassExport ex(rows, tr);
     ex.retrieve();
     ctest::writeFile(dir.filePath(QStringLiteral("a-file")), "x");
     struct Case {
@@ -194,7 +198,8 @@ TEST(ClassPackage, EmptyTableGivesAPackageTheImportRefuses) {
     ASSERT_TRUE(inst.ok());
     QTemporaryDir dir;
     vtest::ScriptedBoxes boxes;
-    TopicClassExport ex(tr);
+    rt::DataStore rows;
+    TopicClassExport ex(rows, tr);
     EXPECT_EQ(ex.retrieve(), 0);
     QString field = dir.path();
     ASSERT_EQ(ex.exportTo(field), TopicClassExport::Outcome::Exported) << qPrintable(boxes.lastText());

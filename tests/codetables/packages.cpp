@@ -30,7 +30,8 @@ QString writeZip(const QString &dir, const QString &name, const std::vector<std:
         m.push_back(rt::PackMember::fromBytes(n, b));
     const QString path = QDir(dir).filePath(name);
     rt::ArchiveError err;
-    EXPECT_TRUE(rt::packArchive(path, rt::ArchiveFormat::Zip, m, rt::PackMode::Replace, &err)) << qPrintable(err.message);
+    EXPECT_TRUE(rt::packArchive(path, rt::ArchiveFormat::Zip, m, rt::PackMode::Replace, &err))
+        << qPrintable(err.message);
     return path;
 }
 

@@ -224,7 +224,8 @@ TEST_P(Installation, BadPackagesAndMembersAreRefusedWithTheTableUnchanged) {
         const QString order = p.definition().keyColumns.join(QStringLiteral(", "));
         if (ctest::tableRows(tr, p.qtable(), order).isEmpty()) {
             vemb::RowWriter seed(tr);
-            ASSERT_TRUE(seed.insert(p.definition(), {{QStringLiteral("旧"), QStringLiteral("hj > 0"), QString(), QString()}}));
+            ASSERT_TRUE(seed.insert(p.definition(),
+                                    {{QStringLiteral("旧"), QStringLiteral("hj > 0"), QString(), QString()}}));
         }
         const QStringList before = ctest::tableRows(tr, p.qtable(), order);
 

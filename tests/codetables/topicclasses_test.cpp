@@ -70,7 +70,8 @@ protected:
     QStringList shown() const {
         QStringList out;
         for (long i = 1; i <= list.RowCount(); ++i)
-            out << list.GetItemString(i, QStringLiteral("item_41_1")) + u' ' + list.GetItemString(i, QStringLiteral("xxmc"));
+            out << list.GetItemString(i, QStringLiteral("item_41_1")) + u' ' +
+                       list.GetItemString(i, QStringLiteral("xxmc"));
         return out;
     }
     QStringList stored(const QString &plan) {
