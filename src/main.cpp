@@ -16,6 +16,7 @@
 #include "runtime/transaction.h"
 #include "runtime/ui/qtmessagebox.h"
 #include "runtime/ui/windows.h"
+#include "units/ui/unitwindows.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -51,6 +52,7 @@ int main(int argc, char **argv) {
     vemb::registerAppWindows();
     vemb::registerDbadminWindows();
     vemb::registerCodeTableWindows();
+    vemb::registerUnitWindows();
     // Last: stand-ins only where no window library has registered the window.
     vemb::registerStandInWindows();
 
