@@ -13,6 +13,14 @@ QString refuse(const QString &column, const QString &message) {
 
 } // namespace
 
+bool codeAsStored(const rt::DataStore &dw, long row) {
+    const rt::RowStatus s = dw.GetItemStatus(row, 0);
+    if (s != rt::RowStatus::NotModified && s != rt::RowStatus::DataModified)
+        return false;
+    const QString code = QStringLiteral("unit_code");
+    return dw.GetItemString(row, code) == dw.GetItemString(row, code, rt::Buffer::Primary, true);
+}
+
 QString f_validation(rt::DataStore &dw, const QString &dataObject, long row) {
     if (row <= 0 || row > dw.RowCount() || !dw.definition())
         return QStringLiteral("null");
@@ -28,7 +36,7 @@ QString f_validation(rt::DataStore &dw, const QString &dataObject, long row) {
         const rt::DwColumn &col = def.columns[static_cast<size_t>(c) - 1];
         const QString text = dw.GetItemString(row, c);
         if (col.name.compare(u"unit_code", Qt::CaseInsensitive) == 0) {
-            if (ownUnit)
+            if (ownUnit || codeAsStored(dw, row))
                 continue;
             if (const dw::UnitCodeFault f = dw::unitCodeFault(text); f != dw::UnitCodeFault::None)
                 return refuse(col.name, dw::unitCodeMessage(f));

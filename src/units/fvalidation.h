@@ -23,6 +23,11 @@ namespace vemb {
 //               window sets for an achievement-completing unit.
 QString f_validation(rt::DataStore &dw, const QString &dataObject, long row);
 
+// True when the row's code is the one it is stored under: a code accepted
+// once stays acceptable, so that a stored code written under older rules
+// (and perhaps carried by achievement rows) never blocks a store.
+bool codeAsStored(const rt::DataStore &dw, long row);
+
 // True for the answers that let a row pass ("null" or a null string).
 inline bool validationPassed(const QString &answer) { return answer.isNull() || answer == u"null"; }
 

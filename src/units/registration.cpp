@@ -30,14 +30,16 @@ StoreOutcome refused(long row = 0, const QString &column = QString()) {
     return o;
 }
 
-// The first later row carrying the code of an earlier one, or 0.
+// In a list sorted by code and unit_no, the later row of the first pair
+// that carries one code (the one with the larger unit_no), or 0.
 long firstDuplicate(const rt::DataStore &list) {
     const long n = list.RowCount();
-    for (long i = 1; i < n; ++i) {
-        const QString code = list.GetItemString(i, kCode);
-        const long j = list.Find([&](const rt::RowRef &r) { return r.GetItemString(kCode) == code; }, i + 1, n);
-        if (j > 0)
-            return j;
+    QString previous = n > 0 ? list.GetItemString(1, kCode) : QString();
+    for (long i = 2; i <= n; ++i) {
+        QString code = list.GetItemString(i, kCode);
+        if (code == previous)
+            return i;
+        previous = std::move(code);
     }
     return 0;
 }
@@ -101,8 +103,9 @@ StoreOutcome saveOwnUnit(rt::DataStore &form, rt::Transaction &tr) {
             return refused(row, kCode);
         }
         // Rule 1 also at save: a code that was never typed (empty) or came
-        // from elsewhere is held to it as well.
-        if (const dw::UnitCodeFault f = dw::unitCodeFault(code); f != dw::UnitCodeFault::None) {
+        // from elsewhere is held to it as well; the stored code stays valid.
+        if (const dw::UnitCodeFault f = dw::unitCodeFault(code);
+            f != dw::UnitCodeFault::None && !codeAsStored(form, row)) {
             note(dw::unitCodeMessage(f));
             return refused(row, kCode);
         }

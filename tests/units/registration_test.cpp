@@ -400,3 +400,31 @@ TEST_F(Registration, AStoreIsOneTransaction) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Registration, ACodeStoredUnderOlderRulesNeverBlocksAStore) {
+    // Codes written before the rules refused ":" and carried by achievements.
+    utest::storeOwnUnit(inst, QStringLiteral("A:B"), QStringLiteral("1"));
+    utest::storeSubordinate(inst, QStringLiteral("1:2"), QStringLiteral("旧代码单位"), 1);
+    utest::storeAchievement(inst, QStringLiteral("A:B"), QStringLiteral("A1"));
+    utest::storeAchievement(inst, QStringLiteral("1:2"), QStringLiteral("A2"));
+
+    openForm();
+    form.SetItem(1, u"unit_name"_qs, u"新名称"_qs);
+    EXPECT_TRUE(vemb::saveOwnUnit(form).ok) << qPrintable(boxes.lastText());
+    EXPECT_EQ(stored("unit_name"), u"新名称"_qs);
+
+    openList();
+    list.SetItem(1, u"unit_name"_qs, u"改名"_qs);
+    EXPECT_TRUE(vemb::addSubordinateUnit(list, 1).ok);
+    list.SetItem(2, u"unit_code"_qs, u"103"_qs);
+    boxes.clear();
+    EXPECT_TRUE(vemb::storeSubordinateUnits(list, 2).ok) << qPrintable(boxes.lastText());
+    EXPECT_EQ(inst.count(QStringLiteral("userlist")), 2);
+    // A changed code is held to the rules.
+    list.SetItem(rowOf(u"103"_qs), u"unit_code"_qs, u"1:3"_qs);
+    EXPECT_FALSE(vemb::storeSubordinateUnits(list, 1).ok);
+}
+
+} // namespace
