@@ -1,8 +1,10 @@
 #include "units/selectunit.h"
 
 #include "datawindows/definitions.h"
+#include "app/provision.h"
 #include "support/fixtures.h"
 
+#include <QSqlRecord>
 #include <gtest/gtest.h>
 
 namespace {
@@ -54,7 +56,8 @@ TEST_F(InstitutionPicker, TheStockListsGiveTopInstitutionsAndThoseBelowByTheFirs
     EXPECT_EQ(vemb::pickerTitle(u"全部单位"_qs), u"请选择全部单位:"_qs);
 }
 
-TEST_F(InstitutionPicker, TheSearchTakesTheTextLiterally) {
+// The search cases on one connection whose unit table holds the rows above.
+void expectLiteralSearch(rt::Transaction &tr) {
     struct Case {
         QString typed;
         QStringList found;   // by name
@@ -66,7 +69,7 @@ TEST_F(InstitutionPicker, TheSearchTakesTheTextLiterally) {
         {u"\\"_qs, {}},
     };
     rt::DataStore search(dw::definitionRef(u"d_unit"));
-    search.SetTransObject(sqlca);
+    search.SetTransObject(tr);
     for (const Case &c : cases) {
         auto pattern = vemb::searchPattern(c.typed);
         ASSERT_TRUE(pattern);
@@ -80,6 +83,23 @@ TEST_F(InstitutionPicker, TheSearchTakesTheTextLiterally) {
         EXPECT_EQ(names, expected) << qPrintable(c.typed);
     }
     EXPECT_FALSE(vemb::searchPattern(u"   "_qs));
+}
+
+TEST_F(InstitutionPicker, TheSearchTakesTheTextLiterally) { expectLiteralSearch(sqlca); }
+
+TEST_F(InstitutionPicker, TheSearchTakesTheTextLiterallyOnPostgreSQL) {
+    rt::Transaction tr;
+    vtest::TempPgDatabase pg(tr);
+    VEMB_REQUIRE_PG(pg);
+    QString err;
+    ASSERT_TRUE(vemb::createSchema(tr, &err)) << qPrintable(err);
+    // The same institutions as the fixture's.
+    sqlca.select(QStringLiteral("select unitcode, item_9, endlevel from unit"), {}, [&](const QSqlRecord &rec) {
+        tr.exec(QStringLiteral("insert into unit (unitcode, item_9, endlevel) values (?, ?, ?)"),
+                {rec.value(0), rec.value(1), rec.value(2)});
+        return true;
+    });
+    expectLiteralSearch(tr);
 }
 
 } // namespace
