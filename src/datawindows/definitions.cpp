@@ -303,6 +303,23 @@ rt::DwColumn tableColumn(QStringView table, QStringView column) {
     return out;
 }
 
+rt::DataWindowDef wholeTable(QStringView table) {
+    const TableDef &t = tableRef(table);
+    rt::DataWindowDef d;
+    d.name = QStringLiteral("d_") + t.qname();
+    QStringList names;
+    for (const ColumnDef &c : t.columns) {
+        d.columns.push_back(tableColumn(t.qname(), c.qname()));
+        names << c.qname();
+    }
+    d.select = QStringLiteral("select %1 from %2").arg(names.join(QStringLiteral(", ")), t.qname());
+    d.updateTable = t.qname();
+    for (const char *k : t.primaryKey)
+        d.keyColumns << QString::fromLatin1(k);
+    d.wholeRow = true;
+    return d;
+}
+
 bool trimmedLengthIs(const QString &text, int n) { return text.trimmed().size() == n; }
 
 bool isNumberText(const QString &text) {

@@ -29,6 +29,11 @@ QStringList definitionNames();
 // type, width and label.  Aborts when the table or column is not registered.
 rt::DwColumn tableColumn(QStringView table, QStringView column);
 
+// A definition of every column of a registered table in table order, updatable
+// by the table's primary key (the full-record layouts of the packages).  The
+// caller keeps it alive as long as stores use it.
+rt::DataWindowDef wholeTable(QStringView table);
+
 // The validation rules the layouts use: the trimmed text is exactly n
 // characters long; the text is a number (as the runtime's isNumber: blanks
 // around it, a sign, a decimal point and an exponent allowed).

@@ -33,10 +33,6 @@ private:
 // straight from and to UTF-16 saves a UTF-8 copy on every value.
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the codec converts from and to UTF-16LE");
 
-Iconv &utf16ToGbk() {
-    thread_local Iconv cd("GBK", "UTF-16LE");
-    return cd;
-}
 Iconv &gb18030ToUtf16() {
     thread_local Iconv cd("UTF-16LE", "GB18030");
     return cd;
@@ -80,31 +76,91 @@ bool convert(Iconv &cd, const char *in, size_t inSize, QByteArray &out, qsizetyp
     return true;
 }
 
-bool isAscii(QStringView text) {
-    for (QChar c : text)
-        if (c.unicode() >= 0x80)
-            return false;
-    return true;
+
+// Tables of the GBK encoder and the GB18030 decoder for the characters of
+// the Basic Multilingual Plane, built once from iconv itself, so that the
+// table gives byte for byte what iconv gives, only without a call per
+// value.  Four-byte GB18030 sequences and anything unusual still go
+// through iconv.
+struct GbkTables {
+    // UTF-16 unit -> GBK: 0 cannot be encoded, < 0x100 one byte, else two.
+    std::vector<quint16> encode;
+    // (lead - 0x81) * 191 + (trail - 0x40) -> UTF-16 unit, 0 for none.
+    std::vector<char16_t> decode;
+
+    GbkTables() : encode(0x10000, 0), decode(126 * 191, 0) {
+        Iconv enc("GBK", "UTF-16LE");
+        Iconv dec("UTF-16LE", "GB18030");
+        for (char32_t c = 0x80; c < 0x10000; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue;
+            const char16_t u = static_cast<char16_t>(c);
+            char out[8];
+            char *src = const_cast<char *>(reinterpret_cast<const char *>(&u));
+            size_t srcLeft = 2;
+            char *dst = out;
+            size_t dstLeft = sizeof out;
+            if (iconv(enc.get(), &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1))
+                continue;
+            const size_t n = sizeof out - dstLeft;
+            if (n == 1)
+                encode[c] = static_cast<quint8>(out[0]);
+            else if (n == 2)
+                encode[c] = static_cast<quint16>((static_cast<quint8>(out[0]) << 8) | static_cast<quint8>(out[1]));
+        }
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                if (trail == 0x7F)
+                    continue;
+                char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                char16_t out[4];
+                char *src = in;
+                size_t srcLeft = 2;
+                char *dst = reinterpret_cast<char *>(out);
+                size_t dstLeft = sizeof out;
+                if (iconv(dec.get(), &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1))
+                    continue;
+                if (sizeof out - dstLeft == 2)
+                    decode[static_cast<size_t>((lead - 0x81) * 191 + (trail - 0x40))] = out[0];
+            }
+        }
+    }
+};
+
+const GbkTables &tables() {
+    static const GbkTables t;
+    return t;
 }
 
 } // namespace
 
 bool appendGbk(QByteArray &out, QStringView text, qsizetype *badIndex) {
-    if (isAscii(text)) {
-        const qsizetype at = out.size();
-        out.resize(at + text.size());
-        char *p = out.data() + at;
-        for (QChar c : text)
-            *p++ = static_cast<char>(c.unicode());
-        return true;
+    const qsizetype at = out.size();
+    out.resize(at + text.size() * 2);
+    char *p = out.data() + at;
+    const std::vector<quint16> &enc = tables().encode;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            *p++ = static_cast<char>(c);
+            continue;
+        }
+        const quint16 g = enc[c];
+        if (g == 0) {   // outside GBK (a surrogate is always outside)
+            out.truncate(at);
+            if (badIndex)
+                *badIndex = i;
+            return false;
+        }
+        if (g < 0x100) {
+            *p++ = static_cast<char>(g);
+        } else {
+            *p++ = static_cast<char>(g >> 8);
+            *p++ = static_cast<char>(g & 0xFF);
+        }
     }
-    qsizetype bad = -1;
-    if (convert(utf16ToGbk(), reinterpret_cast<const char *>(text.utf16()),
-                static_cast<size_t>(text.size()) * 2, out, out.size(), bad))
-        return true;
-    if (badIndex)
-        *badIndex = bad / 2;
-    return false;
+    out.truncate(p - out.constData());
+    return true;
 }
 
 std::optional<QByteArray> toGbk(QStringView text, CodecError *err) {
@@ -122,10 +178,6 @@ std::optional<QByteArray> toGbk(QStringView text, CodecError *err) {
 
 std::optional<QByteArray> toGb18030(QStringView text) {
     QByteArray out;
-    if (isAscii(text)) {
-        appendGbk(out, text);
-        return out;
-    }
     qsizetype bad = -1;
     if (convert(utf16ToGb18030(), reinterpret_cast<const char *>(text.utf16()),
                 static_cast<size_t>(text.size()) * 2, out, 0, bad))
@@ -134,39 +186,73 @@ std::optional<QByteArray> toGb18030(QStringView text) {
 }
 
 std::optional<QString> fromGb18030(QByteArrayView bytes, CodecError *err) {
-    // Pure ASCII is by far the common case for codes; skip iconv for it.
-    bool ascii = true;
-    for (char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
+    QString out(bytes.size(), Qt::Uninitialized);
+    char16_t *d = reinterpret_cast<char16_t *>(out.data());
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype n = bytes.size();
+    const std::vector<char16_t> &dec = tables().decode;
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            *d++ = b;
+            ++i;
+            continue;
         }
+        if (b >= 0x81 && b <= 0xFE && i + 1 < n && p[i + 1] >= 0x40 && p[i + 1] <= 0xFE && p[i + 1] != 0x7F) {
+            const char16_t u = dec[static_cast<size_t>((b - 0x81) * 191 + (p[i + 1] - 0x40))];
+            if (u != 0) {
+                *d++ = u;
+                i += 2;
+                continue;
+            }
+        }
+        // Four-byte sequences and whatever the table does not know: iconv
+        // takes the rest and reports a malformed sequence exactly.
+        QByteArray tail;
+        qsizetype bad = -1;
+        if (!convert(gb18030ToUtf16(), bytes.data() + i, static_cast<size_t>(n - i), tail, 0, bad)) {
+            if (err) {
+                err->offset = i + bad;
+                err->message = QStringLiteral("第%1字节处不是有效的GBK字符").arg(i + bad + 1);
+            }
+            return std::nullopt;
+        }
+        const qsizetype done = d - reinterpret_cast<char16_t *>(out.data());
+        out.truncate(done);
+        out.append(QStringView(reinterpret_cast<const char16_t *>(tail.constData()), tail.size() / 2));
+        return out;
     }
-    if (ascii)
-        return QString::fromLatin1(bytes.data(), bytes.size());
-    QByteArray out;
-    qsizetype bad = -1;
-    if (convert(gb18030ToUtf16(), bytes.data(), static_cast<size_t>(bytes.size()), out, 0, bad))
-        return QString(reinterpret_cast<const QChar *>(out.constData()), out.size() / 2);
-    if (err) {
-        err->offset = bad;
-        err->message = QStringLiteral("第%1字节处不是有效的GBK字符").arg(bad + 1);
-    }
-    return std::nullopt;
+    out.truncate(d - reinterpret_cast<char16_t *>(out.data()));
+    return out;
 }
 
 qsizetype gbkLength(QStringView text) {
-    if (isAscii(text))
-        return text.size();
-    const char *in = reinterpret_cast<const char *>(text.utf16());
-    const size_t inSize = static_cast<size_t>(text.size()) * 2;
-    QByteArray out;
-    qsizetype bad = -1;
-    if (convert(utf16ToGbk(), in, inSize, out, 0, bad))
-        return out.size();
-    if (convert(utf16ToGb18030(), in, inSize, out, 0, bad))
-        return out.size();
-    return text.toUtf8().size();
+    const std::vector<quint16> &enc = tables().encode;
+    qsizetype len = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            ++len;
+            continue;
+        }
+        const quint16 g = enc[c];
+        if (g != 0) {
+            len += g < 0x100 ? 1 : 2;
+            continue;
+        }
+        // Outside GBK: as long as GB18030 writes it (they are refused elsewhere).
+        const qsizetype step = (QChar::isHighSurrogate(c) && i + 1 < text.size()) ? 2 : 1;
+        QByteArray out;
+        qsizetype bad = -1;
+        if (convert(utf16ToGb18030(), reinterpret_cast<const char *>(text.utf16() + i), static_cast<size_t>(step) * 2,
+                    out, 0, bad))
+            len += out.size();
+        else
+            len += 4;
+        i += step - 1;
+    }
+    return len;
 }
 
 QString gbkLeft(QStringView text, qsizetype maxBytes) {
@@ -174,7 +260,7 @@ QString gbkLeft(QStringView text, qsizetype maxBytes) {
     qsizetype i = 0;
     while (i < text.size()) {
         qsizetype step = (text[i].isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
-        qsizetype len = text[i].unicode() < 0x80 ? 1 : gbkLength(text.mid(i, step));
+        qsizetype len = gbkLength(text.mid(i, step));
         if (bytes + len > maxBytes)
             break;
         bytes += len;

@@ -1,4 +1,5 @@
 #include "runtime/datastore.h"
+#include "runtime/datastore_p.h"
 
 #include "runtime/codec.h"
 #include "runtime/fileops.h"
@@ -19,179 +20,6 @@
 #include <unordered_map>
 
 namespace rt {
-namespace detail {
-
-// A row's values in one block, so that a store of a hundred thousand wide
-// rows costs little more than its text:
-//
-//   [w][tag x n][pad][end x n, w bytes each][payload]
-//
-// w is 2 or 4 (the width of the end offsets), the header is padded to an
-// even length, and UTF-16 payloads start at even offsets, so a QStringView
-// can look at them in place.
-enum CellTag : quint8 { TagNull = 0, TagAscii = 1, TagUtf16 = 2, TagDouble = 3, TagInt = 4, TagDate = 5 };
-
-struct CellView {
-    quint8 tag = TagNull;
-    const char *data = nullptr;
-    qsizetype size = 0;
-
-    QStringView utf16() const {
-        return QStringView(reinterpret_cast<const char16_t *>(data), size / 2);
-    }
-    double number() const {
-        double d;
-        std::memcpy(&d, data, sizeof d);
-        return d;
-    }
-    qint64 integer() const {
-        qint64 v;
-        std::memcpy(&v, data, sizeof v);
-        return v;
-    }
-    QDate date() const {
-        qint32 jd;
-        std::memcpy(&jd, data, sizeof jd);
-        return QDate::fromJulianDay(jd);
-    }
-};
-
-inline qsizetype headerSize(qsizetype n, int w) {
-    const qsizetype h = 1 + n + n * w;
-    return h + (h & 1);
-}
-
-inline CellView cellAt(const QByteArray &block, qsizetype n, qsizetype i) {
-    const char *p = block.constData();
-    const int w = static_cast<quint8>(p[0]);
-    const quint8 tag = static_cast<quint8>(p[1 + i]);
-    const char *ends = p + 1 + n + ((1 + n + n * w) & 1);
-    auto endOf = [&](qsizetype k) -> qsizetype {
-        if (w == 2) {
-            quint16 v;
-            std::memcpy(&v, ends + k * 2, 2);
-            return v;
-        }
-        quint32 v;
-        std::memcpy(&v, ends + k * 4, 4);
-        return v;
-    };
-    const qsizetype end = endOf(i);
-    qsizetype start = i == 0 ? 0 : endOf(i - 1);
-    if (tag == TagUtf16)
-        start += start & 1;
-    const char *payload = p + headerSize(n, w);
-    return CellView{tag, payload + start, end - start};
-}
-
-class CellsBuilder {
-public:
-    void start(size_t n) {
-        m_tags.clear();
-        m_ends.clear();
-        m_payload.clear();
-        m_tags.reserve(n);
-        m_ends.reserve(n);
-    }
-    void null() { push(TagNull); }
-    void text(QStringView s) {
-        bool ascii = true;
-        for (QChar c : s) {
-            if (c.unicode() >= 0x80) {
-                ascii = false;
-                break;
-            }
-        }
-        if (ascii) {
-            const size_t at = m_payload.size();
-            m_payload.resize(at + static_cast<size_t>(s.size()));
-            char *d = m_payload.data() + at;
-            for (QChar c : s)
-                *d++ = static_cast<char>(c.unicode());
-            push(TagAscii);
-            return;
-        }
-        if (m_payload.size() & 1)
-            m_payload.push_back('\0');
-        const size_t at = m_payload.size();
-        m_payload.resize(at + static_cast<size_t>(s.size()) * 2);
-        std::memcpy(m_payload.data() + at, s.utf16(), static_cast<size_t>(s.size()) * 2);
-        push(TagUtf16);
-    }
-    void number(double d) { pod(TagDouble, d); }
-    void integer(qint64 v) { pod(TagInt, v); }
-    void date(QDate d) { pod(TagDate, static_cast<qint32>(d.toJulianDay())); }
-    void copy(const CellView &c) {
-        if (c.tag == TagUtf16 && (m_payload.size() & 1))
-            m_payload.push_back('\0');
-        m_payload.append(c.data, static_cast<size_t>(c.size));
-        push(c.tag);
-    }
-    QByteArray finish() const {
-        const qsizetype n = static_cast<qsizetype>(m_tags.size());
-        const int w = m_payload.size() <= 0xFFFF ? 2 : 4;
-        const qsizetype head = headerSize(n, w);
-        QByteArray out(head + static_cast<qsizetype>(m_payload.size()), Qt::Uninitialized);
-        char *p = out.data();
-        p[0] = static_cast<char>(w);
-        std::memcpy(p + 1, m_tags.data(), static_cast<size_t>(n));
-        char *ends = p + 1 + n;
-        if ((1 + n + n * w) & 1)
-            *ends++ = '\0';
-        for (qsizetype i = 0; i < n; ++i) {
-            if (w == 2) {
-                const quint16 v = static_cast<quint16>(m_ends[static_cast<size_t>(i)]);
-                std::memcpy(ends + i * 2, &v, 2);
-            } else {
-                const quint32 v = m_ends[static_cast<size_t>(i)];
-                std::memcpy(ends + i * 4, &v, 4);
-            }
-        }
-        if (!m_payload.empty())
-            std::memcpy(p + head, m_payload.data(), m_payload.size());
-        return out;
-    }
-
-private:
-    void push(quint8 tag) {
-        m_tags.push_back(tag);
-        m_ends.push_back(static_cast<quint32>(m_payload.size()));
-    }
-    template <typename T>
-    void pod(quint8 tag, T v) {
-        const size_t at = m_payload.size();
-        m_payload.resize(at + sizeof v);
-        std::memcpy(m_payload.data() + at, &v, sizeof v);
-        push(tag);
-    }
-
-    std::vector<quint8> m_tags;
-    std::vector<quint32> m_ends;
-    std::string m_payload;
-};
-
-struct StoreRow {
-    QByteArray cur;
-    QByteArray orig;                // shares cur's block until the row changes
-    std::vector<bool> modified;     // item flags; empty when none is set
-    quint64 id = 0;
-    RowStatus status = RowStatus::New;
-    bool selected = false;
-
-    bool itemModified(int col) const {
-        return static_cast<size_t>(col - 1) < modified.size() && modified[static_cast<size_t>(col - 1)];
-    }
-    void setItemModified(int col, bool on, size_t n) {
-        if (on && modified.empty())
-            modified.assign(n, false);
-        if (static_cast<size_t>(col - 1) < modified.size())
-            modified[static_cast<size_t>(col - 1)] = on;
-        if (!on && std::none_of(modified.begin(), modified.end(), [](bool b) { return b; }))
-            modified.clear();
-    }
-};
-
-} // namespace detail
 
 using detail::CellsBuilder;
 using detail::CellView;
@@ -1002,9 +830,8 @@ long DataStore::Retrieve(const QVariantList &args) {
         m_filter.clear();
         m_delete.clear();
     }
-    auto fail = [&](const QSqlError &e) {
-        const QString text = dbErrorText(e);
-        m_tr->setError(text, e.nativeErrorCode().toLong());
+    auto failText = [&](const QString &text, long code) {
+        m_tr->setError(text, code);
         setError(text);
         m_primary.clear();
         m_filter.clear();
@@ -1012,8 +839,21 @@ long DataStore::Retrieve(const QVariantList &args) {
         notifyReset(false);
         return finish(-1);
     };
+    auto fail = [&](const QSqlError &e) { return failText(dbErrorText(e), e.nativeErrorCode().toLong()); };
     long fetched = 0;
-    {
+    if (sqlite3 *fast = detail::sqliteHandle(*m_tr)) {
+        QString err;
+        const bool ok = detail::sqliteRetrieve(fast, m_select, args, m_def->columns, [&](QByteArray &&block) {
+            StoreRow r = newRow(RowStatus::NotModified);
+            r.cur = std::move(block);
+            r.orig = r.cur;
+            m_primary.push_back(std::move(r));
+            ++fetched;
+            return !(m_retrieveRow && m_retrieveRow(RowCount()) == 1);
+        }, &err);
+        if (!ok)
+            return failText(err, 0);
+    } else {
         QSqlQuery q(m_tr->database());
         q.setForwardOnly(true);
         if (!q.prepare(m_select))
@@ -1057,6 +897,30 @@ long DataStore::Retrieve(const QVariantList &args) {
 
 // ---- update ----------------------------------------------------------------------------
 
+namespace {
+
+// One statement of an Update: its shape (the SQL and which cells it binds)
+// and the row it writes.
+enum class OpKind { Delete, Update, Insert };
+
+struct Arg {
+    int col;
+    bool original;
+};
+
+struct Shape {
+    QString sql;
+    std::vector<Arg> args;
+    bool mustHitRow;
+};
+
+struct Op {
+    int shape;
+    const StoreRow *row;
+};
+
+} // namespace
+
 int DataStore::Update() {
     if (!m_def) {
         setError(QStringLiteral("没有数据窗口定义。"));
@@ -1082,13 +946,82 @@ int DataStore::Update() {
     for (size_t i = 0; i < def.columns.size(); ++i)
         if (def.columns[i].updatable)
             updatable.push_back(static_cast<int>(i) + 1);
+    auto colName = [&](int c) { return def.columns[static_cast<size_t>(c) - 1].name; };
 
-    struct Stmt {
-        QString sql;
-        QVariantList args;
-        bool mustHitRow = false;
+    std::vector<Shape> shapes;
+    std::unordered_map<std::string, int> shapeOf;
+    auto keyNulls = [&](const StoreRow &r) {
+        std::string mask;
+        for (int k : keys)
+            mask += detail::cellAt(r.orig, n, k - 1).tag == detail::TagNull ? '1' : '0';
+        return mask;
     };
-    std::vector<Stmt> deletes, updates, inserts;
+    auto addWhere = [&](Shape &sh, const std::string &mask) {
+        QStringList parts;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (mask[i] == '1') {
+                parts << colName(keys[i]) + QStringLiteral(" is null");
+            } else {
+                parts << colName(keys[i]) + QStringLiteral(" = ?");
+                sh.args.push_back({keys[i], true});
+            }
+        }
+        sh.sql += QStringLiteral(" where ") + parts.join(QStringLiteral(" and "));
+    };
+    auto deleteShape = [&](const StoreRow &r) {
+        const std::string mask = keyNulls(r);
+        const std::string id = "D" + mask;
+        auto it = shapeOf.find(id);
+        if (it != shapeOf.end())
+            return it->second;
+        Shape sh{QStringLiteral("delete from ") + def.updateTable, {}, true};
+        addWhere(sh, mask);
+        shapes.push_back(std::move(sh));
+        return shapeOf[id] = static_cast<int>(shapes.size()) - 1;
+    };
+    auto insertShape = [&]() {
+        auto it = shapeOf.find("I");
+        if (it != shapeOf.end())
+            return it->second;
+        QStringList names, marks;
+        Shape sh{QString(), {}, false};
+        for (int c : updatable) {
+            names << colName(c);
+            marks << QStringLiteral("?");
+            sh.args.push_back({c, false});
+        }
+        sh.sql = QStringLiteral("insert into %1 (%2) values (%3)")
+                     .arg(def.updateTable, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        shapes.push_back(std::move(sh));
+        return shapeOf["I"] = static_cast<int>(shapes.size()) - 1;
+    };
+    // An UPDATE of the changed columns (all updatable ones when no item is
+    // marked); -1 when nothing written changed.
+    auto updateShape = [&](const StoreRow &r) {
+        std::vector<int> cols;
+        for (int c : updatable)
+            if (r.modified.empty() || r.itemModified(c))
+                cols.push_back(c);
+        if (cols.empty())
+            return -1;
+        const std::string mask = keyNulls(r);
+        std::string id = "U" + mask + ":";
+        for (int c : cols)
+            id += std::to_string(c) + ",";
+        auto it = shapeOf.find(id);
+        if (it != shapeOf.end())
+            return it->second;
+        Shape sh{QString(), {}, true};
+        QStringList sets;
+        for (int c : cols) {
+            sets << colName(c) + QStringLiteral(" = ?");
+            sh.args.push_back({c, false});
+        }
+        sh.sql = QStringLiteral("update %1 set %2").arg(def.updateTable, sets.join(QStringLiteral(", ")));
+        addWhere(sh, mask);
+        shapes.push_back(std::move(sh));
+        return shapeOf[id] = static_cast<int>(shapes.size()) - 1;
+    };
 
     auto needTable = [&]() {
         if (def.updateTable.isEmpty() || updatable.empty()) {
@@ -1103,45 +1036,6 @@ int DataStore::Update() {
             return false;
         }
         return true;
-    };
-    auto where = [&](const StoreRow &r, Stmt &s) {
-        QStringList parts;
-        for (int k : keys) {
-            const QVariant v = cellValue(r, k, true);
-            const QString name = def.columns[static_cast<size_t>(k) - 1].name;
-            if (!v.isValid()) {
-                parts << name + QStringLiteral(" is null");
-            } else {
-                parts << name + QStringLiteral(" = ?");
-                s.args << v;
-            }
-        }
-        s.sql += QStringLiteral(" where ") + parts.join(QStringLiteral(" and "));
-    };
-    auto deleteOf = [&](const StoreRow &r) {
-        Stmt s;
-        s.sql = QStringLiteral("delete from ") + def.updateTable;
-        where(r, s);
-        s.mustHitRow = true;
-        return s;
-    };
-    QString insertSql;
-    auto insertOf = [&](const StoreRow &r) {
-        if (insertSql.isEmpty()) {
-            QStringList names, marks;
-            for (int c : updatable) {
-                names << def.columns[static_cast<size_t>(c) - 1].name;
-                marks << QStringLiteral("?");
-            }
-            insertSql = QStringLiteral("insert into %1 (%2) values (%3)")
-                            .arg(def.updateTable, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-        }
-        Stmt s;
-        s.sql = insertSql;
-        s.args.reserve(static_cast<qsizetype>(updatable.size()));
-        for (int c : updatable)
-            s.args << cellValue(r, c, false);
-        return s;
     };
 
     // Stored rows whose key changed to the original key of another stored
@@ -1160,57 +1054,50 @@ int DataStore::Update() {
         return false;
     };
     const std::vector<const std::vector<StoreRow> *> live = {&m_primary, &m_filter};
-    if (!keys.empty()) {
+    bool anyKeyChange = false;
+    for (const auto *buf : live)
+        for (const StoreRow &r : *buf)
+            if (r.status == RowStatus::DataModified && !keys.empty() && keyChanged(r))
+                anyKeyChange = true;
+    if (anyKeyChange) {
         for (const auto *buf : live)
             for (const StoreRow &r : *buf)
                 if (r.status == RowStatus::NotModified || r.status == RowStatus::DataModified)
                     ++origKeys[keyOf(r.orig)];
     }
 
+    std::vector<Op> deletes, updates, reinserts, inserts;
     for (const StoreRow &r : m_delete) {
         if (r.status == RowStatus::New || r.status == RowStatus::NewModified)
             continue;
         if (!needTable() || !needKeys())
             return -1;
-        deletes.push_back(deleteOf(r));
+        deletes.push_back({deleteShape(r), &r});
     }
-    std::vector<Stmt> reinserts;
     for (const auto *buf : live) {
         for (const StoreRow &r : *buf) {
             if (r.status == RowStatus::NewModified) {
                 if (!needTable())
                     return -1;
-                inserts.push_back(insertOf(r));
+                inserts.push_back({insertShape(), &r});
             } else if (r.status == RowStatus::DataModified) {
                 if (!needTable() || !needKeys())
                     return -1;
-                if (keyChanged(r)) {
+                if (anyKeyChange && keyChanged(r)) {
                     auto it = origKeys.find(keyOf(r.cur));
                     if (it != origKeys.end() && it->second > 0) {
                         if (!def.wholeRow) {
                             setError(QStringLiteral("关键字的修改互相冲突（%1），不能存储。").arg(def.name));
                             return -1;
                         }
-                        deletes.push_back(deleteOf(r));
-                        reinserts.push_back(insertOf(r));
+                        deletes.push_back({deleteShape(r), &r});
+                        reinserts.push_back({insertShape(), &r});
                         continue;
                     }
                 }
-                Stmt s;
-                QStringList sets;
-                const bool any = !r.modified.empty();
-                for (int c : updatable) {
-                    if (any && !r.itemModified(c))
-                        continue;
-                    sets << def.columns[static_cast<size_t>(c) - 1].name + QStringLiteral(" = ?");
-                    s.args << cellValue(r, c, false);
-                }
-                if (sets.isEmpty())
-                    continue;   // only columns that are not written changed
-                s.sql = QStringLiteral("update %1 set %2").arg(def.updateTable, sets.join(QStringLiteral(", ")));
-                where(r, s);
-                s.mustHitRow = true;
-                updates.push_back(std::move(s));
+                const int sh = updateShape(r);
+                if (sh >= 0)
+                    updates.push_back({sh, &r});
             }
         }
     }
@@ -1222,49 +1109,64 @@ int DataStore::Update() {
         setError(m_tr->SQLErrText);
         return -1;
     }
+    auto failWith = [&](const QString &text) {
+        m_tr->setError(text);
+        setError(text);
+        return false;
+    };
     {
-        std::unordered_map<std::string, std::unique_ptr<QSqlQuery>> prepared;
-        auto run = [&](const Stmt &s) {
+        sqlite3 *fast = detail::sqliteHandle(*m_tr);
+        std::vector<std::unique_ptr<detail::SqliteStatement>> direct(shapes.size());
+        std::vector<std::unique_ptr<QSqlQuery>> queries(shapes.size());
+        auto run = [&](const Op &op) {
+            const Shape &sh = shapes[static_cast<size_t>(op.shape)];
             if (m_sqlPreview) {
-                const int rc = m_sqlPreview(s.sql, s.args);
-                if (rc == 1) {
-                    m_tr->setError(QStringLiteral("存储被取消。"));
-                    setError(m_tr->SQLErrText);
-                    return false;
-                }
+                QVariantList values;
+                for (const Arg &a : sh.args)
+                    values << cellValue(*op.row, a.col, a.original);
+                const int rc = m_sqlPreview(sh.sql, values);
+                if (rc == 1)
+                    return failWith(QStringLiteral("存储被取消。"));
                 if (rc == 2)
                     return true;
             }
-            const QByteArray key = s.sql.toUtf8();
-            auto &slot = prepared[std::string(key.constData(), static_cast<size_t>(key.size()))];
-            if (!slot) {
-                slot = std::make_unique<QSqlQuery>(m_tr->database());
-                if (!slot->prepare(s.sql)) {
-                    const QSqlError e = slot->lastError();
-                    m_tr->setError(dbErrorText(e), e.nativeErrorCode().toLong());
-                    setError(m_tr->SQLErrText);
-                    return false;
+            long changed;
+            if (fast) {
+                auto &st = direct[static_cast<size_t>(op.shape)];
+                if (!st) {
+                    st = std::make_unique<detail::SqliteStatement>(fast, sh.sql);
+                    if (!st->ok())
+                        return failWith(st->error());
                 }
+                for (size_t i = 0; i < sh.args.size(); ++i) {
+                    const Arg &a = sh.args[i];
+                    if (!st->bindCell(static_cast<int>(i) + 1,
+                                      detail::cellAt(a.original ? op.row->orig : op.row->cur, n, a.col - 1)))
+                        return failWith(st->error());
+                }
+                changed = st->exec();
+                if (changed < 0)
+                    return failWith(st->error());
+            } else {
+                auto &q = queries[static_cast<size_t>(op.shape)];
+                if (!q) {
+                    q = std::make_unique<QSqlQuery>(m_tr->database());
+                    if (!q->prepare(sh.sql))
+                        return failWith(dbErrorText(q->lastError()));
+                }
+                for (size_t i = 0; i < sh.args.size(); ++i)
+                    q->bindValue(static_cast<int>(i), cellValue(*op.row, sh.args[i].col, sh.args[i].original));
+                if (!q->exec())
+                    return failWith(dbErrorText(q->lastError()));
+                changed = q->numRowsAffected();
             }
-            QSqlQuery &q = *slot;
-            for (qsizetype i = 0; i < s.args.size(); ++i)
-                q.bindValue(static_cast<int>(i), s.args[i]);
-            if (!q.exec()) {
-                const QSqlError e = q.lastError();
-                m_tr->setError(dbErrorText(e), e.nativeErrorCode().toLong());
-                setError(m_tr->SQLErrText);
-                return false;
-            }
-            if (s.mustHitRow && q.numRowsAffected() == 0) {
-                m_tr->setError(QStringLiteral("要存储的行在数据库中已不存在（可能已被修改或删除）。"));
-                setError(m_tr->SQLErrText);
-                return false;
-            }
+            if (sh.mustHitRow && changed == 0)
+                return failWith(QStringLiteral("要存储的行在数据库中已不存在（可能已被修改或删除）。"));
             return true;
         };
         for (const auto *list : {&deletes, &updates, &reinserts, &inserts}) {
-            for (const Stmt &s : *list) {
-                if (!run(s)) {
+            for (const Op &op : *list) {
+                if (!run(op)) {
                     // Roll back before the statements go: a server frees them
                     // only outside the failed transaction.
                     const QString text = m_tr->SQLErrText;
@@ -1441,7 +1343,8 @@ void DataStore::applyFilterAndSortQuietly() {
                     if (v.tag == detail::TagAscii)
                         key.text = QByteArray(v.data, v.size);
                     else
-                        key.text = toGb18030(v.utf16()).value_or(QByteArray());
+                        if (!appendGbk(key.text, v.utf16()))   // GB18030 only where GBK has no code
+                            key.text = toGb18030(v.utf16()).value_or(QByteArray());
                 } else if (std::optional<double> d = parsePlainDecimal(cellText(v)); d && dc.isNumber()) {
                     key.kind = 1;
                     key.number = *d;
@@ -1573,11 +1476,16 @@ long DataStore::ImportFile(const QString &path, int first, int count) {
 
 int DataStore::SaveAsText(QByteArray *out, bool heading) const {
     out->clear();
+    return writeText(*out, nullptr, heading);
+}
+
+int DataStore::writeText(QByteArray &buf, const std::function<bool(QByteArray &)> &drain, bool heading) const {
     if (!m_def) {
         setError(QStringLiteral("没有数据窗口定义。"));
         return -1;
     }
     const qsizetype n = static_cast<qsizetype>(m_columnCount);
+    QByteArray *out = &buf;
     if (heading) {
         for (qsizetype i = 0; i < n; ++i) {
             if (i > 0)
@@ -1634,6 +1542,8 @@ int DataStore::SaveAsText(QByteArray *out, bool heading) const {
             }
         }
         *out += "\r\n";
+        if (drain && out->size() >= (1 << 20) && !drain(*out))
+            return -1;
     }
     return 1;
 }
@@ -1643,14 +1553,29 @@ int DataStore::SaveAs(const QString &path, SaveAsType type, bool heading) const 
         setError(QStringLiteral("不支持的文件类型。"));
         return -1;
     }
-    QByteArray bytes;
-    if (SaveAsText(&bytes, heading) != 1) {
-        setError(QFileInfo(path).fileName() + u' ' + m_error);
+    // Written piece by piece into a temporary file beside the target, which
+    // replaces the older file only once it is complete.
+    AtomicFileWriter file(path, false);
+    if (!file.ok()) {
+        setError(QStringLiteral("不能写文件%1：%2").arg(path, file.error()));
         return -1;
     }
-    QString err;
-    if (!writeFileAtomically(path, bytes, &err, false)) {
-        setError(QStringLiteral("不能写文件%1：%2").arg(path, err));
+    QByteArray buf;
+    buf.reserve((1 << 20) + (1 << 16));
+    bool writeFailed = false;
+    auto drain = [&](QByteArray &b) {
+        if (!file.write(b)) {
+            writeFailed = true;
+            return false;
+        }
+        b.resize(0);
+        return true;
+    };
+    if (writeText(buf, drain, heading) != 1 || !drain(buf) || !file.commit()) {
+        if (writeFailed || file.error().size())
+            setError(QStringLiteral("不能写文件%1：%2").arg(path, file.error()));
+        else
+            setError(QFileInfo(path).fileName() + u' ' + m_error);
         return -1;
     }
     return 1;

@@ -313,6 +313,9 @@ private:
     bool cellNull(const detail::StoreRow &r, int col) const;
     detail::StoreRow newRow(RowStatus status);
     void applyFilterAndSortQuietly();
+    // The primary rows as tab-separated text into buf; drain, when given,
+    // takes what has gathered (and empties buf) every megabyte or so.
+    int writeText(QByteArray &buf, const std::function<bool(QByteArray &)> &drain, bool heading) const;
     void notifyReset(bool about);
 
     const DataWindowDef *m_def = nullptr;

@@ -102,6 +102,50 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
     return commitTemp(fd, tmp, path, err);
 }
 
+AtomicFileWriter::AtomicFileWriter(const QString &path, bool privateNew) : m_path(path) {
+    struct stat st {};
+    m_mode = privateNew ? 0600 : 0644;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+        m_mode = st.st_mode & 07777;
+    m_fd = openTempBeside(path, 0600, m_tmp);
+    if (m_fd < 0)
+        m_error = errnoText();
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        ::unlink(m_tmp.constData());
+    }
+}
+
+bool AtomicFileWriter::write(const char *data, qsizetype size) {
+    if (m_fd < 0)
+        return false;
+    if (!writeAll(m_fd, data, size)) {
+        m_error = errnoText();
+        ::close(m_fd);
+        ::unlink(m_tmp.constData());
+        m_fd = -1;
+        return false;
+    }
+    return true;
+}
+
+bool AtomicFileWriter::commit() {
+    if (m_fd < 0)
+        return false;
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::fchmod(fd, m_mode) != 0) {
+        m_error = errnoText();
+        ::close(fd);
+        ::unlink(m_tmp.constData());
+        return false;
+    }
+    return commitTemp(fd, m_tmp, m_path, &m_error);
+}
+
 bool copyFileReplace(const QString &src, const QString &dst, QString *err) {
     int in = ::open(QFile::encodeName(src).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {

@@ -14,6 +14,31 @@ namespace rt {
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *err = nullptr,
                          bool privateNew = true);
 
+// The same for a file written piece by piece: the pieces go to a temporary
+// file beside the target; commit() flushes it to disk and renames it over
+// the target.  A writer destroyed without commit removes its temporary
+// file and leaves the target as it was.
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(const QString &path, bool privateNew = true);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter &) = delete;
+    AtomicFileWriter &operator=(const AtomicFileWriter &) = delete;
+
+    bool ok() const { return m_fd >= 0; }
+    bool write(const char *data, qsizetype size);
+    bool write(const QByteArray &bytes) { return write(bytes.constData(), bytes.size()); }
+    bool commit();
+    QString error() const { return m_error; }
+
+private:
+    QString m_path;
+    QByteArray m_tmp;
+    int m_fd = -1;
+    unsigned m_mode = 0644;
+    QString m_error;
+};
+
 // Copies src over dst the same way: the older dst survives until the copy is
 // complete.  The result is writable by its owner whatever src was.
 bool copyFileReplace(const QString &src, const QString &dst, QString *err = nullptr);

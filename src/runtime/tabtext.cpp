@@ -2,6 +2,7 @@
 
 #include "runtime/codec.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace rt {
@@ -110,9 +111,11 @@ QString TabTextError::message() const {
 
 bool TabTextParser::open(QByteArrayView bytes, const QString &member, TabTextError *err) {
     m_member = member;
-    m_text.clear();
+    m_bytes = bytes;
+    m_record.clear();
     m_pos = m_end = 0;
     m_line = 0;
+    m_physical = 1;
     m_failed = false;
     m_unquoted.clear();
     m_emptyFile = bytes.isEmpty();
@@ -133,21 +136,10 @@ bool TabTextParser::open(QByteArrayView bytes, const QString &member, TabTextErr
         locateByte(bytes, nul, &line, &column);
         return fail(line, column, QStringLiteral("含有空字符，不是文本文件"));
     }
-    CodecError ce;
-    std::optional<QString> text = fromGb18030(bytes, &ce);
-    if (!text) {
-        long line;
-        int column;
-        locateByte(bytes, ce.offset, &line, &column);
-        return fail(line, column, QStringLiteral("含有不是GBK编码的字节"));
-    }
-    m_text = std::move(*text);
     // Line ends after the last line are no rows.
-    m_end = m_text.size();
-    while (m_end > 0 && (m_text[m_end - 1] == u'\n' || m_text[m_end - 1] == u'\r'))
+    m_end = bytes.size();
+    while (m_end > 0 && (bytes[m_end - 1] == '\n' || bytes[m_end - 1] == '\r'))
         --m_end;
-    m_line = 0;
-    m_physical = 1;
     return true;
 }
 
@@ -157,24 +149,73 @@ bool TabTextParser::next(std::vector<QStringView> &fields, TabTextError *err) {
     if (m_failed || m_pos >= m_end)
         return false;
     m_line = m_physical;
-    const QChar *s = m_text.constData();
+
+    // Where the record ends: the first line end outside quotes.  Tabs,
+    // quotes and line ends are never part of a GB18030 character, so the
+    // bytes can be split before they are decoded.
+    const char *b = m_bytes.data();
+    qsizetype e = m_pos;
+    long inner = 0;
+    bool atFieldStart = true;
+    bool quoted = false;
+    for (; e < m_end; ++e) {
+        const char c = b[e];
+        if (quoted) {
+            if (c == '"') {
+                if (e + 1 < m_end && b[e + 1] == '"')
+                    ++e;
+                else
+                    quoted = false;
+            } else if (c == '\n') {
+                ++inner;
+            }
+            continue;
+        }
+        if (atFieldStart && c == '"') {
+            quoted = true;
+            atFieldStart = false;
+            continue;
+        }
+        atFieldStart = c == '\t';
+        if (c == '\n')
+            break;
+    }
+    qsizetype stop = e;
+    if (e < m_end && stop > m_pos && b[stop - 1] == '\r')
+        --stop;   // CR LF
+    const QByteArrayView raw(b + m_pos, stop - m_pos);
+    m_pos = e < m_end ? e + 1 : m_end;
+    m_physical += inner + 1;
+
     auto fail = [&](int column, const QString &reason) {
         m_failed = true;
         if (err)
             *err = TabTextError{m_member, m_line, column, QString(), reason};
         return false;
     };
+    CodecError ce;
+    std::optional<QString> text = fromGb18030(raw, &ce);
+    if (!text) {
+        long line;
+        int column;
+        locateByte(raw, ce.offset, &line, &column);
+        return fail(column, QStringLiteral("含有不是GBK编码的字节"));
+    }
+    m_record = std::move(*text);
+
+    const QChar *s = m_record.constData();
+    const qsizetype end = m_record.size();
+    qsizetype pos = 0;
     for (;;) {
         const int column = static_cast<int>(fields.size()) + 1;
-        if (m_pos < m_end && s[m_pos] == u'"') {
-            const qsizetype start = m_pos + 1;
+        if (pos < end && s[pos] == u'"') {
+            const qsizetype start = pos + 1;
             qsizetype i = start;
             bool doubled = false;
             bool closed = false;
-            while (i < m_text.size()) {
-                const QChar c = s[i];
-                if (c == u'"') {
-                    if (i + 1 < m_text.size() && s[i + 1] == u'"') {
+            while (i < end) {
+                if (s[i] == u'"') {
+                    if (i + 1 < end && s[i + 1] == u'"') {
                         doubled = true;
                         i += 2;
                         continue;
@@ -182,56 +223,33 @@ bool TabTextParser::next(std::vector<QStringView> &fields, TabTextError *err) {
                     closed = true;
                     break;
                 }
-                if (c == u'\n')
-                    ++m_physical;
                 ++i;
             }
             if (!closed)
                 return fail(column, QStringLiteral("引号没有结束"));
-            QStringView inner(s + start, i - start);
+            const QStringView inside(s + start, i - start);
             if (doubled) {
-                m_unquoted.push_back(unquote(inner));
+                m_unquoted.push_back(unquote(inside));
                 fields.push_back(m_unquoted.back());
             } else {
-                fields.push_back(inner);
+                fields.push_back(inside);
             }
-            m_pos = i + 1;
-            if (m_pos >= m_end) {
-                m_pos = m_text.size();
+            pos = i + 1;
+            if (pos >= end)
                 return true;
-            }
-            const QChar c = s[m_pos];
-            if (c == u'\t') {
-                ++m_pos;
+            if (s[pos] == u'\t') {
+                ++pos;
                 continue;
-            }
-            if (c == u'\n' || (c == u'\r' && m_pos + 1 < m_text.size() && s[m_pos + 1] == u'\n')) {
-                m_pos += (c == u'\r') ? 2 : 1;
-                ++m_physical;
-                return true;
             }
             return fail(column, QStringLiteral("引号后面有多余的字符"));
         }
-        const qsizetype start = m_pos;
-        qsizetype i = start;
-        while (i < m_end && s[i] != u'\t' && s[i] != u'\n')
+        qsizetype i = pos;
+        while (i < end && s[i] != u'\t')
             ++i;
-        if (i < m_end && s[i] == u'\t') {
-            fields.push_back(QStringView(s + start, i - start));
-            m_pos = i + 1;
-            continue;
-        }
-        qsizetype stop = i;
-        if (i < m_end && stop > start && s[stop - 1] == u'\r')
-            --stop;   // CR LF
-        fields.push_back(QStringView(s + start, stop - start));
-        if (i >= m_end) {
-            m_pos = m_text.size();
-        } else {
-            m_pos = i + 1;
-            ++m_physical;
-        }
-        return true;
+        fields.push_back(QStringView(s + pos, i - pos));
+        if (i >= end)
+            return true;
+        pos = i + 1;
     }
 }
 
@@ -436,28 +454,33 @@ std::optional<QByteArray> writeTabText(const std::vector<QVariantList> &rows, co
 
 std::optional<double> parsePlainDecimal(QStringView text) {
     text = text.trimmed();
+    char buf[64];
+    qsizetype n = 0;
     qsizetype i = 0;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        if (text[i] == u'-')
+            buf[n++] = '-';
         ++i;
+    }
     int digits = 0;
     int points = 0;
-    for (qsizetype k = i; k < text.size(); ++k) {
-        const char16_t c = text[k].unicode();
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
         if (c >= u'0' && c <= u'9')
             ++digits;
         else if (c == u'.')
             ++points;
         else
             return std::nullopt;
+        if (n >= static_cast<qsizetype>(sizeof buf))
+            return std::nullopt;   // far more digits than any column holds
+        buf[n++] = static_cast<char>(c);
     }
     if (digits == 0 || points > 1)
         return std::nullopt;
-    bool ok = false;
-    QStringView body = text;
-    if (!body.isEmpty() && body.front() == u'+')
-        body = body.mid(1);
-    const double v = body.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
+    double v = 0;
+    const auto r = std::from_chars(buf, buf + n, v, std::chars_format::fixed);
+    if (r.ec != std::errc() || r.ptr != buf + n || !std::isfinite(v))
         return std::nullopt;
     return v;
 }

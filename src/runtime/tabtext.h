@@ -72,19 +72,22 @@ std::optional<TabTextRows> readTabText(QByteArrayView bytes, const TabLayout &la
 // next() hands out each line's fields as views valid until the next call.
 class TabTextParser {
 public:
-    // False (with err) when the bytes are not GB18030 text.
+    // Takes the member; the bytes must stay as they are while the parser
+    // reads them.  False (with err) for what is plainly no GBK text.
     bool open(QByteArrayView bytes, const QString &member, TabTextError *err = nullptr);
     bool isEmptyFile() const { return m_emptyFile; }
-    // The next line's fields; false at the end, or on a malformed line (an
-    // unterminated quote, text after a closing quote), with err set.
+    // The next line's fields; false at the end, or on a malformed line
+    // (bytes that are not GB18030, an unterminated quote, text after a
+    // closing quote), with err set.  Each line is decoded as it is reached.
     bool next(std::vector<QStringView> &fields, TabTextError *err = nullptr);
     bool failed() const { return m_failed; }
-    long lineNumber() const { return m_line; }   // of the line last handed out
+    long lineNumber() const { return m_line; }   // where the line last handed out starts
     const QString &member() const { return m_member; }
 
 private:
-    QString m_text;
+    QByteArrayView m_bytes;
     QString m_member;
+    QString m_record;          // the current line, decoded
     qsizetype m_pos = 0;
     qsizetype m_end = 0;       // end of the last non-empty line
     long m_line = 0;           // line where the current record starts

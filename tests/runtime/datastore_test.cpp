@@ -1,5 +1,6 @@
 #include "runtime/codec.h"
 #include "runtime/datastore.h"
+#include "runtime/datastore_p.h"
 #include "runtime/transaction.h"
 #include "support/fixtures.h"
 
@@ -295,6 +296,8 @@ TEST_F(Rows, SetItemConvertsAndRefusesWhatDoesNotFit) {
         {2, 12, true, "12"},
         {3, u"12.30"_qs, true, "12.3"},
         {3, u" 7 "_qs, true, "7"},
+        {3, u".5"_qs, true, "0.5"},
+        {3, u"-3."_qs, true, "-3"},
         {3, u"1.234"_qs, false, nullptr},
         {3, u"x"_qs, false, nullptr},
         {3, u""_qs, true, nullptr},          // null
@@ -466,6 +469,80 @@ TEST_F(Rows, DescribeAnswersTheUsualQuestions) {
     EXPECT_EQ(ds.Describe(u"DataWindow.Table.UpdateTable"_qs), u"t"_qs);
     EXPECT_EQ(ds.ColumnNumber(u"NAME"_qs), 2);
     EXPECT_EQ(ds.ColumnNumber(u"none"_qs), 0);
+}
+
+} // namespace
+
+namespace {
+
+// SQLite through the driver and through the direct path gives the same rows
+// and writes the same rows.
+class StorePaths : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    void TearDown() override { rt::detail::g_sqliteDirect = true; }
+    void open(rt::Transaction &tr, const QString &name) {
+        QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
+        tr.DBMS = u"SQLite"_qs;
+        tr.Database = dir.filePath(name);
+        ASSERT_EQ(tr.Connect(), 0);
+        for (const char *sql :
+             {"create table t (k char(3) not null, name char(10), n numeric(9,2), i integer, d date, primary key (k))",
+              "insert into t values ('a', '北京', 1.5, 1, '2020-01-02')",
+              "insert into t values ('b', 12, '7', '3', 'not a date')",
+              "insert into t values ('c', 1.25, null, 2.0, null)",
+              "insert into t values ('d', '', 'x', null, '2021-02-03 00:00:00')"})
+            ASSERT_TRUE(tr.exec(QString::fromUtf8(sql))) << sql;
+    }
+    QStringList cells(rt::DataStore &ds) {
+        QStringList out;
+        for (long r = 1; r <= ds.RowCount(); ++r)
+            for (int c = 1; c <= ds.ColumnCount(); ++c)
+                out << (ds.IsNull(r, c) ? u"null"_qs
+                                        : ds.GetItemString(r, c) + u':' + QString::number(ds.GetItem(r, c).typeId()));
+        return out;
+    }
+    QString dump(rt::Transaction &tr) {
+        QStringList out;
+        tr.select(u"select k, name, n, i, d, typeof(name), typeof(n), typeof(d) from t order by k"_qs, {},
+                  [&](const QSqlRecord &r) {
+                      QStringList f;
+                      for (int i = 0; i < r.count(); ++i)
+                          f << (r.value(i).isNull() ? u"-"_qs : r.value(i).toString());
+                      out << f.join(u'|');
+                      return true;
+                  });
+        return out.join(u' ');
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(StorePaths, TheDirectPathAndTheDriverAgree) {
+    QStringList seen[2];
+    QString written[2];
+    for (int direct = 0; direct < 2; ++direct) {
+        rt::detail::g_sqliteDirect = direct == 1;
+        rt::Transaction tr;
+        open(tr, QStringLiteral("p%1.db").arg(direct));
+        rt::DataStore ds(tDef());
+        ds.SetTransObject(tr);
+        ASSERT_EQ(ds.Retrieve(), 4);
+        seen[direct] = cells(ds);
+        ds.SetItem(1, 2, u"上海"_qs);
+        ds.SetItem(2, 1, u"e"_qs);
+        ds.SetItem(2, 5, QDate(2022, 12, 31));
+        const long r = ds.InsertRow(0);
+        ds.SetItem(r, 1, u"f"_qs);
+        ds.SetItem(r, 3, 0.1);
+        ds.DeleteRow(4);
+        ASSERT_TRUE(rt::UpdateStores({&ds})) << qPrintable(tr.SQLErrText);
+        written[direct] = dump(tr);
+    }
+    EXPECT_EQ(seen[0], seen[1]);
+    EXPECT_EQ(written[0], written[1]);
+    EXPECT_EQ(seen[1].mid(5, 5), QStringList({u"b:10"_qs, u"12:10"_qs, u"7:6"_qs, u"3:4"_qs, u"not a date:10"_qs}));
+    EXPECT_EQ(seen[1][17], u"x:10"_qs) << "text that is no number stays as it was read";
+    EXPECT_EQ(seen[1][19], u"2021-02-03:14"_qs);
 }
 
 } // namespace

@@ -76,8 +76,9 @@ TEST(TabText, RoundTripsEveryKindOfValue) {
             const QVariant &got = back->rows[r][c];
             if (c >= 2) {
                 EXPECT_EQ(want.isValid(), got.isValid()) << r << "," << c;
-                if (want.isValid())
+                if (want.isValid()) {
                     EXPECT_EQ(got.toString(), want.toString()) << r << "," << c;
+                }
             } else {
                 EXPECT_EQ(got.toString(), want.toString()) << r << "," << c;
                 EXPECT_FALSE(got.toString().isNull()) << "an empty text field is \"\", not null";

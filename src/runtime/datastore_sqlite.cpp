@@ -1,0 +1,253 @@
+// The DataStore's direct path to SQLite: Retrieve and Update of large
+// stores go straight to the connection that the Qt driver opened, without a
+// QVariant per value.  The statements run on the same connection, so they
+// are inside the caller's transaction like every other statement.
+
+#include "runtime/datastore_p.h"
+
+#include "runtime/tabtext.h"
+#include "runtime/transaction.h"
+
+#include <QSqlDriver>
+#include <QSqlQuery>
+
+#include <cmath>
+#include <sqlite3.h>
+
+namespace rt::detail {
+namespace {
+
+// The driver must use this very library: compare its version with ours.
+bool sameLibrary(Transaction &tr) {
+    static int answer = -1;   // the process has one SQLite library
+    if (answer < 0) {
+        QSqlQuery q(tr.database());
+        answer = q.exec(QStringLiteral("select sqlite_version()")) && q.next() &&
+                 q.value(0).toString() == QString::fromLatin1(sqlite3_libversion());
+    }
+    return answer == 1;
+}
+
+QString errorOf(sqlite3 *db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
+
+bool isAscii(const unsigned char *p, int n) {
+    for (int i = 0; i < n; ++i)
+        if (p[i] >= 0x80)
+            return false;
+    return true;
+}
+
+void textCell(CellsBuilder &b, const unsigned char *p, int n) {
+    if (isAscii(p, n))
+        b.ascii(reinterpret_cast<const char *>(p), n);
+    else
+        b.text(QString::fromUtf8(reinterpret_cast<const char *>(p), n));
+}
+
+// A value of the database, kept in the column's type as the Qt path keeps
+// it (see dbCell in datastore.cpp).
+void sqliteCell(CellsBuilder &b, sqlite3_stmt *st, int i, const DwColumn &col) {
+    const int type = sqlite3_column_type(st, i);
+    if (type == SQLITE_NULL) {
+        b.null();
+        return;
+    }
+    switch (col.type) {
+    case ColType::Char:
+    case ColType::LongVarchar:
+        if (type == SQLITE_FLOAT) {
+            b.text(QString::fromLatin1(formatPlainNumber(sqlite3_column_double(st, i), 15)));
+        } else {
+            const unsigned char *p = sqlite3_column_text(st, i);
+            textCell(b, p, sqlite3_column_bytes(st, i));
+        }
+        return;
+    case ColType::Integer:
+    case ColType::Numeric: {
+        double d;
+        if (type == SQLITE_INTEGER) {
+            const sqlite3_int64 v = sqlite3_column_int64(st, i);
+            if (col.type == ColType::Integer)
+                b.integer(v);
+            else
+                b.number(static_cast<double>(v));
+            return;
+        }
+        if (type == SQLITE_FLOAT) {
+            d = sqlite3_column_double(st, i);
+        } else {
+            const unsigned char *p = sqlite3_column_text(st, i);
+            const int n = sqlite3_column_bytes(st, i);
+            const QString s = QString::fromUtf8(reinterpret_cast<const char *>(p), n);
+            if (s.trimmed().isEmpty()) {
+                b.null();
+                return;
+            }
+            std::optional<double> v = parsePlainDecimal(s);
+            if (!v) {
+                bool ok = false;
+                const double x = s.toDouble(&ok);
+                if (ok && std::isfinite(x))
+                    v = x;
+            }
+            if (!v) {
+                b.text(s);
+                return;
+            }
+            d = *v;
+        }
+        if (col.type == ColType::Integer && std::abs(d - std::round(d)) < 1e-9 && std::abs(d) < 9.0e15)
+            b.integer(std::llround(d));
+        else
+            b.number(d);
+        return;
+    }
+    case ColType::Date: {
+        const unsigned char *p = sqlite3_column_text(st, i);
+        const int n = sqlite3_column_bytes(st, i);
+        const QString s = QString::fromUtf8(reinterpret_cast<const char *>(p), n);
+        const QDate d = parseIsoDate(s);
+        if (d.isValid())
+            b.date(d);
+        else if (s.isEmpty())
+            b.null();
+        else
+            b.text(s);
+        return;
+    }
+    }
+    b.null();
+}
+
+int bindVariant(sqlite3_stmt *st, int i, const QVariant &v) {
+    if (!v.isValid() || v.isNull())
+        return sqlite3_bind_null(st, i);
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::Bool:
+        return sqlite3_bind_int64(st, i, v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(st, i, v.toDouble());
+    case QMetaType::QDate: {
+        const QByteArray iso = v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+        return sqlite3_bind_text(st, i, iso.constData(), static_cast<int>(iso.size()), SQLITE_TRANSIENT);
+    }
+    default: {
+        const QString s = v.toString();
+        return sqlite3_bind_text16(st, i, s.utf16(), static_cast<int>(s.size() * 2), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+} // namespace
+
+bool g_sqliteDirect = true;
+
+sqlite3 *sqliteHandle(Transaction &tr) {
+    if (!g_sqliteDirect || tr.dbms() != Dbms::SQLite || !tr.isConnected())
+        return nullptr;
+    const QVariant h = tr.database().driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    sqlite3 *db = *static_cast<sqlite3 *const *>(h.constData());
+    return db && sameLibrary(tr) ? db : nullptr;
+}
+
+bool sqliteRetrieve(sqlite3 *db, const QString &sql, const QVariantList &args, const std::vector<DwColumn> &cols,
+                    const std::function<bool(QByteArray &&block)> &onRow, QString *err) {
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare16_v2(db, sql.utf16(), static_cast<int>(sql.size() * 2), &st, nullptr) != SQLITE_OK) {
+        *err = errorOf(db);
+        return false;
+    }
+    struct Finalize {
+        sqlite3_stmt *st;
+        ~Finalize() { sqlite3_finalize(st); }
+    } guard{st};
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (bindVariant(st, static_cast<int>(i) + 1, args[i]) != SQLITE_OK) {
+            *err = errorOf(db);
+            return false;
+        }
+    }
+    const int n = static_cast<int>(cols.size());
+    if (sqlite3_column_count(st) < n) {
+        *err = QStringLiteral("查询返回%1列，数据窗口有%2列。").arg(sqlite3_column_count(st)).arg(n);
+        return false;
+    }
+    CellsBuilder b;
+    for (;;) {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_DONE)
+            return true;
+        if (rc != SQLITE_ROW) {
+            *err = errorOf(db);
+            return false;
+        }
+        b.start(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            sqliteCell(b, st, i, cols[static_cast<size_t>(i)]);
+        if (!onRow(b.finish()))
+            return true;
+    }
+}
+
+SqliteStatement::SqliteStatement(sqlite3 *db, const QString &sql) : m_db(db) {
+    if (sqlite3_prepare16_v2(db, sql.utf16(), static_cast<int>(sql.size() * 2), &m_st, nullptr) != SQLITE_OK) {
+        m_error = errorOf(db);
+        m_st = nullptr;
+    }
+}
+
+SqliteStatement::~SqliteStatement() {
+    if (m_st)
+        sqlite3_finalize(m_st);
+}
+
+bool SqliteStatement::bindCell(int i, const CellView &c) {
+    int rc = SQLITE_OK;
+    switch (c.tag) {
+    case TagNull:
+        rc = sqlite3_bind_null(m_st, i);
+        break;
+    case TagAscii:
+        rc = sqlite3_bind_text(m_st, i, c.data, static_cast<int>(c.size), SQLITE_STATIC);
+        break;
+    case TagUtf16:
+        rc = sqlite3_bind_text16(m_st, i, c.data, static_cast<int>(c.size), SQLITE_STATIC);
+        break;
+    case TagDouble:
+        rc = sqlite3_bind_double(m_st, i, c.number());
+        break;
+    case TagInt:
+        rc = sqlite3_bind_int64(m_st, i, c.integer());
+        break;
+    case TagDate: {
+        const QByteArray iso = c.date().toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+        rc = sqlite3_bind_text(m_st, i, iso.constData(), static_cast<int>(iso.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+    if (rc != SQLITE_OK)
+        m_error = errorOf(m_db);
+    return rc == SQLITE_OK;
+}
+
+long SqliteStatement::exec() {
+    const int rc = sqlite3_step(m_st);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        m_error = errorOf(m_db);
+        sqlite3_reset(m_st);
+        sqlite3_clear_bindings(m_st);
+        return -1;
+    }
+    sqlite3_reset(m_st);
+    sqlite3_clear_bindings(m_st);
+    return sqlite3_changes(m_db);
+}
+
+} // namespace rt::detail
