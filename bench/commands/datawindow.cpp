@@ -1,0 +1,342 @@
+// vemb10-bench datawindow [ROWS]
+//
+// The DataWindow engine on a realistic installation of ROWS achievements
+// (100000 by default), each figure against the sqlite3 shell in the same run:
+//   1. Retrieve every vemb row into a store and SaveAs the tab-separated
+//      file (GBK), against `sqlite3 -separator` of the same SELECT piped
+//      through iconv;
+//   2. ImportFile of that file and Update (the inserts in one transaction)
+//      into an empty table, against the shell's `.import` of the same file
+//      converted to UTF-8;
+//   3. the peak memory of the store of all rows (measured in a child
+//      process), against the size of the file.
+// Each timing is the best of three runs.  The last three lines are the
+// ratios.
+
+#include "app/provision.h"
+#include "app/startup.h"
+#include "bench/command.h"
+#include "bench/generator.h"
+#include "datawindows/definitions.h"
+#include "runtime/datastore.h"
+#include "runtime/fileops.h"
+#include "runtime/transaction.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+double bestOf(int runs, const std::function<bool()> &work, bool *ok) {
+    double best = -1;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        if (!work()) {
+            *ok = false;
+            return -1;
+        }
+        const double s = t.nsecsElapsed() / 1e9;
+        if (best < 0 || s < best)
+            best = s;
+    }
+    return best;
+}
+
+bool connectTo(rt::Transaction &tr, const QString &file) {
+    tr.DBMS = QStringLiteral("SQLite");
+    tr.Database = QFileInfo(file).absoluteFilePath();
+    return tr.Connect() == 0;
+}
+
+long long countRows(const QString &db) {
+    rt::Transaction tr;
+    if (!connectTo(tr, db))
+        return -1;
+    auto v = tr.selectValue(QStringLiteral("select count(*) from vemb"));
+    return v ? v->toLongLong() : -1;
+}
+
+// Runs a program with its output into a file, or two chained, waiting.
+bool runPipe(const QString &prog1, const QStringList &args1, const QString &prog2, const QStringList &args2,
+             const QString &outFile) {
+    QProcess a, b;
+    if (prog2.isEmpty()) {
+        a.setStandardOutputFile(outFile);
+    } else {
+        a.setStandardOutputProcess(&b);
+        b.setStandardOutputFile(outFile);
+        b.start(prog2, args2);
+    }
+    a.start(prog1, args1);
+    if (!a.waitForFinished(-1) || a.exitStatus() != QProcess::NormalExit || a.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(prog1), a.readAllStandardError().constData());
+        return false;
+    }
+    if (!prog2.isEmpty() &&
+        (!b.waitForFinished(-1) || b.exitStatus() != QProcess::NormalExit || b.exitCode() != 0)) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(prog2), b.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
+qint64 procStatus(const char *key) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray k(key);
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(k))
+            return line.mid(k.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+void resetPeak() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+// datawindow-memory retrieve DB | import FILE: the peak memory of one store.
+int memory(const QStringList &args) {
+    if (args.size() != 2)
+        return 2;
+    static const rt::DataWindowDef def = dw::wholeTable(u"vemb");
+    rt::Transaction tr;
+    const bool retrieve = args[0] == u"retrieve";
+    if (retrieve && !connectTo(tr, args[1]))
+        return 1;
+    rt::DataStore ds(def);
+    ds.SetTransObject(tr);
+    const qint64 before = procStatus("VmRSS:");
+    resetPeak();
+    const long rows = retrieve ? ds.Retrieve() : ds.ImportFile(args[1]);
+    const qint64 peak = std::max(procStatus("VmHWM:"), procStatus("VmRSS:"));
+    std::printf("rows %ld\npeak_bytes %lld\n", rows, static_cast<long long>(peak - before));
+    return rows > 0 ? 0 : 1;
+}
+
+// datawindow-once saveas DB OUT | import FILE DB: one run of a measurement,
+// for a profiler; prints the seconds of its parts.
+int once(const QStringList &args) {
+    if (args.size() != 3)
+        return 2;
+    static const rt::DataWindowDef def = dw::wholeTable(u"vemb");
+    rt::Transaction tr;
+    QElapsedTimer t;
+    if (args[0] == u"saveas") {
+        if (!connectTo(tr, args[1]))
+            return 1;
+        rt::DataStore ds(def);
+        ds.SetTransObject(tr);
+        t.start();
+        const long n = ds.Retrieve();
+        std::printf("retrieve %ld rows %.3f s\n", n, t.nsecsElapsed() / 1e9);
+        t.restart();
+        QByteArray bytes;
+        ds.SaveAsText(&bytes);
+        std::printf("saveastext %.3f s\n", t.nsecsElapsed() / 1e9);
+        t.restart();
+        rt::writeFileAtomically(args[2], bytes, nullptr, false);
+        std::printf("write %.3f s\n", t.nsecsElapsed() / 1e9);
+        return 0;
+    }
+    if (!connectTo(tr, args[2]))
+        return 1;
+    rt::DataStore ds(def);
+    ds.SetTransObject(tr);
+    t.start();
+    const long n = ds.ImportFile(args[1]);
+    std::printf("import %ld rows %.3f s\n", n, t.nsecsElapsed() / 1e9);
+    t.restart();
+    const bool ok = rt::UpdateStores({&ds});
+    std::printf("update %s %.3f s\n", ok ? "ok" : "failed", t.nsecsElapsed() / 1e9);
+    return ok ? 0 : 1;
+}
+
+qint64 childPeak(const QString &mode, const QString &path) {
+    QProcess p;
+    p.start(bench::selfPath(), {QStringLiteral("datawindow-memory"), mode, path});
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        return -1;
+    for (const QByteArray &line : p.readAllStandardOutput().split('\n'))
+        if (line.startsWith("peak_bytes "))
+            return line.mid(11).toLongLong();
+    return -1;
+}
+
+int run(const QStringList &args) {
+    const int rows = args.isEmpty() ? 100000 : args[0].toInt();
+    if (rows <= 0)
+        return 2;
+    QTemporaryDir tmp;
+    // VEMB10_BENCH_INSTALLATION names a folder that keeps the generated
+    // installation between runs (it is made there when missing).
+    const QString keep = qEnvironmentVariable("VEMB10_BENCH_INSTALLATION");
+    const QString instDir = keep.isEmpty() ? tmp.filePath(QStringLiteral("installation")) : keep;
+    bench::Generated g;
+    QString err;
+    QElapsedTimer gen;
+    gen.start();
+    if (!keep.isEmpty() && QFileInfo::exists(rt::joinPath(keep, QStringLiteral("vemb10.db")))) {
+        g.dir = keep;
+        g.dbFile = rt::joinPath(keep, QStringLiteral("vemb10.db"));
+        g.achievements = countRows(g.dbFile);
+        rt::Transaction c;
+        if (connectTo(c, g.dbFile))
+            for (const char *t : {"cgwcr", "cgwcdw", "jdwyhmd", "zlqk"})
+                g.childRows += c.selectValue(QStringLiteral("select count(*) from %1").arg(QLatin1String(t)))
+                                   .value_or(0).toLongLong();
+        if (g.achievements != rows) {
+            std::fprintf(stderr, "%s holds %lld achievements, not %d\n", qPrintable(keep),
+                         static_cast<long long>(g.achievements), rows);
+            return 1;
+        }
+    } else {
+        bench::GeneratorOptions opt;
+        opt.achievements = rows;
+        if (!bench::generateInstallation(instDir, opt, &g, &err)) {
+            std::fprintf(stderr, "cannot generate the installation: %s\n", qPrintable(err));
+            return 1;
+        }
+    }
+    std::printf("installation: %lld achievements, %lld child rows, %lld bytes (ready in %.1f s)\n",
+                static_cast<long long>(g.achievements), static_cast<long long>(g.childRows),
+                static_cast<long long>(QFileInfo(g.dbFile).size()), gen.nsecsElapsed() / 1e9);
+
+    static const rt::DataWindowDef def = dw::wholeTable(u"vemb");
+    const QString oursTxt = tmp.filePath(QStringLiteral("vemb_ours.txt"));
+    const QString shellTxt = tmp.filePath(QStringLiteral("vemb_sqlite3.txt"));
+    bool ok = true;
+
+    // 1. Retrieve and SaveAs.
+    rt::Transaction tr;
+    if (!connectTo(tr, g.dbFile)) {
+        std::fprintf(stderr, "cannot connect: %s\n", qPrintable(tr.SQLErrText));
+        return 1;
+    }
+    const double ours1 = bestOf(3, [&] {
+        rt::DataStore ds(def);
+        ds.SetTransObject(tr);
+        if (ds.Retrieve() != rows) {
+            std::fprintf(stderr, "retrieve: %s\n", qPrintable(ds.lastError()));
+            return false;
+        }
+        if (ds.SaveAs(oursTxt) != 1) {
+            std::fprintf(stderr, "saveas: %s\n", qPrintable(ds.lastError()));
+            return false;
+        }
+        return true;
+    }, &ok);
+    tr.Disconnect();
+    const double shell1 = bestOf(3, [&] {
+        return runPipe(QStringLiteral("sqlite3"),
+                       {QStringLiteral("-batch"), QStringLiteral("-separator"), QStringLiteral("\t"),
+                        QStringLiteral("-newline"), QStringLiteral("\r\n"), g.dbFile, def.select},
+                       QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"),
+                                                 QStringLiteral("GBK")},
+                       shellTxt);
+    }, &ok);
+    if (!ok)
+        return 1;
+    const qint64 fileSize = QFileInfo(oursTxt).size();
+    std::printf("retrieve + saveas: ours %.3f s (%lld bytes), sqlite3 | iconv %.3f s (%lld bytes)\n", ours1,
+                static_cast<long long>(fileSize), shell1, static_cast<long long>(QFileInfo(shellTxt).size()));
+
+    // 2. ImportFile and Update into an empty table.
+    const QString empty = tmp.filePath(QStringLiteral("empty.db"));
+    {
+        QFile(empty).open(QIODevice::WriteOnly);
+        rt::Transaction e;
+        if (!connectTo(e, empty) || !vemb::createSchema(e, &err)) {
+            std::fprintf(stderr, "cannot make an empty database: %s\n", qPrintable(err));
+            return 1;
+        }
+    }
+    const QString target = tmp.filePath(QStringLiteral("target.db"));
+    auto freshTarget = [&] {
+        QFile::remove(target);
+        return QFile::copy(empty, target);
+    };
+    double ours2 = -1, shell2 = -1;
+    for (int i = 0; i < 3 && ok; ++i) {
+        ok = freshTarget();
+        rt::Transaction t2;
+        ok = ok && connectTo(t2, target);
+        QElapsedTimer t;
+        t.start();
+        {
+            rt::DataStore ds(def);
+            ds.SetTransObject(t2);
+            const long n = ds.ImportFile(oursTxt);
+            if (n != rows) {
+                std::fprintf(stderr, "import: %ld, %s\n", n, qPrintable(ds.lastError()));
+                return 1;
+            }
+            if (!rt::UpdateStores({&ds})) {
+                std::fprintf(stderr, "update: %s\n", qPrintable(t2.SQLErrText));
+                return 1;
+            }
+        }
+        const double s = t.nsecsElapsed() / 1e9;
+        t2.Disconnect();
+        if (countRows(target) != rows) {
+            std::fprintf(stderr, "import wrote %lld rows\n", countRows(target));
+            return 1;
+        }
+        if (ours2 < 0 || s < ours2)
+            ours2 = s;
+    }
+    const QString utf8 = tmp.filePath(QStringLiteral("vemb_utf8.txt"));
+    ok = ok && runPipe(QStringLiteral("iconv"),
+                       {QStringLiteral("-f"), QStringLiteral("GBK"), QStringLiteral("-t"), QStringLiteral("UTF-8"),
+                        oursTxt},
+                       QString(), {}, utf8);
+    for (int i = 0; i < 3 && ok; ++i) {
+        ok = freshTarget();
+        QElapsedTimer t;
+        t.start();
+        ok = ok && runPipe(QStringLiteral("sqlite3"),
+                           {QStringLiteral("-batch"), target, QStringLiteral(".mode tabs"),
+                            QStringLiteral(".import ") + utf8 + QStringLiteral(" vemb")},
+                           QString(), {}, tmp.filePath(QStringLiteral("import.log")));
+        const double s = t.nsecsElapsed() / 1e9;
+        if (ok && countRows(target) != rows) {
+            std::fprintf(stderr, "sqlite3 .import wrote %lld rows\n", countRows(target));
+            return 1;
+        }
+        if (shell2 < 0 || s < shell2)
+            shell2 = s;
+    }
+    if (!ok)
+        return 1;
+    std::printf("importfile + update: ours %.3f s, sqlite3 .import %.3f s\n", ours2, shell2);
+
+    // 3. The store's peak memory.
+    const qint64 peak = childPeak(QStringLiteral("retrieve"), g.dbFile);
+    const qint64 importPeak = childPeak(QStringLiteral("import"), oursTxt);
+    if (peak <= 0) {
+        std::fprintf(stderr, "cannot measure the store's memory\n");
+        return 1;
+    }
+    std::printf("store of %d rows: peak %.1f MB after retrieve, %.1f MB after import, file %.1f MB\n", rows,
+                peak / 1048576.0, importPeak / 1048576.0, fileSize / 1048576.0);
+
+    std::printf("retrieve_saveas_ratio %.2f\n", ours1 / shell1);
+    std::printf("import_update_ratio %.2f\n", ours2 / shell2);
+    std::printf("store_memory_ratio %.2f\n", static_cast<double>(peak) / static_cast<double>(fileSize));
+    return 0;
+}
+
+} // namespace
+
+VEMB_BENCH_COMMAND("datawindow", "[ROWS]  retrieve, saveas, import and update of vemb against the sqlite3 shell", run);
+VEMB_BENCH_COMMAND("datawindow-memory", "", memory);
+VEMB_BENCH_COMMAND("datawindow-once", "", once);

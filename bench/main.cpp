@@ -1,0 +1,41 @@
+// vemb10-bench COMMAND [ARGS...]: the benchmarks of vemb10.  Each command
+// does its work and the same work with a standard tool in the same run and
+// prints the ratio.  Run without arguments for the list.
+
+#include "bench/command.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstring>
+
+namespace bench {
+namespace {
+std::vector<Command> &registry() {
+    static std::vector<Command> all;
+    return all;
+}
+} // namespace
+
+const std::vector<Command> &commands() { return registry(); }
+
+Registrar::Registrar(const char *name, const char *usage, CommandFn run) { registry().push_back({name, usage, run}); }
+
+QString selfPath() { return QCoreApplication::applicationFilePath(); }
+
+} // namespace bench
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (!args.isEmpty()) {
+        for (const bench::Command &c : bench::commands())
+            if (args.front() == QLatin1String(c.name))
+                return c.run(args.mid(1));
+    }
+    std::fprintf(stderr, "usage: vemb10-bench COMMAND [ARGS...]\n");
+    for (const bench::Command &c : bench::commands())
+        if (c.usage[0])
+            std::fprintf(stderr, "  %s %s\n", c.name, c.usage);
+    return 2;
+}
