@@ -91,14 +91,14 @@ ClassLoad loadClassMember(rt::Transaction &tr, const QByteArray &bytes, const QS
     }
     RowWriter writer(tr);
     rt::TransactionScope scope(tr);
-    if (!scope.ok() || !writer.replace(exportLayout(), rows->rows) || !rebuildClassCodeRows(writer) ||
+    if (!scope.ok() || !writer.replace(exportLayout(), *rows) || !rebuildClassCodeRows(writer) ||
         !scope.commit()) {
         if (message)
             *message = tr.SQLErrText;
         return ClassLoad::Failed;
     }
     if (count)
-        *count = static_cast<long>(rows->rows.size());
+        *count = rows->rowCount();
     return ClassLoad::Imported;
 }
 

@@ -58,13 +58,13 @@ CodeTableLoad loadCodeTable(rt::Transaction &tr, const CodeTablePackage &p, cons
         return out;
     }
     RowWriter writer(tr);
-    if (!writer.replace(layout, rows->rows)) {
+    if (!writer.replace(layout, *rows)) {
         out.result = CodeTableLoad::Result::Failed;
         out.message = tr.SQLErrText;
         return out;
     }
     out.result = CodeTableLoad::Result::Replaced;
-    out.rows = static_cast<long>(rows->rows.size());
+    out.rows = rows->rowCount();
     return out;
 }
 

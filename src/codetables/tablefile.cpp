@@ -1,30 +1,25 @@
 #include "codetables/tablefile.h"
 
 #include <QHash>
+#include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlQuery>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 
 namespace vemb {
 namespace {
 
-// The text of a key, for comparing and for the message.
-QString keyText(const QVariantList &row, const std::vector<int> &cols, const rt::TabLayout &layout) {
-    QString out;
-    for (size_t i = 0; i < cols.size(); ++i) {
-        if (i)
-            out += QChar(0x1f);
-        out += rt::tabValueText(row[cols[i]], layout[static_cast<size_t>(cols[i])]);
-    }
-    return out;
-}
-
-QString keyShown(const QVariantList &row, const std::vector<int> &cols, const rt::TabLayout &layout) {
+// The text a key is compared by and shown with.
+QString keyShown(const MemberRows &rows, long row, const std::vector<int> &cols, const rt::DataWindowDef &layout) {
     QStringList parts;
-    for (int c : cols)
-        parts << QStringLiteral("%1 = %2").arg(layout[static_cast<size_t>(c)].name,
-                                             rt::tabValueText(row[c], layout[static_cast<size_t>(c)]));
+    for (int c : cols) {
+        const rt::DwColumn &d = layout.columns[static_cast<size_t>(c)];
+        const QString v = rows.isText(c) ? rows.text(row, c).toString()
+                                         : rt::tabValueText(rows.value(row, c), {d.name, d.type, d.width, d.scale});
+        parts << QStringLiteral("%1 = %2").arg(d.name, v);
+    }
     return parts.join(QStringLiteral("，"));
 }
 
@@ -39,7 +34,33 @@ void takeError(rt::Transaction &tr, const QSqlError &e) {
     tr.setError(text.trimmed(), ok ? code : 0);
 }
 
+// A null of the column's type, so that every driver binds it as null.
+QVariant typedNull(const rt::DwColumn &c) {
+    switch (c.type) {
+    case rt::ColType::Integer:
+        return QVariant(QMetaType::fromType<qlonglong>());
+    case rt::ColType::Numeric:
+        return QVariant(QMetaType::fromType<double>());
+    case rt::ColType::Date:
+        return QVariant(QMetaType::fromType<QDate>());
+    default:
+        return QVariant(QMetaType::fromType<QString>());
+    }
+}
+
+// sqlite binds a null pointer as null; an empty text needs a real one.
+const void *textOf(QStringView t) { return t.isEmpty() ? static_cast<const void *>(u"") : t.utf16(); }
+
 } // namespace
+
+// ---- reading ---------------------------------------------------------------
+
+QVariant MemberRows::value(long row, int col) const {
+    const size_t at = cell(row, col);
+    if (m_textColumn[static_cast<size_t>(col)])
+        return m_cells[at].toString();
+    return m_values[at];
+}
 
 std::optional<MemberRows> readMemberRows(QByteArrayView bytes, const rt::DataWindowDef &layout,
                                          const QString &member, rt::TabTextError *err,
@@ -68,30 +89,61 @@ std::optional<MemberRows> readMemberRows(QByteArrayView bytes, const rt::DataWin
     if (!parser.open(bytes, member, &e))
         return std::nullopt;
     MemberRows out;
-    out.emptyFile = parser.isEmptyFile();
-    std::vector<QHash<QString, long>> seen(unique.size());
+    out.m_emptyFile = parser.isEmptyFile();
+    out.m_columns = static_cast<int>(cols.size());
+    for (const rt::TabColumn &c : cols)
+        out.m_textColumn.push_back(c.type == rt::ColType::Char || c.type == rt::ColType::LongVarchar);
+    out.m_text = parser.text();
+    const QChar *textBegin = out.m_text.constData();
+    const QChar *textEnd = textBegin + out.m_text.size();
+
+    // About one line per 50 bytes.
+    const size_t expected = static_cast<size_t>(bytes.size() / 50 + 16);
+    out.m_cells.reserve(expected * cols.size());
+    out.m_values.reserve(expected * cols.size());
+    out.m_lines.reserve(expected);
+    // A key of one text column is compared by its field; others by the
+    // fields' texts joined.
+    std::vector<QHash<QString, long>> seenJoined(unique.size());
+    std::vector<QHash<QStringView, long>> seenSingle(unique.size());
+    for (size_t u = 0; u < unique.size(); ++u) {
+        if (unique[u].size() == 1 && out.m_textColumn[static_cast<size_t>(unique[u][0])])
+            seenSingle[u].reserve(static_cast<qsizetype>(expected));
+        else
+            seenJoined[u].reserve(static_cast<qsizetype>(expected));
+    }
+
     std::vector<QStringView> fields;
     while (parser.next(fields, &e)) {
         const long line = parser.lineNumber();
+        const long row = out.rowCount();
         if (fields.size() != cols.size()) {
             e = rt::TabTextError{member, line, 0, QString(),
                                  QStringLiteral("应有%1个字段，实有%2个").arg(cols.size()).arg(fields.size())};
             return std::nullopt;
         }
-        QVariantList row;
-        row.reserve(static_cast<qsizetype>(cols.size()));
         for (size_t i = 0; i < fields.size(); ++i) {
+            QStringView f = fields[i];
             QVariant v;
             QString reason;
-            if (!rt::parseTabValue(fields[i], cols[i], &v, &reason)) {
+            if (!rt::parseTabValue(f, cols[i], out.m_textColumn[i] ? nullptr : &v, &reason)) {
                 e = rt::TabTextError{member, line, static_cast<int>(i) + 1, cols[i].name, reason};
                 return std::nullopt;
             }
-            row.append(std::move(v));
+            // A value the parser had to unquote lives only until its next line.
+            if (!f.isEmpty() && (f.data() < textBegin || f.data() >= textEnd)) {
+                out.m_unquoted.push_back(f.toString());
+                f = out.m_unquoted.back();
+            }
+            out.m_cells.push_back(f);
+            out.m_values.push_back(std::move(v));
         }
+        out.m_lines.push_back(line);
+
         // A row needs something to be found by.
         if (!key.empty() && std::all_of(key.begin(), key.end(), [&](int c) {
-                return rt::tabValueText(row[c], cols[static_cast<size_t>(c)]).trimmed().isEmpty();
+                return out.m_textColumn[static_cast<size_t>(c)] ? out.text(row, c).trimmed().isEmpty()
+                                                                 : !out.value(row, c).isValid();
             })) {
             const int c = key.front();
             e = rt::TabTextError{member, line, c + 1, cols[static_cast<size_t>(c)].name,
@@ -99,26 +151,59 @@ std::optional<MemberRows> readMemberRows(QByteArrayView bytes, const rt::DataWin
             return std::nullopt;
         }
         for (size_t u = 0; u < unique.size(); ++u) {
-            if (unique[u].empty())
+            const std::vector<int> &uc = unique[u];
+            if (uc.empty())
                 continue;
-            const QString k = keyText(row, unique[u], cols);
-            const auto it = seen[u].constFind(k);
-            if (it != seen[u].constEnd()) {
-                const int c = unique[u].front();
+            long earlier = 0;
+            if (uc.size() == 1 && out.m_textColumn[static_cast<size_t>(uc[0])]) {
+                const QStringView k = out.text(row, uc[0]);
+                const auto it = seenSingle[u].constFind(k);
+                if (it != seenSingle[u].constEnd())
+                    earlier = *it;
+                else
+                    seenSingle[u].insert(k, line);
+            } else {
+                QString k;
+                for (int c : uc) {
+                    k += QChar(0x1f);
+                    k += out.value(row, c).toString();
+                }
+                const auto it = seenJoined[u].constFind(k);
+                if (it != seenJoined[u].constEnd())
+                    earlier = *it;
+                else
+                    seenJoined[u].insert(k, line);
+            }
+            if (earlier) {
+                const int c = uc.front();
                 e = rt::TabTextError{member, line, c + 1, cols[static_cast<size_t>(c)].name,
-                                     QStringLiteral("与第%1行重复（%2）").arg(*it).arg(keyShown(row, unique[u], cols))};
+                                     QStringLiteral("与第%1行重复（%2）").arg(earlier).arg(keyShown(out, row, uc, layout))};
                 return std::nullopt;
             }
-            seen[u].insert(k, line);
         }
-        out.rows.push_back(std::move(row));
-        out.lines.push_back(line);
     }
     if (parser.failed())
         return std::nullopt;
     return out;
 }
 
+// ---- writing ---------------------------------------------------------------
+
+// The rows to write: a member's, or values held in lists.
+struct RowWriter::Source {
+    const MemberRows *member = nullptr;
+    const std::vector<QVariantList> *lists = nullptr;
+
+    long count() const { return member ? member->rowCount() : static_cast<long>(lists->size()); }
+    QVariant value(long row, int col) const {
+        if (member)
+            return member->value(row, col);
+        const QVariantList &r = (*lists)[static_cast<size_t>(row)];
+        return col < r.size() ? r[col] : QVariant();
+    }
+};
+
+RowWriter::RowWriter(rt::Transaction &tr) : m_tr(tr) {}
 RowWriter::~RowWriter() = default;
 
 QSqlQuery *RowWriter::prepared(const QString &sql) {
@@ -134,7 +219,19 @@ QSqlQuery *RowWriter::prepared(const QString &sql) {
     return m_queries.back().second.get();
 }
 
+bool RowWriter::insert(const rt::DataWindowDef &layout, const MemberRows &rows) {
+    Source s;
+    s.member = &rows;
+    return insertRows(layout, s);
+}
+
 bool RowWriter::insert(const rt::DataWindowDef &layout, const std::vector<QVariantList> &rows) {
+    Source s;
+    s.lists = &rows;
+    return insertRows(layout, s);
+}
+
+bool RowWriter::insertRows(const rt::DataWindowDef &layout, const Source &rows) {
     if (layout.updateTable.isEmpty() || layout.columns.empty()) {
         m_tr.setError(QStringLiteral("数据窗口%1不能更新数据库。").arg(layout.name));
         return false;
@@ -143,10 +240,24 @@ bool RowWriter::insert(const rt::DataWindowDef &layout, const std::vector<QVaria
         m_tr.setError(QStringLiteral("没有连接数据库。"));
         return false;
     }
-    if (rows.empty()) {
+    if (rows.count() == 0) {
         m_tr.setOk();
         return true;
     }
+    rt::TransactionScope scope(m_tr);
+    if (!scope.ok())
+        return false;
+    const QVariant handle = m_tr.database().driver()->handle();
+    const bool sqlite = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0;
+    if (!(sqlite ? insertThroughSqlite(layout, rows) : insertThroughQt(layout, rows)))
+        return false;
+    if (!scope.commit())
+        return false;
+    m_tr.setOk(rows.count());
+    return true;
+}
+
+bool RowWriter::insertThroughQt(const rt::DataWindowDef &layout, const Source &rows) {
     // The table and column names come from the layout, never from a member.
     const qsizetype ncols = static_cast<qsizetype>(layout.columns.size());
     const QString head = QStringLiteral("insert into %1 (%2) values ")
@@ -156,35 +267,30 @@ bool RowWriter::insert(const rt::DataWindowDef &layout, const std::vector<QVaria
         one += i ? QStringLiteral(", ?") : QStringLiteral("?");
     one += u')';
     // Several rows to a statement, below every server's limit of bound values.
-    const size_t perStatement = static_cast<size_t>(std::clamp<qsizetype>(900 / ncols, 1, 100));
-    auto sqlFor = [&](size_t n) {
+    const long perStatement = static_cast<long>(std::clamp<qsizetype>(900 / ncols, 1, 100));
+    auto sqlFor = [&](long n) {
         QString sql = head;
-        for (size_t i = 0; i < n; ++i) {
+        for (long i = 0; i < n; ++i) {
             if (i)
                 sql += QStringLiteral(", ");
             sql += one;
         }
         return sql;
     };
-    // A typed null, so that every driver binds it as null.
     std::vector<QVariant> nulls;
     for (const rt::DwColumn &c : layout.columns)
-        nulls.emplace_back(c.isNumber() ? QMetaType::fromType<double>() : QMetaType::fromType<QString>());
+        nulls.push_back(typedNull(c));
 
-    rt::TransactionScope scope(m_tr);
-    if (!scope.ok())
-        return false;
-    long written = 0;
-    for (size_t at = 0; at < rows.size(); at += perStatement) {
-        const size_t n = std::min(perStatement, rows.size() - at);
+    const long total = rows.count();
+    for (long at = 0; at < total; at += perStatement) {
+        const long n = std::min(perStatement, total - at);
         QSqlQuery *q = prepared(sqlFor(n));
         if (!q)
             return false;
         int pos = 0;
-        for (size_t r = at; r < at + n; ++r) {
-            const QVariantList &row = rows[r];
+        for (long r = at; r < at + n; ++r) {
             for (qsizetype c = 0; c < ncols; ++c) {
-                const QVariant &v = c < row.size() ? row[c] : nulls[static_cast<size_t>(c)];
+                const QVariant v = rows.value(r, static_cast<int>(c));
                 q->bindValue(pos++, v.isValid() ? v : nulls[static_cast<size_t>(c)]);
             }
         }
@@ -192,13 +298,78 @@ bool RowWriter::insert(const rt::DataWindowDef &layout, const std::vector<QVaria
             takeError(m_tr, q->lastError());
             return false;
         }
-        written += static_cast<long>(n);
     }
     for (auto &entry : m_queries)
         entry.second->finish();
-    if (!scope.commit())
+    return true;
+}
+
+bool RowWriter::insertThroughSqlite(const rt::DataWindowDef &layout, const Source &rows) {
+    sqlite3 *db = *static_cast<sqlite3 *const *>(m_tr.database().driver()->handle().constData());
+    QStringList marks;
+    for (size_t i = 0; i < layout.columns.size(); ++i)
+        marks << QStringLiteral("?");
+    const QByteArray sql = QStringLiteral("insert into %1 (%2) values (%3)")
+                               .arg(layout.updateTable, layout.columnNames().join(QStringLiteral(", ")),
+                                    marks.join(QStringLiteral(", ")))
+                               .toUtf8();
+    sqlite3_stmt *raw = nullptr;
+    auto fail = [&] {
+        m_tr.setError(QString::fromUtf8(sqlite3_errmsg(db)), sqlite3_extended_errcode(db));
         return false;
-    m_tr.setOk(written);
+    };
+    if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
+        return fail();
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> stmt(raw, sqlite3_finalize);
+
+    const int ncols = static_cast<int>(layout.columns.size());
+    const long total = rows.count();
+    for (long r = 0; r < total; ++r) {
+        for (int c = 0; c < ncols; ++c) {
+            const int at = c + 1;
+            int rc = SQLITE_OK;
+            if (rows.member && rows.member->isText(c)) {
+                // The member's text stays while the statement runs.
+                const QStringView t = rows.member->text(r, c);
+                rc = sqlite3_bind_text16(stmt.get(), at, textOf(t),
+                                         static_cast<int>(t.size() * 2), SQLITE_STATIC);
+            } else {
+                const QVariant v = rows.value(r, c);
+                if (!v.isValid() || v.isNull()) {
+                    rc = sqlite3_bind_null(stmt.get(), at);
+                } else {
+                    switch (v.typeId()) {
+                    case QMetaType::LongLong:
+                    case QMetaType::Int:
+                    case QMetaType::UInt:
+                    case QMetaType::Long:
+                        rc = sqlite3_bind_int64(stmt.get(), at, v.toLongLong());
+                        break;
+                    case QMetaType::Double:
+                        rc = sqlite3_bind_double(stmt.get(), at, v.toDouble());
+                        break;
+                    case QMetaType::QDate: {
+                        const QByteArray d = v.toDate().toString(Qt::ISODate).toUtf8();
+                        rc = sqlite3_bind_text(stmt.get(), at, d.constData(), static_cast<int>(d.size()),
+                                               SQLITE_TRANSIENT);
+                        break;
+                    }
+                    default: {
+                        const QString s = v.toString();
+                        rc = sqlite3_bind_text16(stmt.get(), at, textOf(s),
+                                                 static_cast<int>(s.size() * 2), SQLITE_TRANSIENT);
+                        break;
+                    }
+                    }
+                }
+            }
+            if (rc != SQLITE_OK)
+                return fail();
+        }
+        if (sqlite3_step(stmt.get()) != SQLITE_DONE)
+            return fail();
+        sqlite3_reset(stmt.get());
+    }
     return true;
 }
 
@@ -232,7 +403,7 @@ bool RowWriter::exec(const QString &sql, const QVariantList &args) {
     return true;
 }
 
-bool RowWriter::replace(const rt::DataWindowDef &layout, const std::vector<QVariantList> &rows) {
+bool RowWriter::replace(const rt::DataWindowDef &layout, const MemberRows &rows) {
     if (layout.updateTable.isEmpty()) {
         m_tr.setError(QStringLiteral("数据窗口%1不能更新数据库。").arg(layout.name));
         return false;
@@ -246,7 +417,7 @@ bool RowWriter::replace(const rt::DataWindowDef &layout, const std::vector<QVari
         return false;
     if (!scope.commit())
         return false;
-    m_tr.setOk(static_cast<long>(rows.size()));
+    m_tr.setOk(rows.rowCount());
     return true;
 }
 

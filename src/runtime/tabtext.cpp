@@ -265,12 +265,14 @@ bool parseTabValue(QStringView text, const TabColumn &col, QVariant *out, QStrin
                 return false;
             }
         }
-        *out = text.isEmpty() ? QVariant(QStringLiteral("")) : QVariant(text.toString());
+        if (out)
+            *out = text.isEmpty() ? QVariant(QStringLiteral("")) : QVariant(text.toString());
         return true;
     case ColType::Integer:
     case ColType::Numeric: {
         if (text.trimmed().isEmpty()) {
-            *out = QVariant();
+            if (out)
+                *out = QVariant();
             return true;
         }
         std::optional<double> v = parsePlainDecimal(text);
@@ -281,15 +283,14 @@ bool parseTabValue(QStringView text, const TabColumn &col, QVariant *out, QStrin
         }
         if (!numberFits(*v, col.type, col.width, col.scale, reason))
             return false;
-        if (col.type == ColType::Integer)
-            *out = QVariant(static_cast<qlonglong>(std::llround(*v)));
-        else
-            *out = QVariant(*v);
+        if (out)
+            *out = col.type == ColType::Integer ? QVariant(static_cast<qlonglong>(std::llround(*v))) : QVariant(*v);
         return true;
     }
     case ColType::Date: {
         if (text.trimmed().isEmpty()) {
-            *out = QVariant();
+            if (out)
+                *out = QVariant();
             return true;
         }
         QDate d = parseIsoDate(text);
@@ -298,7 +299,8 @@ bool parseTabValue(QStringView text, const TabColumn &col, QVariant *out, QStrin
                 *reason = QStringLiteral("“%1”不是有效的日期（应为YYYY-MM-DD）").arg(text);
             return false;
         }
-        *out = QVariant(d);
+        if (out)
+            *out = QVariant(d);
         return true;
     }
     }

@@ -83,6 +83,9 @@ public:
     bool failed() const { return m_failed; }
     long lineNumber() const { return m_line; }   // where the line last handed out starts
     const QString &member() const { return m_member; }
+    // The decoded member.  Fields that needed no unquoting are views into
+    // it, so a reader that keeps this text may keep those views.
+    const QString &text() const { return m_text; }
 
 private:
     QByteArrayView m_bytes;
@@ -98,7 +101,8 @@ private:
 };
 
 // Converts one field to the column's type and checks its width.  False with
-// a reason in the system's words when the text does not fit.
+// a reason in the system's words when the text does not fit.  out may be
+// null to check the field only.
 bool parseTabValue(QStringView text, const TabColumn &col, QVariant *out, QString *reason);
 
 // ---- writing ------------------------------------------------------------
