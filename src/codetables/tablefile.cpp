@@ -48,6 +48,18 @@ QVariant typedNull(const rt::DwColumn &c) {
     }
 }
 
+// The driver's connection may be used directly only when the driver runs
+// on this very SQLite library.
+bool sameSqliteLibrary(rt::Transaction &tr) {
+    static int answer = -1;   // the process has one SQLite library
+    if (answer < 0) {
+        QSqlQuery q(tr.database());
+        answer = q.exec(QStringLiteral("select sqlite_version()")) && q.next() &&
+                 q.value(0).toString() == QString::fromLatin1(sqlite3_libversion());
+    }
+    return answer == 1;
+}
+
 // sqlite binds a null pointer as null; an empty text needs a real one.
 const void *textOf(QStringView t) { return t.isEmpty() ? static_cast<const void *>(u"") : t.utf16(); }
 
@@ -93,15 +105,13 @@ std::optional<MemberRows> readMemberRows(QByteArrayView bytes, const rt::DataWin
     out.m_columns = static_cast<int>(cols.size());
     for (const rt::TabColumn &c : cols)
         out.m_textColumn.push_back(c.type == rt::ColType::Char || c.type == rt::ColType::LongVarchar);
-    out.m_text = parser.text();
-    const QChar *textBegin = out.m_text.constData();
-    const QChar *textEnd = textBegin + out.m_text.size();
 
     // About one line per 50 bytes.
     const size_t expected = static_cast<size_t>(bytes.size() / 50 + 16);
     out.m_cells.reserve(expected * cols.size());
     out.m_values.reserve(expected * cols.size());
     out.m_lines.reserve(expected);
+    out.m_records.reserve(expected);
     // A key of one text column is compared by its field; others by the
     // fields' texts joined.
     std::vector<QHash<QString, long>> seenJoined(unique.size());
@@ -122,6 +132,9 @@ std::optional<MemberRows> readMemberRows(QByteArrayView bytes, const rt::DataWin
                                  QStringLiteral("应有%1个字段，实有%2个").arg(cols.size()).arg(fields.size())};
             return std::nullopt;
         }
+        out.m_records.push_back(parser.text());
+        const QChar *textBegin = out.m_records.back().constData();
+        const QChar *textEnd = textBegin + out.m_records.back().size();
         for (size_t i = 0; i < fields.size(); ++i) {
             QStringView f = fields[i];
             QVariant v;
@@ -130,7 +143,7 @@ std::optional<MemberRows> readMemberRows(QByteArrayView bytes, const rt::DataWin
                 e = rt::TabTextError{member, line, static_cast<int>(i) + 1, cols[i].name, reason};
                 return std::nullopt;
             }
-            // A value the parser had to unquote lives only until its next line.
+            // A value the parser had to unquote lives only until the next line.
             if (!f.isEmpty() && (f.data() < textBegin || f.data() >= textEnd)) {
                 out.m_unquoted.push_back(f.toString());
                 f = out.m_unquoted.back();
@@ -248,7 +261,8 @@ bool RowWriter::insertRows(const rt::DataWindowDef &layout, const Source &rows) 
     if (!scope.ok())
         return false;
     const QVariant handle = m_tr.database().driver()->handle();
-    const bool sqlite = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0;
+    const bool sqlite =
+        handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 && sameSqliteLibrary(m_tr);
     if (!(sqlite ? insertThroughSqlite(layout, rows) : insertThroughQt(layout, rows)))
         return false;
     if (!scope.commit())

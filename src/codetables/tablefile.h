@@ -55,7 +55,7 @@ private:
     bool m_emptyFile = false;
     int m_columns = 0;
     std::vector<bool> m_textColumn;
-    QString m_text;                   // the decoded member, which the views point into
+    std::vector<QString> m_records;   // the decoded lines, which the views point into
     std::deque<QString> m_unquoted;   // values that needed unquoting
     std::vector<QStringView> m_cells;
     std::vector<QVariant> m_values;   // typed values of the other columns, same places

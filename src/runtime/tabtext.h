@@ -83,9 +83,10 @@ public:
     bool failed() const { return m_failed; }
     long lineNumber() const { return m_line; }   // where the line last handed out starts
     const QString &member() const { return m_member; }
-    // The decoded member.  Fields that needed no unquoting are views into
-    // it, so a reader that keeps this text may keep those views.
-    const QString &text() const { return m_text; }
+    // The line last handed out, decoded.  Its fields that needed no
+    // unquoting are views into it, so a reader that keeps a copy of it
+    // (which shares its characters) may keep those views.
+    const QString &text() const { return m_record; }
 
 private:
     QByteArrayView m_bytes;
