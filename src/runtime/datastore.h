@@ -34,7 +34,15 @@
 // own.  It does NOT reset the statuses: call ResetUpdate() once the
 // caller's transaction has committed.  A failed Update leaves every row and
 // status as it was, so the user can correct and save again.  For the
-// common case use rt::UpdateStores (below), which does all of that.
+// common case use rt::UpdateStores (below), which does all of that.  An
+// UPDATE or DELETE that finds no row (the row went meanwhile) fails the
+// Update.  Stored rows whose keys were swapped or shifted onto each other
+// are written as delete-then-insert when the definition covers the whole
+// row (DataWindowDef::wholeRow), and refused otherwise.
+//
+// Over SQLite the store reads and writes through the driver's own
+// connection without a QVariant per value; other databases go through the
+// Qt driver.  The results are the same either way.
 //
 // All calls belong to the GUI thread.
 

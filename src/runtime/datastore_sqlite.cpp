@@ -11,6 +11,7 @@
 #include <QSqlDriver>
 #include <QSqlQuery>
 
+#include <atomic>
 #include <cmath>
 #include <sqlite3.h>
 
@@ -19,13 +20,13 @@ namespace {
 
 // The driver must use this very library: compare its version with ours.
 bool sameLibrary(Transaction &tr) {
-    static int answer = -1;   // the process has one SQLite library
-    if (answer < 0) {
+    static std::atomic<int> answer{-1};   // the process has one SQLite library
+    if (answer.load() < 0) {
         QSqlQuery q(tr.database());
         answer = q.exec(QStringLiteral("select sqlite_version()")) && q.next() &&
                  q.value(0).toString() == QString::fromLatin1(sqlite3_libversion());
     }
-    return answer == 1;
+    return answer.load() == 1;
 }
 
 QString errorOf(sqlite3 *db) { return QString::fromUtf8(sqlite3_errmsg(db)); }

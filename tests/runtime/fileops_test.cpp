@@ -1,6 +1,7 @@
 #include "runtime/fileops.h"
 #include "runtime/instancelock.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -77,6 +78,32 @@ TEST(InstanceLock, ASecondHolderIsRefusedUntilTheFirstLetsGo) {
     EXPECT_FALSE(second.tryLock());
     first.reset();
     EXPECT_TRUE(second.tryLock());
+}
+
+TEST(FileOps, APieceByPieceWriteReplacesTheFileOnlyWhenCommitted) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("member.txt"));
+    writeAll(target, "old");
+    {
+        rt::AtomicFileWriter w(target, false);
+        ASSERT_TRUE(w.ok());
+        EXPECT_TRUE(w.write("new ", 4));
+        EXPECT_TRUE(w.write(QByteArray("half")));
+        // Dropped without commit: the older file stays, nothing is left beside it.
+    }
+    EXPECT_EQ(readAll(target), QByteArray("old"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    {
+        rt::AtomicFileWriter w(target, false);
+        EXPECT_TRUE(w.write(QByteArray("new contents")));
+        EXPECT_TRUE(w.commit());
+    }
+    EXPECT_EQ(readAll(target), QByteArray("new contents"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    rt::AtomicFileWriter nowhere(dir.filePath(QStringLiteral("no/such/dir/x.txt")));
+    EXPECT_FALSE(nowhere.ok());
+    EXPECT_FALSE(nowhere.commit());
+    EXPECT_FALSE(nowhere.error().isEmpty());
 }
 
 } // namespace
