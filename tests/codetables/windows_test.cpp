@@ -177,6 +177,7 @@ TEST_F(ClassEditorWindow, ChoosesAPlanAddsNamesAndStores) {
     w->cb_add->click();
     EXPECT_EQ(w->dw_1->GetRow(), 3);
     EXPECT_EQ(w->dw_1->GetColumnName(), QStringLiteral("xxmc"));
+    EXPECT_TRUE(qobject_cast<QLineEdit *>(w->dw_1->editor())) << "the name is ready for typing";
     EXPECT_EQ(w->dw_1->GetItemString(3, u"item_41_1"_qs), QStringLiteral("023"));
     typeName(3, QStringLiteral("丙"));
     // Removing the first class renumbers at the save.

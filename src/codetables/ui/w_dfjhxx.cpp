@@ -18,25 +18,25 @@ using namespace vemb;
 w_dfjhxx::w_dfjhxx(QWidget *parent, rt::WindowParm parm) : rt::ResponseWindow(parent, std::move(parm)) {
     setObjectName(QStringLiteral("w_dfjhxx"));
     setWindowTitle(QStringLiteral("定义地方课题来源二级分类"));
-    setFixedSize(rt::unitsSize(2560, 1640));
+    setFixedSize(rt::unitsSize(2900, 1720));
 
-    gb_1 = controls::frame(this, QStringLiteral("gb_1"), 50, 30, 2450, 230);
+    gb_1 = controls::frame(this, QStringLiteral("gb_1"), 50, 30, 2790, 230);
     st_1 = controls::label(this, QStringLiteral("st_1"), QStringLiteral("请选择地方计划："), 110, 110, 520, 76, "blue");
-    ddlb_1 = controls::dropDownList(this, QStringLiteral("ddlb_1"), 640, 96, 1800, 92);
+    ddlb_1 = controls::dropDownList(this, QStringLiteral("ddlb_1"), 640, 96, 2140, 92);
     ddlb_1->setStyleSheet(QStringLiteral("QComboBox { color: blue; background-color: white; }"));
     st_2 = controls::label(this, QStringLiteral("st_2"), QStringLiteral("相应地方计划的二级分类:"), 110, 300, 900, 76);
     dw_1 = new rt::DataWindow(this);
     dw_1->setObjectName(QStringLiteral("dw_1"));
-    dw_1->setGeometry(rt::unitsRect(110, 390, 1800, 1140));
-    gb_2 = controls::frame(this, QStringLiteral("gb_2"), 1960, 370, 540, 1170);
-    cb_add = controls::button(this, QStringLiteral("cb_add"), QStringLiteral("增加"), 2030, 440, 400, 108);
-    cb_del = controls::button(this, QStringLiteral("cb_del"), QStringLiteral("删除"), 2030, 600, 400, 108);
-    cb_save = controls::button(this, QStringLiteral("cb_save"), QStringLiteral("存储"), 2030, 760, 400, 108);
-    cb_exit = controls::button(this, QStringLiteral("cb_exit"), QStringLiteral("退出"), 2030, 920, 400, 108);
+    dw_1->setGeometry(rt::unitsRect(110, 390, 2160, 1080));
+    gb_2 = controls::frame(this, QStringLiteral("gb_2"), 2330, 370, 510, 800);
+    cb_add = controls::button(this, QStringLiteral("cb_add"), QStringLiteral("增加"), 2390, 440, 390, 108);
+    cb_del = controls::button(this, QStringLiteral("cb_del"), QStringLiteral("删除"), 2390, 620, 390, 108);
+    cb_save = controls::button(this, QStringLiteral("cb_save"), QStringLiteral("存储"), 2390, 800, 390, 108);
+    cb_exit = controls::button(this, QStringLiteral("cb_exit"), QStringLiteral("退出"), 2390, 980, 390, 108);
     cb_import =
-        controls::button(this, QStringLiteral("cb_import"), QStringLiteral("导入地方课题来源二级分类"), 1990, 1160, 480, 108);
+        controls::button(this, QStringLiteral("cb_import"), QStringLiteral("导入地方课题来源二级分类"), 110, 1540, 900, 108);
     cb_export =
-        controls::button(this, QStringLiteral("cb_export"), QStringLiteral("导出地方课题来源二级分类"), 1990, 1320, 480, 108);
+        controls::button(this, QStringLiteral("cb_export"), QStringLiteral("导出地方课题来源二级分类"), 1150, 1540, 900, 108);
 
     m_editor = std::make_unique<TopicClassEditor>(*dw_1, sqlca);
     if (QTableView *grid = dw_1->grid())
@@ -88,9 +88,10 @@ void w_dfjhxx::addClass() {
     const long row = m_editor->add();
     if (row <= 0)
         return;
+    // The list takes the focus with the cursor in the new row's name.
     dw_1->ScrollToRow(row);
-    dw_1->SetColumn(QStringLiteral("xxmc"));
     dw_1->setFocus();
+    dw_1->SetColumn(QStringLiteral("xxmc"));
 }
 
 void w_dfjhxx::removeClass() { m_editor->remove(dw_1->GetRow()); }
