@@ -22,13 +22,6 @@ void registerShown(const char *className, bool ownedByOpener) {
     });
 }
 
-template <typename W>
-void registerModal(const char *className) {
-    rt::registerWindow(QString::fromLatin1(className), [](QWidget *parent, const rt::WindowParm &parm) {
-        return rt::runModal<W>(parent, parm);
-    });
-}
-
 } // namespace
 
 void registerAppWindows() {
@@ -38,23 +31,23 @@ void registerAppWindows() {
         w->show();
         return std::optional<QString>();
     });
-    registerModal<w_changpw_login>("w_changpw_login");
+    rt::registerResponseWindow<w_changpw_login>(QStringLiteral("w_changpw_login"));
     rt::registerWindow(QStringLiteral("w_main"), [](QWidget *, const rt::WindowParm &parm) {
         auto *w = new w_main(parm);
         w->show();
         return std::optional<QString>();
     });
 
-    registerModal<w_help>("w_help");
+    rt::registerResponseWindow<w_help>(QStringLiteral("w_help"));
     registerShown<w_help_input>("w_help_input", true);   // a pop-up over its opener
 
-    registerModal<w_delay>("w_delay");
-    registerModal<w_delay1>("w_delay1");
-    registerModal<w_delay_hf>("w_delay_hf");
+    rt::registerResponseWindow<w_delay>(QStringLiteral("w_delay"));
+    rt::registerResponseWindow<w_delay1>(QStringLiteral("w_delay1"));
+    rt::registerResponseWindow<w_delay_hf>(QStringLiteral("w_delay_hf"));
     registerShown<w_mywin>("w_mywin", false);
     registerShown<w_sk>("w_sk", false);
     registerShown<w_tjtb_main>("w_tjtb_main", false);
-    registerModal<w_condition>("w_condition");
+    rt::registerResponseWindow<w_condition>(QStringLiteral("w_condition"));
 }
 
 } // namespace vemb

@@ -4,23 +4,14 @@
 #include "codetables/ui/w_dfjhxxdc.h"
 #include "codetables/ui/w_dfjhxxdr.h"
 #include "codetables/ui/w_syst_import.h"
-#include "runtime/ui/windows.h"
+#include "runtime/ui/responsewindow.h"
 
 namespace vemb {
-namespace {
-template <typename W>
-void modal(const char *name) {
-    rt::registerWindow(QString::fromLatin1(name), [](QWidget *parent, const rt::WindowParm &parm) {
-        return rt::runModal<W>(parent, parm);
-    });
-}
-} // namespace
-
 void registerCodeTableWindows() {
-    modal<w_syst_import>("w_syst_import");
-    modal<w_dfjhxx>("w_dfjhxx");
-    modal<w_dfjhxxdc>("w_dfjhxxdc");
-    modal<w_dfjhxxdr>("w_dfjhxxdr");
+    rt::registerResponseWindow<w_syst_import>(QStringLiteral("w_syst_import"));
+    rt::registerResponseWindow<w_dfjhxx>(QStringLiteral("w_dfjhxx"));
+    rt::registerResponseWindow<w_dfjhxxdc>(QStringLiteral("w_dfjhxxdc"));
+    rt::registerResponseWindow<w_dfjhxxdr>(QStringLiteral("w_dfjhxxdr"));
 }
 
 } // namespace vemb

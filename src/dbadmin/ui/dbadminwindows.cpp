@@ -6,27 +6,18 @@
 #include "dbadmin/ui/w_sjbf.h"
 #include "dbadmin/ui/w_sjhf.h"
 #include "dbadmin/ui/w_sjhf1.h"
-#include "runtime/ui/windows.h"
+#include "runtime/ui/responsewindow.h"
 
 namespace vemb {
-namespace {
-template <typename W>
-void modal(const char *name) {
-    rt::registerWindow(QString::fromLatin1(name), [](QWidget *parent, const rt::WindowParm &parm) {
-        return rt::runModal<W>(parent, parm);
-    });
-}
-} // namespace
-
 void registerDbadminWindows() {
-    modal<w_ini>("w_ini");
-    modal<w_changpw>("w_changpw");
-    modal<w_pwinput>("w_pwinput");
-    modal<w_pwinput1>("w_pwinput1");
-    modal<w_sjbf>("w_sjbf");
-    modal<w_sjhf>("w_sjhf");
-    modal<w_sjhf1>("w_sjhf1");
-    modal<w_sjhf2>("w_sjhf2");
+    rt::registerResponseWindow<w_ini>(QStringLiteral("w_ini"));
+    rt::registerResponseWindow<w_changpw>(QStringLiteral("w_changpw"));
+    rt::registerResponseWindow<w_pwinput>(QStringLiteral("w_pwinput"));
+    rt::registerResponseWindow<w_pwinput1>(QStringLiteral("w_pwinput1"));
+    rt::registerResponseWindow<w_sjbf>(QStringLiteral("w_sjbf"));
+    rt::registerResponseWindow<w_sjhf>(QStringLiteral("w_sjhf"));
+    rt::registerResponseWindow<w_sjhf1>(QStringLiteral("w_sjhf1"));
+    rt::registerResponseWindow<w_sjhf2>(QStringLiteral("w_sjhf2"));
 }
 
 } // namespace vemb

@@ -49,4 +49,11 @@ std::optional<QString> runModal(QWidget *parent, const WindowParm &parm, Args &&
     return w.returnValue();
 }
 
+// Registers a response window under its class name: opening it runs it
+// modally and returns what it closed with.
+template <typename W>
+void registerResponseWindow(const QString &className) {
+    registerWindow(className, [](QWidget *parent, const WindowParm &parm) { return runModal<W>(parent, parm); });
+}
+
 } // namespace rt

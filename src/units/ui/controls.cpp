@@ -1,83 +1,35 @@
 #include "units/ui/controls.h"
 
-#include "runtime/ui/layoutunits.h"
-
-#include <QFrame>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
+#include "runtime/ui/controls.h"
 
 namespace vemb::unitforms {
 namespace {
-QFont songti(int points, bool bold) {
-    QFont f(QStringLiteral("宋体"), points);
-    f.setBold(bold);
-    return f;
-}
+// The unit registry's forms use 宋体 at 10 points.
+rt::ui::Look look(bool bold = false) { return {.points = 10, .bold = bold}; }
 } // namespace
 
 QLabel *label(QWidget *parent, const QString &name, const QString &text, int x, int y, int w, int h, bool bold) {
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setGeometry(rt::unitsRect(x, y, w, h));
-    l->setFont(songti(10, bold));
-    return l;
+    return rt::ui::label(parent, name, text, x, y, w, h, look(bold));
 }
 
 QLineEdit *edit(QWidget *parent, const QString &name, int x, int y, int w, int h, int maxLength, bool bold) {
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(name);
-    e->setGeometry(rt::unitsRect(x, y, w, h));
-    e->setFont(songti(10, bold));
-    if (maxLength > 0)
-        e->setMaxLength(maxLength);
-    return e;
+    return rt::ui::edit(parent, name, x, y, w, h, look(bold), maxLength);
 }
 
 QPushButton *button(QWidget *parent, const QString &name, const QString &text, int x, int y, int w, int h) {
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setGeometry(rt::unitsRect(x, y, w, h));
-    b->setFont(songti(10, false));
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
+    return rt::ui::button(parent, name, text, x, y, w, h, look());
 }
 
 QListWidget *listBox(QWidget *parent, const QString &name, int x, int y, int w, int h) {
-    auto *l = new QListWidget(parent);
-    l->setObjectName(name);
-    l->setGeometry(rt::unitsRect(x, y, w, h));
-    l->setFont(songti(10, false));
-    l->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    l->hide();
-    return l;
+    return rt::ui::listBox(parent, name, x, y, w, h, look());
 }
 
 QGroupBox *frame(QWidget *parent, const QString &name, int x, int y, int w, int h) {
-    auto *g = new QGroupBox(parent);
-    g->setObjectName(name);
-    g->setGeometry(rt::unitsRect(x, y, w, h));
-    g->lower();
-    return g;
+    return rt::ui::frame(parent, name, x, y, w, h);
 }
 
-QFrame *line(QWidget *parent, const QString &name, int x, int y, int w) {
-    auto *f = new QFrame(parent);
-    f->setObjectName(name);
-    f->setFrameShape(QFrame::HLine);
-    f->setFrameShadow(QFrame::Sunken);
-    f->setGeometry(rt::unitsRect(x, y, w, 12));
-    return f;
-}
+QFrame *line(QWidget *parent, const QString &name, int x, int y, int w) { return rt::ui::line(parent, name, x, y, w); }
 
-void background(QWidget *w, int r, int g, int b) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, QColor(r, g, b));
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
+void background(QWidget *w, int r, int g, int b) { rt::ui::background(w, QColor(r, g, b)); }
 
 } // namespace vemb::unitforms
