@@ -23,17 +23,6 @@ QString keyShown(const MemberRows &rows, long row, const std::vector<int> &cols,
     return parts.join(QStringLiteral("，"));
 }
 
-void takeError(rt::Transaction &tr, const QSqlError &e) {
-    QString text = e.databaseText();
-    if (text.isEmpty())
-        text = e.driverText();
-    else if (!e.driverText().isEmpty() && !text.contains(e.driverText()))
-        text = text + u' ' + e.driverText();
-    bool ok = false;
-    const long code = e.nativeErrorCode().toLong(&ok);
-    tr.setError(text.trimmed(), ok ? code : 0);
-}
-
 // A null of the column's type, so that every driver binds it as null.
 QVariant typedNull(const rt::DwColumn &c) {
     switch (c.type) {
@@ -46,18 +35,6 @@ QVariant typedNull(const rt::DwColumn &c) {
     default:
         return QVariant(QMetaType::fromType<QString>());
     }
-}
-
-// The driver's connection may be used directly only when the driver runs
-// on this very SQLite library.
-bool sameSqliteLibrary(rt::Transaction &tr) {
-    static int answer = -1;   // the process has one SQLite library
-    if (answer < 0) {
-        QSqlQuery q(tr.database());
-        answer = q.exec(QStringLiteral("select sqlite_version()")) && q.next() &&
-                 q.value(0).toString() == QString::fromLatin1(sqlite3_libversion());
-    }
-    return answer == 1;
 }
 
 // sqlite binds a null pointer as null; an empty text needs a real one.
@@ -225,7 +202,7 @@ QSqlQuery *RowWriter::prepared(const QString &sql) {
             return q.get();
     auto q = std::make_unique<QSqlQuery>(m_tr.database());
     if (!q->prepare(sql)) {
-        takeError(m_tr, q->lastError());
+        m_tr.setError(q->lastError());
         return nullptr;
     }
     m_queries.emplace_back(sql, std::move(q));
@@ -260,10 +237,8 @@ bool RowWriter::insertRows(const rt::DataWindowDef &layout, const Source &rows) 
     rt::TransactionScope scope(m_tr);
     if (!scope.ok())
         return false;
-    const QVariant handle = m_tr.database().driver()->handle();
-    const bool sqlite =
-        handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 && sameSqliteLibrary(m_tr);
-    if (!(sqlite ? insertThroughSqlite(layout, rows) : insertThroughQt(layout, rows)))
+    sqlite3 *db = rt::directSqlite(m_tr);
+    if (!(db ? insertThroughSqlite(db, layout, rows) : insertThroughQt(layout, rows)))
         return false;
     if (!scope.commit())
         return false;
@@ -309,7 +284,7 @@ bool RowWriter::insertThroughQt(const rt::DataWindowDef &layout, const Source &r
             }
         }
         if (!q->exec()) {
-            takeError(m_tr, q->lastError());
+            m_tr.setError(q->lastError());
             return false;
         }
     }
@@ -318,8 +293,7 @@ bool RowWriter::insertThroughQt(const rt::DataWindowDef &layout, const Source &r
     return true;
 }
 
-bool RowWriter::insertThroughSqlite(const rt::DataWindowDef &layout, const Source &rows) {
-    sqlite3 *db = *static_cast<sqlite3 *const *>(m_tr.database().driver()->handle().constData());
+bool RowWriter::insertThroughSqlite(sqlite3 *db, const rt::DataWindowDef &layout, const Source &rows) {
     QStringList marks;
     for (size_t i = 0; i < layout.columns.size(); ++i)
         marks << QStringLiteral("?");
@@ -398,7 +372,7 @@ bool RowWriter::exec(const QString &sql, const QVariantList &args) {
         m_queries.emplace_back(sql, std::make_unique<QSqlQuery>(m_tr.database()));
         q = m_queries.back().second.get();
         if (!q->exec(sql)) {
-            takeError(m_tr, q->lastError());
+            m_tr.setError(q->lastError());
             return false;
         }
     } else {
@@ -408,7 +382,7 @@ bool RowWriter::exec(const QString &sql, const QVariantList &args) {
         for (qsizetype i = 0; i < args.size(); ++i)
             q->bindValue(static_cast<int>(i), args[i]);
         if (!q->exec()) {
-            takeError(m_tr, q->lastError());
+            m_tr.setError(q->lastError());
             return false;
         }
     }

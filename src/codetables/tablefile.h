@@ -96,7 +96,7 @@ private:
     struct Source;
     bool insertRows(const rt::DataWindowDef &layout, const Source &rows);
     bool insertThroughQt(const rt::DataWindowDef &layout, const Source &rows);
-    bool insertThroughSqlite(const rt::DataWindowDef &layout, const Source &rows);
+    bool insertThroughSqlite(sqlite3 *db, const rt::DataWindowDef &layout, const Source &rows);
     QSqlQuery *prepared(const QString &sql);
 
     rt::Transaction &m_tr;

@@ -841,7 +841,7 @@ long DataStore::Retrieve(const QVariantList &args) {
     };
     auto fail = [&](const QSqlError &e) { return failText(dbErrorText(e), e.nativeErrorCode().toLong()); };
     long fetched = 0;
-    if (sqlite3 *fast = detail::sqliteHandle(*m_tr)) {
+    if (sqlite3 *fast = directSqlite(*m_tr)) {
         QString err;
         const bool ok = detail::sqliteRetrieve(fast, m_select, args, m_def->columns, [&](QByteArray &&block) {
             StoreRow r = newRow(RowStatus::NotModified);
@@ -1115,7 +1115,7 @@ int DataStore::Update() {
         return false;
     };
     {
-        sqlite3 *fast = detail::sqliteHandle(*m_tr);
+        sqlite3 *fast = directSqlite(*m_tr);
         std::vector<std::unique_ptr<detail::SqliteStatement>> direct(shapes.size());
         std::vector<std::unique_ptr<QSqlQuery>> queries(shapes.size());
         auto run = [&](const Op &op) {

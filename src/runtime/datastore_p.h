@@ -198,11 +198,6 @@ struct StoreRow {
 
 // ---- the direct path to SQLite (datastore_sqlite.cpp) -----------------------
 
-// The connection under a transaction object when it is SQLite through this
-// program's own SQLite library; nullptr otherwise (the Qt path is used).
-sqlite3 *sqliteHandle(Transaction &tr);
-// Off: every database goes through the Qt driver (tests compare the paths).
-extern bool g_sqliteDirect;
 
 // Runs a SELECT and hands each row's block to onRow until it returns false.
 bool sqliteRetrieve(sqlite3 *db, const QString &sql, const QVariantList &args, const std::vector<DwColumn> &cols,

@@ -18,17 +18,6 @@
 namespace rt::detail {
 namespace {
 
-// The driver must use this very library: compare its version with ours.
-bool sameLibrary(Transaction &tr) {
-    static std::atomic<int> answer{-1};   // the process has one SQLite library
-    if (answer.load() < 0) {
-        QSqlQuery q(tr.database());
-        answer = q.exec(QStringLiteral("select sqlite_version()")) && q.next() &&
-                 q.value(0).toString() == QString::fromLatin1(sqlite3_libversion());
-    }
-    return answer.load() == 1;
-}
-
 QString errorOf(sqlite3 *db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
 
 bool isAscii(const unsigned char *p, int n) {
@@ -145,18 +134,6 @@ int bindVariant(sqlite3_stmt *st, int i, const QVariant &v) {
 }
 
 } // namespace
-
-bool g_sqliteDirect = true;
-
-sqlite3 *sqliteHandle(Transaction &tr) {
-    if (!g_sqliteDirect || tr.dbms() != Dbms::SQLite || !tr.isConnected())
-        return nullptr;
-    const QVariant h = tr.database().driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    sqlite3 *db = *static_cast<sqlite3 *const *>(h.constData());
-    return db && sameLibrary(tr) ? db : nullptr;
-}
 
 bool sqliteRetrieve(sqlite3 *db, const QString &sql, const QVariantList &args, const std::vector<DwColumn> &cols,
                     const std::function<bool(QByteArray &&block)> &onRow, QString *err) {

@@ -80,7 +80,7 @@ void Transaction::setOk(long rows) {
     SQLErrText.clear();
 }
 
-void Transaction::takeError(const QSqlError &e) {
+void Transaction::setError(const QSqlError &e) {
     QString text = e.databaseText();
     if (text.isEmpty())
         text = e.driverText();
@@ -194,7 +194,7 @@ long Transaction::Connect() {
         QSqlError e = db.lastError();
         db = QSqlDatabase();
         dropConnection();
-        takeError(e);
+        setError(e);
         if (SQLErrText.isEmpty())
             SQLErrText = QStringLiteral("无法连接数据库。");
         return SQLCode;
@@ -208,7 +208,7 @@ long Transaction::Connect() {
             q = QSqlQuery();
             db = QSqlDatabase();
             dropConnection();
-            takeError(e);
+            setError(e);
             return SQLCode;
         }
     }
@@ -250,19 +250,19 @@ bool Transaction::run(QSqlQuery &q, const QString &sql, const QVariantList &args
     // Statements without values run directly: servers cannot prepare DDL.
     if (args.isEmpty()) {
         if (!q.exec(sql)) {
-            takeError(q.lastError());
+            setError(q.lastError());
             return false;
         }
         return true;
     }
     if (!q.prepare(sql)) {
-        takeError(q.lastError());
+        setError(q.lastError());
         return false;
     }
     for (const QVariant &v : args)
         q.addBindValue(v);
     if (!q.exec()) {
-        takeError(q.lastError());
+        setError(q.lastError());
         return false;
     }
     return true;
@@ -288,7 +288,7 @@ bool Transaction::select(const QString &sql, const QVariantList &args,
             break;
     }
     if (q.lastError().isValid()) {
-        takeError(q.lastError());
+        setError(q.lastError());
         return false;
     }
     setOk(n);
@@ -343,7 +343,7 @@ bool Transaction::begin() {
     }
     QSqlDatabase db = database();
     if (!db.transaction()) {
-        takeError(db.lastError());
+        setError(db.lastError());
         return false;
     }
     m_depth = 1;
@@ -368,7 +368,7 @@ bool Transaction::commit() {
     if (!db.commit()) {
         QSqlError e = db.lastError();
         db.rollback();
-        takeError(e);
+        setError(e);
         return false;
     }
     return true;

@@ -17,6 +17,8 @@
 #include <functional>
 #include <optional>
 
+struct sqlite3;
+
 namespace rt {
 
 enum class Dbms { None, SQLite, ODBC, PostgreSQL };
@@ -94,11 +96,11 @@ public:
 
     // Sets the status from a failed query or from the connection.
     void setError(const QString &text, long dbCode = 0);
+    void setError(const QSqlError &e);
     void setOk(long rows = 0);
 
 private:
     bool run(QSqlQuery &q, const QString &sql, const QVariantList &args);
-    void takeError(const QSqlError &e);
     void dropConnection();
 
     QString m_name;
@@ -135,6 +137,15 @@ private:
     bool m_ok;
     bool m_done = false;
 };
+
+// The SQLite connection under the transaction object, for bulk reads and
+// writes that bypass the Qt driver's per-value cost; the statements run on
+// the same connection, inside the caller's transaction.  nullptr unless the
+// object is connected to SQLite and the driver runs on the very SQLite
+// library the program links (then it must go through the Qt driver).
+sqlite3 *directSqlite(Transaction &tr);
+// Tests switch the direct path off to hold both paths to the same results.
+void setDirectSqliteEnabled(bool enabled);
 
 // Escapes "%", "_" and the escape character "\" for a LIKE pattern that is
 // written with ESCAPE '\'.

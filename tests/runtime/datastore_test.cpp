@@ -480,7 +480,7 @@ namespace {
 class StorePaths : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-    void TearDown() override { rt::detail::g_sqliteDirect = true; }
+    void TearDown() override { rt::setDirectSqliteEnabled(true); }
     void open(rt::Transaction &tr, const QString &name) {
         QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
         tr.DBMS = u"SQLite"_qs;
@@ -521,7 +521,7 @@ TEST_F(StorePaths, TheDirectPathAndTheDriverAgree) {
     QStringList seen[2];
     QString written[2];
     for (int direct = 0; direct < 2; ++direct) {
-        rt::detail::g_sqliteDirect = direct == 1;
+        rt::setDirectSqliteEnabled(direct == 1);
         rt::Transaction tr;
         open(tr, QStringLiteral("p%1.db").arg(direct));
         rt::DataStore ds(tDef());
