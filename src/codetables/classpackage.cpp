@@ -107,19 +107,9 @@ PackageChoice::Outcome TopicClassImport::choosePackage(const QString &pathName, 
     const PackageChoice::Outcome o = m_package.choose(pathName, fileName,
                                                       {QStringLiteral("dfjhxx.zip"), QStringLiteral("dfjhxx.arj")},
                                                       QStringLiteral("dfjhxx.txt"));
-    switch (o) {
-    case PackageChoice::Outcome::Cancelled:
-        break;
-    case PackageChoice::Outcome::WrongName:
-        notice(QStringLiteral("所选文件非信息文件，请重新选择！"));
-        break;
-    case PackageChoice::Outcome::NotUnpacked:
-        notice(QStringLiteral("文件未被成功解包！\n") + m_package.reason());
-        break;
-    case PackageChoice::Outcome::Unpacked:
-        m_importEnabled = true;
-        break;
-    }
+    if (const QString text = m_package.noticeFor(o, QStringLiteral("所选文件非信息文件，请重新选择！")); !text.isEmpty())
+        notice(text);
+    m_importEnabled = o == PackageChoice::Outcome::Unpacked;
     return o;
 }
 

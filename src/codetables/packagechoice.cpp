@@ -55,4 +55,17 @@ void PackageChoice::clear() {
     m_fileName.clear();
 }
 
+QString PackageChoice::noticeFor(Outcome o, const QString &wrongName) const {
+    switch (o) {
+    case Outcome::WrongName:
+        return wrongName;
+    case Outcome::NotUnpacked:
+        return QStringLiteral("文件未被成功解包！\n") + m_reason;
+    case Outcome::Cancelled:
+    case Outcome::Unpacked:
+        break;
+    }
+    return QString();
+}
+
 } // namespace vemb

@@ -44,6 +44,10 @@ public:
     QString memberName() const { return m_memberName; }
     // Why the last choice was not unpacked.
     QString reason() const { return m_reason; }
+    // The import windows' notice for an outcome: wrongName for a file of
+    // another name, the unpacking failure with its reason; empty when there
+    // is nothing to say.
+    QString noticeFor(Outcome o, const QString &wrongName) const;
 
 private:
     QString m_path;

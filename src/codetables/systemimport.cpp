@@ -92,19 +92,9 @@ PackageChoice::Outcome SystemTableUpdate::choosePackage(const QString &pathName,
         return PackageChoice::Outcome::Cancelled;
     }
     const PackageChoice::Outcome o = m_package.choose(pathName, fileName, {importFile()}, m_chosen->member());
-    switch (o) {
-    case PackageChoice::Outcome::Cancelled:
-        break;
-    case PackageChoice::Outcome::WrongName:
-        notice(QStringLiteral("所选文件非所要的代码文件，请重新选择！"));
-        break;
-    case PackageChoice::Outcome::NotUnpacked:
-        notice(QStringLiteral("文件未被成功解包！\n") + m_package.reason());
-        break;
-    case PackageChoice::Outcome::Unpacked:
-        m_importEnabled = true;
-        break;
-    }
+    if (const QString text = m_package.noticeFor(o, QStringLiteral("所选文件非所要的代码文件，请重新选择！")); !text.isEmpty())
+        notice(text);
+    m_importEnabled = o == PackageChoice::Outcome::Unpacked;
     return o;
 }
 

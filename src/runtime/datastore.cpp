@@ -106,6 +106,35 @@ bool importCell(CellsBuilder &b, QStringView field, const TabColumn &col, QStrin
     return false;
 }
 
+} // namespace
+
+void detail::numberCell(CellsBuilder &b, double d, const DwColumn &col) {
+    if (col.type == ColType::Integer && std::abs(d - std::round(d)) < 1e-9 && std::abs(d) < 9.0e15)
+        b.integer(std::llround(d));
+    else
+        b.number(d);
+}
+
+void detail::numberCellFromText(CellsBuilder &b, const QString &s, const DwColumn &col) {
+    if (s.trimmed().isEmpty()) {
+        b.null();
+        return;
+    }
+    std::optional<double> d = parsePlainDecimal(s);
+    if (!d) {
+        bool ok = false;
+        const double x = s.toDouble(&ok);
+        if (ok && std::isfinite(x))
+            d = x;
+    }
+    if (d)
+        numberCell(b, *d, col);
+    else
+        b.text(s);
+}
+
+namespace {
+
 // A value read from the database, kept in the column's type where it has
 // one; anything that does not convert is kept as its text, so nothing read
 // is lost.
@@ -136,31 +165,10 @@ void dbCell(CellsBuilder &b, const QVariant &v, const DwColumn &col) {
                 b.number(static_cast<double>(v.toLongLong()));
             return;
         }
-        std::optional<double> d;
-        if (t == QMetaType::Double || t == QMetaType::Float) {
-            d = v.toDouble();
-        } else {
-            const QString s = v.toString();
-            if (s.trimmed().isEmpty()) {
-                b.null();
-                return;
-            }
-            d = parsePlainDecimal(s);
-            if (!d) {
-                bool ok = false;
-                const double x = s.toDouble(&ok);
-                if (ok && std::isfinite(x))
-                    d = x;
-            }
-            if (!d) {
-                b.text(s);
-                return;
-            }
-        }
-        if (col.type == ColType::Integer && std::abs(*d - std::round(*d)) < 1e-9 && std::abs(*d) < 9.0e15)
-            b.integer(std::llround(*d));
+        if (t == QMetaType::Double || t == QMetaType::Float)
+            numberCell(b, v.toDouble(), col);
         else
-            b.number(*d);
+            numberCellFromText(b, v.toString(), col);
         return;
     }
     case ColType::Date: {

@@ -199,6 +199,12 @@ struct StoreRow {
 // ---- the direct path to SQLite (datastore_sqlite.cpp) -----------------------
 
 
+// A number column's value: an integer column keeps whole numbers as
+// integers.  From text: blank is null, a number is the number, anything
+// else is kept as its text so that nothing read is lost.
+void numberCell(CellsBuilder &b, double d, const DwColumn &col);
+void numberCellFromText(CellsBuilder &b, const QString &s, const DwColumn &col);
+
 // Runs a SELECT and hands each row's block to onRow until it returns false.
 bool sqliteRetrieve(sqlite3 *db, const QString &sql, const QVariantList &args, const std::vector<DwColumn> &cols,
                     const std::function<bool(QByteArray &&block)> &onRow, QString *err);

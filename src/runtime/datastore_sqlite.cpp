@@ -54,7 +54,6 @@ void sqliteCell(CellsBuilder &b, sqlite3_stmt *st, int i, const DwColumn &col) {
         return;
     case ColType::Integer:
     case ColType::Numeric: {
-        double d;
         if (type == SQLITE_INTEGER) {
             const sqlite3_int64 v = sqlite3_column_int64(st, i);
             if (col.type == ColType::Integer)
@@ -64,32 +63,12 @@ void sqliteCell(CellsBuilder &b, sqlite3_stmt *st, int i, const DwColumn &col) {
             return;
         }
         if (type == SQLITE_FLOAT) {
-            d = sqlite3_column_double(st, i);
+            numberCell(b, sqlite3_column_double(st, i), col);
         } else {
             const unsigned char *p = sqlite3_column_text(st, i);
             const int n = sqlite3_column_bytes(st, i);
-            const QString s = QString::fromUtf8(reinterpret_cast<const char *>(p), n);
-            if (s.trimmed().isEmpty()) {
-                b.null();
-                return;
-            }
-            std::optional<double> v = parsePlainDecimal(s);
-            if (!v) {
-                bool ok = false;
-                const double x = s.toDouble(&ok);
-                if (ok && std::isfinite(x))
-                    v = x;
-            }
-            if (!v) {
-                b.text(s);
-                return;
-            }
-            d = *v;
+            numberCellFromText(b, QString::fromUtf8(reinterpret_cast<const char *>(p), n), col);
         }
-        if (col.type == ColType::Integer && std::abs(d - std::round(d)) < 1e-9 && std::abs(d) < 9.0e15)
-            b.integer(std::llround(d));
-        else
-            b.number(d);
         return;
     }
     case ColType::Date: {
