@@ -1,5 +1,6 @@
 #include "runtime/codec.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 #include <vector>
@@ -207,21 +208,38 @@ std::optional<QString> fromGb18030(QByteArrayView bytes, CodecError *err) {
                 continue;
             }
         }
-        // Four-byte sequences and whatever the table does not know: iconv
-        // takes the rest and reports a malformed sequence exactly.
-        QByteArray tail;
-        qsizetype bad = -1;
-        if (!convert(gb18030ToUtf16(), bytes.data() + i, static_cast<size_t>(n - i), tail, 0, bad)) {
-            if (err) {
-                err->offset = i + bad;
-                err->message = QStringLiteral("第%1字节处不是有效的GBK字符").arg(i + bad + 1);
-            }
-            return std::nullopt;
+        // The single-byte euro sign of code page 936: what GBK writers,
+        // this program's among them, write for "€".
+        if (b == 0x80) {
+            *d++ = u'\u20AC';
+            ++i;
+            continue;
         }
-        const qsizetype done = d - reinterpret_cast<char16_t *>(out.data());
-        out.truncate(done);
-        out.append(QStringView(reinterpret_cast<const char16_t *>(tail.constData()), tail.size() / 2));
-        return out;
+        // Four-byte sequences and the few two-byte ones outside the Basic
+        // Multilingual Plane go through iconv; anything else is malformed.
+        qsizetype len = 0;
+        if (b >= 0x81 && b <= 0xFE && i + 1 < n) {
+            if (p[i + 1] >= 0x30 && p[i + 1] <= 0x39)
+                len = i + 3 < n ? 4 : 0;
+            else if (p[i + 1] >= 0x40 && p[i + 1] <= 0xFE && p[i + 1] != 0x7F)
+                len = 2;
+        }
+        if (len > 0) {
+            QByteArray one;
+            qsizetype bad = -1;
+            if (convert(gb18030ToUtf16(), bytes.data() + i, static_cast<size_t>(len), one, 0, bad)) {
+                const auto *u = reinterpret_cast<const char16_t *>(one.constData());
+                for (qsizetype k = 0; k < one.size() / 2; ++k)
+                    *d++ = u[k];
+                i += len;
+                continue;
+            }
+        }
+        if (err) {
+            err->offset = i;
+            err->message = QStringLiteral("第%1字节处不是有效的GBK字符").arg(i + 1);
+        }
+        return std::nullopt;
     }
     out.truncate(d - reinterpret_cast<char16_t *>(out.data()));
     return out;

@@ -10,6 +10,18 @@
 namespace rt {
 namespace {
 
+// The profile functions trim blanks and tabs only: an ideographic space or
+// any other character around a name or value belongs to it.
+QString blankTrimmed(QStringView v) {
+    qsizetype b = 0;
+    qsizetype e = v.size();
+    while (b < e && (v[b] == u' ' || v[b] == u'\t'))
+        ++b;
+    while (e > b && (v[e - 1] == u' ' || v[e - 1] == u'\t'))
+        --e;
+    return v.mid(b, e - b).toString();
+}
+
 QString stripQuotes(const QString &v) {
     if (v.size() >= 2) {
         QChar f = v.front();
@@ -28,7 +40,7 @@ QString headerName(const QString &trimmed) {
     if (trimmed.startsWith(u'[')) {
         qsizetype close = trimmed.indexOf(u']');
         if (close > 0)
-            return trimmed.mid(1, close - 1).trimmed();
+            return blankTrimmed(trimmed.mid(1, close - 1));
     }
     return QString();
 }
@@ -77,11 +89,20 @@ bool IniFile::load(const QString &path, QString *err) {
 QString IniFile::decode(const QByteArray &raw) const {
     if (m_encoding == Encoding::Utf8)
         return QString::fromUtf8(raw);
-    if (auto s = fromGb18030(raw))
-        return *s;
-    // A line that is neither: keep what Latin-1 makes of it so that the
-    // ASCII parts (section and key names) still match.
-    return QString::fromLatin1(raw);
+    // A byte that is not GB18030 becomes U+FFFD, so that a damaged name
+    // never matches another and the rest of the line still reads.
+    QString out;
+    QByteArrayView rest(raw);
+    for (;;) {
+        CodecError err;
+        if (auto s = fromGb18030(rest, &err)) {
+            out += *s;
+            return out;
+        }
+        out += *fromGb18030(rest.first(err.offset));
+        out += QChar(0xFFFD);
+        rest = rest.sliced(err.offset + 1);
+    }
 }
 
 QByteArray IniFile::encode(const QString &text) const {
@@ -103,9 +124,9 @@ QByteArray IniFile::defaultEol() const {
 
 int IniFile::findSection(const QString &section) const {
     for (int i = 0; i < static_cast<int>(m_lines.size()); ++i) {
-        QString t = decode(m_lines[i].raw).trimmed();
+        QString t = blankTrimmed(decode(m_lines[i].raw));
         QString name = headerName(t);
-        if (!name.isNull() && name.compare(section.trimmed(), Qt::CaseInsensitive) == 0)
+        if (!name.isNull() && name.compare(blankTrimmed(section), Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
@@ -114,7 +135,7 @@ int IniFile::findSection(const QString &section) const {
 int IniFile::sectionEnd(int header) const {
     int i = header + 1;
     for (; i < static_cast<int>(m_lines.size()); ++i) {
-        if (!headerName(decode(m_lines[i].raw).trimmed()).isNull())
+        if (!headerName(blankTrimmed(decode(m_lines[i].raw))).isNull())
             break;
     }
     return i;
@@ -124,13 +145,13 @@ int IniFile::findKey(int header, const QString &key) const {
     int end = sectionEnd(header);
     for (int i = header + 1; i < end; ++i) {
         QString t = decode(m_lines[i].raw);
-        QString tt = t.trimmed();
+        QString tt = blankTrimmed(t);
         if (tt.isEmpty() || isComment(tt))
             continue;
         qsizetype eq = t.indexOf(u'=');
         if (eq < 0)
             continue;
-        if (t.left(eq).trimmed().compare(key.trimmed(), Qt::CaseInsensitive) == 0)
+        if (blankTrimmed(t.left(eq)).compare(blankTrimmed(key), Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
@@ -144,7 +165,7 @@ std::optional<QString> IniFile::value(const QString &section, const QString &key
     if (k < 0)
         return std::nullopt;
     QString t = decode(m_lines[k].raw);
-    return stripQuotes(t.mid(t.indexOf(u'=') + 1).trimmed());
+    return stripQuotes(blankTrimmed(t.mid(t.indexOf(u'=') + 1)));
 }
 
 void IniFile::setValue(const QString &section, const QString &key, const QString &value) {
@@ -170,7 +191,7 @@ void IniFile::setValue(const QString &section, const QString &key, const QString
     // Append after the section's last non-blank line.
     int end = sectionEnd(h);
     int at = end;
-    while (at - 1 > h && decode(m_lines[at - 1].raw).trimmed().isEmpty())
+    while (at - 1 > h && blankTrimmed(decode(m_lines[at - 1].raw)).isEmpty())
         --at;
     QByteArray eol = defaultEol();
     if (at - 1 >= 0 && m_lines[at - 1].eol.isEmpty())
@@ -181,7 +202,7 @@ void IniFile::setValue(const QString &section, const QString &key, const QString
 QStringList IniFile::sections() const {
     QStringList out;
     for (const Line &l : m_lines) {
-        QString name = headerName(decode(l.raw).trimmed());
+        QString name = headerName(blankTrimmed(decode(l.raw)));
         if (!name.isNull())
             out << name;
     }
@@ -196,12 +217,12 @@ QStringList IniFile::keys(const QString &section) const {
     int end = sectionEnd(h);
     for (int i = h + 1; i < end; ++i) {
         QString t = decode(m_lines[i].raw);
-        QString tt = t.trimmed();
+        QString tt = blankTrimmed(t);
         if (tt.isEmpty() || isComment(tt))
             continue;
         qsizetype eq = t.indexOf(u'=');
         if (eq >= 0)
-            out << t.left(eq).trimmed();
+            out << blankTrimmed(t.left(eq));
     }
     return out;
 }

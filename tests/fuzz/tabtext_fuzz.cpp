@@ -77,9 +77,32 @@ std::optional<QByteArray> viaIconv(const char *to, const char *from, const QByte
     return out;
 }
 
+// GB18030 through iconv, with the single-byte euro of code page 936 that
+// GBK writers produce.
+std::optional<QByteArray> gb18030Reference(const QByteArray &bytes, qsizetype *bad) {
+    QByteArray out;
+    qsizetype from = 0;
+    for (;;) {
+        qsizetype at = -1;
+        std::optional<QByteArray> part = viaIconv("UTF-16LE", "GB18030", bytes.mid(from), &at);
+        if (part) {
+            out += *part;
+            return out;
+        }
+        if (static_cast<unsigned char>(bytes[from + at]) != 0x80) {
+            *bad = from + at;
+            return std::nullopt;
+        }
+        qsizetype unused = -1;
+        out += *viaIconv("UTF-16LE", "GB18030", bytes.mid(from, at), &unused);
+        out += QByteArray("\xAC\x20", 2);
+        from += at + 1;
+    }
+}
+
 void checkCodec(const QByteArray &bytes) {
     qsizetype bad = -1;
-    std::optional<QByteArray> ref = viaIconv("UTF-16LE", "GB18030", bytes, &bad);
+    std::optional<QByteArray> ref = gb18030Reference(bytes, &bad);
     rt::CodecError ce;
     std::optional<QString> got = rt::fromGb18030(bytes, &ce);
     if (ref.has_value() != got.has_value())

@@ -83,6 +83,24 @@ TEST(ProfileWrite, AddsMissingKeysAndSectionsWithTheFilesLineEnds) {
     EXPECT_EQ(ini.toBytes(), QByteArray("[a]\nx=1\nz=3\n\n[b]\ny=2\n[c]\nw=") + QStringLiteral("单位").toUtf8() + "\n");
 }
 
+TEST(ProfileWrite, ADamagedKeyIsNotTakenForAnother) {
+    // 0x85 followed by "=" is no GB18030 character: the key "database\x85"
+    // is not "database", so a write adds the key instead of putting GBK bytes
+    // into a line that cannot be read back.
+    rt::IniFile ini = rt::IniFile::fromBytes(QByteArray("[a]\r\ndatabase\x85=old\r\n"));
+    EXPECT_EQ(ini.value(QStringLiteral("a"), QStringLiteral("database")), std::nullopt);
+    ini.setValue(QStringLiteral("a"), QStringLiteral("database"), QStringLiteral("数据库"));
+    rt::IniFile back = rt::IniFile::fromBytes(ini.toBytes());
+    EXPECT_EQ(back.value(QStringLiteral("a"), QStringLiteral("database")), QStringLiteral("数据库"));
+    EXPECT_TRUE(ini.toBytes().startsWith(QByteArray("[a]\r\ndatabase\x85=old\r\n")));
+}
+
+TEST(ProfileRead, OnlyBlanksAndTabsAreTrimmed) {
+    // An ideographic space belongs to the value, as it would on Windows.
+    rt::IniFile ini = rt::IniFile::fromBytes(QStringLiteral("[a]\r\nk = \t\u3000v\u3000 \r\n").toUtf8());
+    EXPECT_EQ(ini.value(QStringLiteral("a"), QStringLiteral("k")), QStringLiteral("\u3000v\u3000"));
+}
+
 TEST(ProfileWrite, KeepsAGbkFileGbk) {
     rt::IniFile ini = rt::IniFile::fromBytes(QByteArray("[a]\r\nn=") + *rt::toGbk(QStringLiteral("旧")) + "\r\n");
     ini.setValue(QStringLiteral("a"), QStringLiteral("n"), QStringLiteral("新值"));
