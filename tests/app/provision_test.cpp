@@ -2,6 +2,7 @@
 #include "app/startup.h"
 #include "datawindows/schema.h"
 #include "runtime/profile.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,11 +12,7 @@
 
 namespace {
 
-QByteArray readAll(const QString &p) {
-    QFile f(p);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
+using vtest::readFile;
 
 TEST(Provision, MakesAFreshInstallationOnTheEmbeddedDefault) {
     QTemporaryDir tmp;
@@ -58,12 +55,12 @@ TEST(Provision, RunTwiceChangesNothingTheSecondTime) {
         ASSERT_TRUE(vemb::connectFromIni(tr, tmp.path()));
         tr.exec(QStringLiteral("insert into userid (unit_code, unit_level) values ('110', '1')"));
     }
-    QByteArray ini = readAll(tmp.filePath(QStringLiteral("vemb10.ini")));
-    QByteArray db = readAll(tmp.filePath(QStringLiteral("vemb10.db")));
+    QByteArray ini = readFile(tmp.filePath(QStringLiteral("vemb10.ini")));
+    QByteArray db = readFile(tmp.filePath(QStringLiteral("vemb10.db")));
     EXPECT_EQ(vemb::newInstallation(tmp.path(), &msg), vemb::ProvisionResult::AlreadyExists);
     EXPECT_TRUE(msg.contains(QStringLiteral("没有做任何改动")));
-    EXPECT_EQ(readAll(tmp.filePath(QStringLiteral("vemb10.ini"))), ini);
-    EXPECT_EQ(readAll(tmp.filePath(QStringLiteral("vemb10.db"))), db);
+    EXPECT_EQ(readFile(tmp.filePath(QStringLiteral("vemb10.ini"))), ini);
+    EXPECT_EQ(readFile(tmp.filePath(QStringLiteral("vemb10.db"))), db);
 }
 
 TEST(Provision, AnIniAloneCountsAsAnInstallation) {

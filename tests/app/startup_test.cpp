@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "support/files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -7,15 +8,11 @@
 
 namespace {
 
-void write(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using vtest::writeFile;
 
 TEST(Startup, ReadsTheEightKeysInto_sqlca) {
     QTemporaryDir dir;
-    write(dir.filePath(QStringLiteral("vemb10.ini")),
+    writeFile(dir.filePath(QStringLiteral("vemb10.ini")),
           "[Profile VEMB10]\r\nDBMS=ODBC\r\ndatabase=db\r\nuserid=u\r\ndbpass=p\r\nlogid=l\r\n"
           "servername=s\r\ndbparm=ConnectString='DSN=x;UID=a,b'\r\n");
     rt::Transaction tr;
@@ -43,7 +40,7 @@ TEST(Startup, WithoutAnIniEveryPropertyIsEmptyAndTheConnectionFails) {
 
 TEST(Startup, AMissingDatabaseFileFailsWithoutCreatingOne) {
     QTemporaryDir dir;
-    write(dir.filePath(QStringLiteral("vemb10.ini")), "[profile vemb10]\r\ndbms=SQLite\r\ndatabase=vemb10.db\r\n");
+    writeFile(dir.filePath(QStringLiteral("vemb10.ini")), "[profile vemb10]\r\ndbms=SQLite\r\ndatabase=vemb10.db\r\n");
     rt::Transaction tr;
     EXPECT_FALSE(vemb::connectFromIni(tr, dir.path()));
     EXPECT_TRUE(tr.SQLErrText.contains(QStringLiteral("vemb10.db")));
@@ -53,7 +50,7 @@ TEST(Startup, AMissingDatabaseFileFailsWithoutCreatingOne) {
 TEST(Startup, AGbkIniIsRead) {
     QTemporaryDir dir;
     QStringEncoder enc("GB18030");
-    write(dir.filePath(QStringLiteral("vemb10.ini")),
+    writeFile(dir.filePath(QStringLiteral("vemb10.ini")),
           QByteArray("[profile vemb10]\r\ndbms=SQLite\r\ndatabase=") + enc.encode(QStringLiteral("数据.db")) + "\r\n");
     rt::Transaction tr;
     vemb::readConnectionSettings(tr, dir.filePath(QStringLiteral("vemb10.ini")));

@@ -35,17 +35,6 @@ QString writeZip(const QString &dir, const QString &name, const std::vector<std:
     return path;
 }
 
-void writeFile(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << qPrintable(path);
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QStringList tableRows(rt::Transaction &tr, const QString &table, const QString &orderBy) {
     QStringList out;
     const bool ok = tr.select(QStringLiteral("select * from %1 order by %2").arg(table, orderBy), {},

@@ -2,6 +2,7 @@
 // Packages and table contents for the code-table tests.
 
 #include "runtime/transaction.h"
+#include "support/files.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,14 +13,15 @@
 
 namespace ctest {
 
+using vtest::readFile;
+using vtest::writeFile;
+
 QByteArray gbk(const QString &text);
 // The lines as a tab-separated table file: GBK, CR LF after every line.
 QByteArray member(const QStringList &lines);
 // Writes a zip archive holding the members; returns its path.
 QString writeZip(const QString &dir, const QString &name,
                  const std::vector<std::pair<QString, QByteArray>> &members);
-void writeFile(const QString &path, const QByteArray &bytes);
-QByteArray readFile(const QString &path);
 
 // The rows of a table ordered by orderBy, each row's values joined by TAB
 // (null and "" both empty), as the tests write the member lines.

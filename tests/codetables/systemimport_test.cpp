@@ -63,16 +63,9 @@ class Installation : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(packages.isValid());
-        if (GetParam() == "pg") {
-            pg = std::make_unique<vtest::TempPgDatabase>(tr);
-            VEMB_REQUIRE_PG(*pg);
-            QString err;
-            ASSERT_TRUE(vemb::createSchema(tr, &err)) << qPrintable(err);
-            ASSERT_TRUE(vemb::loadSeedRows(tr, &err)) << qPrintable(err);
-        } else {
-            inst = std::make_unique<vtest::TempInstallation>(tr);
-            ASSERT_TRUE(inst->ok());
-        }
+        db = std::make_unique<vtest::TempDatabase>(tr, GetParam());
+        VEMB_REQUIRE_PG(*db);
+        ASSERT_TRUE(db->ok()) << qPrintable(db->error());
     }
     bool sqlite() const { return GetParam() != "pg"; }
     QString pkg(const QString &name, const std::vector<std::pair<QString, QByteArray>> &members) {
@@ -80,8 +73,7 @@ protected:
     }
 
     rt::Transaction tr;
-    std::unique_ptr<vtest::TempInstallation> inst;
-    std::unique_ptr<vtest::TempPgDatabase> pg;
+    std::unique_ptr<vtest::TempDatabase> db;
     QTemporaryDir packages;
     vtest::ScriptedBoxes boxes;
 };

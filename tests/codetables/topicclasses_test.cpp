@@ -32,16 +32,9 @@ Op rename(long row, const char *name) { return {Op::Rename, row, name}; }
 class Editor : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
-        if (GetParam() == "pg") {
-            pg = std::make_unique<vtest::TempPgDatabase>(tr);
-            VEMB_REQUIRE_PG(*pg);
-            QString err;
-            ASSERT_TRUE(vemb::createSchema(tr, &err)) << qPrintable(err);
-            ASSERT_TRUE(vemb::loadSeedRows(tr, &err)) << qPrintable(err);
-        } else {
-            inst = std::make_unique<vtest::TempInstallation>(tr);
-            ASSERT_TRUE(inst->ok());
-        }
+        db = std::make_unique<vtest::TempDatabase>(tr, GetParam());
+        VEMB_REQUIRE_PG(*db);
+        ASSERT_TRUE(db->ok()) << qPrintable(db->error());
         exec("delete from zdxx where zddm = 'item_126'");
         const char *plans[][2] = {{"01", "国家计划"}, {"02", "省级计划"}, {"03", "市/县计划"}, {"04", "*已撤销计划"}};
         for (const auto &p : plans)
@@ -116,8 +109,7 @@ protected:
     }
 
     rt::Transaction tr;
-    std::unique_ptr<vtest::TempInstallation> inst;
-    std::unique_ptr<vtest::TempPgDatabase> pg;
+    std::unique_ptr<vtest::TempDatabase> db;
     vtest::ScriptedBoxes boxes;
     rt::DataStore list;
 };

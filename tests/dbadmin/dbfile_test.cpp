@@ -4,6 +4,7 @@
 #include "dbadmin_support.h"
 #include "runtime/fileops.h"
 #include "support/fixtures.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,10 +19,7 @@
 
 namespace {
 
-QByteArray readAll(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using vtest::readFile;
 
 // The answer of the sqlite3 shell to one statement on a file.
 QString sqlite3(const QString &file, const QString &sql) {
@@ -112,7 +110,7 @@ TEST(Backup, CopiesTheCommittedDatabaseAndReplacesAnOlderCopy) {
         auto failed = backup.copy(dir);
         ASSERT_FALSE(failed) << qPrintable(failed->text);
         EXPECT_FALSE(sqlca.isConnected());
-        EXPECT_EQ(readAll(copy), readAll(inst.dbFile()));
+        EXPECT_EQ(readFile(copy), readFile(inst.dbFile()));
         ASSERT_FALSE(backup.reconnect());
         EXPECT_TRUE(sqlca.isConnected());
 
@@ -171,13 +169,13 @@ TEST(Backup, RefusalsComeBeforeAnythingIsTouched) {
             tr = &other;
             break;
         }
-        const QByteArray db = readAll(inst.dbFile());
+        const QByteArray db = readFile(inst.dbFile());
         auto n = vemb::DatabaseBackup(*tr).check(dir);
         ASSERT_TRUE(n);
         EXPECT_EQ(n->title, QString::fromUtf8(c.title));
         EXPECT_TRUE(n->text.startsWith(QString::fromUtf8(c.text))) << qPrintable(n->text);
         EXPECT_TRUE(sqlca.isConnected());
-        EXPECT_EQ(readAll(inst.dbFile()), db);
+        EXPECT_EQ(readFile(inst.dbFile()), db);
         QFile::setPermissions(drive.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 }
@@ -201,7 +199,7 @@ TEST(Backup, AFailedCopyKeepsTheOlderCopyAndSaysSo) {
     EXPECT_EQ(failed->title, QStringLiteral("错误"));
     EXPECT_TRUE(failed->text.startsWith(QStringLiteral("数据库备份失败：")));
     EXPECT_TRUE(failed->text.endsWith(QStringLiteral("原有的备份文件没有改变。")));
-    EXPECT_EQ(readAll(copy), QByteArray("older copy"));
+    EXPECT_EQ(readFile(copy), QByteArray("older copy"));
     EXPECT_EQ(strayFiles(drive.path()), QString());
     ASSERT_FALSE(backup.reconnect());
     EXPECT_EQ(inst.value(QStringLiteral("select count(*) from province")).toInt() > 0, true);
@@ -253,7 +251,7 @@ TEST_F(RestoreFixture, CandidatesThatAreNotABackupOfThisSystemAreRefused) {
         {"the database itself", CurrentFile, nullptr, "所选文件就是当前使用的数据库文件"},
         {"a file that is gone", Missing, "x/vemb10.db", "备份文件不存在："},
     };
-    const QByteArray current = readAll(inst.dbFile());
+    const QByteArray current = readFile(inst.dbFile());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QString file = c.file ? inDrive(QString::fromUtf8(c.file)) : inst.dbFile();
@@ -274,7 +272,7 @@ TEST_F(RestoreFixture, CandidatesThatAreNotABackupOfThisSystemAreRefused) {
             ASSERT_EQ(sqlite3(file, QStringLiteral("alter table vemb drop column item_120;")), QString());
             break;
         case Damaged: {
-            QByteArray bytes = readAll(backup);
+            QByteArray bytes = readFile(backup);
             for (qsizetype i = 4096; i < bytes.size(); i += 7)
                 bytes[i] = static_cast<char>(0x5a);
             ASSERT_TRUE(rt::writeFileAtomically(file, bytes));
@@ -290,8 +288,8 @@ TEST_F(RestoreFixture, CandidatesThatAreNotABackupOfThisSystemAreRefused) {
         ASSERT_TRUE(n);
         EXPECT_TRUE(n->text.startsWith(QString::fromUtf8(c.text))) << qPrintable(n->text);
         EXPECT_TRUE(sqlca.isConnected());
-        EXPECT_EQ(readAll(inst.dbFile()), current);
-        EXPECT_EQ(readAll(backup).size(), QFileInfo(backup).size());
+        EXPECT_EQ(readFile(inst.dbFile()), current);
+        EXPECT_EQ(readFile(backup).size(), QFileInfo(backup).size());
     }
     EXPECT_FALSE(vemb::DatabaseRestore(sqlca).check(backup));
 }
@@ -340,7 +338,7 @@ TEST_F(RestoreFixture, RowsWrittenAfterTheBackupAreGoneAndNoOldJournalIsApplied)
     inst.exec(QStringLiteral("insert into userlist (unit_code, unit_name) values ('103', '恢复后')"));
     sqlca.Disconnect();
     EXPECT_EQ(sqlite3(inst.dbFile(), QStringLiteral("select count(*) from userlist;")), QStringLiteral("2"));
-    EXPECT_EQ(readAll(backup).isEmpty(), false);
+    EXPECT_EQ(readFile(backup).isEmpty(), false);
 }
 
 TEST_F(RestoreFixture, WhenTheRestoredFileCannotBeUsedTheCurrentOneComesBack) {
@@ -352,7 +350,7 @@ TEST_F(RestoreFixture, WhenTheRestoredFileCannotBeUsedTheCurrentOneComesBack) {
         const QString rows = inst.value(QStringLiteral("select group_concat(unit_code) from userlist"));
         vemb::DatabaseRestore r(sqlca);
         ASSERT_FALSE(r.check(backup));
-        const QByteArray good = readAll(backup);
+        const QByteArray good = readFile(backup);
         if (fault == NotADatabaseAfterTheCheck)
             ASSERT_TRUE(rt::writeFileAtomically(backup, QByteArray(8192, 'x')));
         else

@@ -3,6 +3,7 @@
 #include "dbadmin/restorescript.h"
 #include "runtime/fileops.h"
 #include "support/printers.h"
+#include "support/files.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,10 +12,7 @@
 
 namespace {
 
-QByteArray readAll(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using vtest::readFile;
 
 TEST(RestoreScript, NamesAndPaths) {
     for (const auto &[name, ok] : std::vector<std::pair<const char *, bool>>{
@@ -64,7 +62,7 @@ TEST(RestoreScript, RunsWithThePathAsItsOnlyArgumentAndReportsFailures) {
             n = vemb::runRestoreScript(script, backup, c.timeoutMs);
         if (!c.failure) {
             EXPECT_FALSE(n) << qPrintable(n->text);
-            EXPECT_EQ(readAll(rt::joinPath(app.path(), QStringLiteral("args.txt"))), ("1|" + backup).toUtf8());
+            EXPECT_EQ(readFile(rt::joinPath(app.path(), QStringLiteral("args.txt"))), ("1|" + backup).toUtf8());
         } else {
             ASSERT_TRUE(n);
             EXPECT_TRUE(n->text.startsWith(QString::fromUtf8(c.failure).replace(QStringLiteral("%1"), script)))

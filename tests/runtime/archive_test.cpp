@@ -1,4 +1,5 @@
 #include "runtime/archive.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,20 +13,10 @@
 
 namespace {
 
+using vtest::readFile;
+using vtest::writeFile;
+
 using Kind = rt::ArchiveError::Kind;
-
-QByteArray readFile(const QString &p) {
-    QFile f(p);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
-void writeFile(const QString &p, const QByteArray &b) {
-    QFile f(p);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(b);
-}
 
 struct Run {
     int code = -1;

@@ -1,5 +1,6 @@
 #include "runtime/fileops.h"
 #include "runtime/instancelock.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,28 +10,20 @@
 
 namespace {
 
-QByteArray readAll(const QString &p) {
-    QFile f(p);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-void writeAll(const QString &p, const QByteArray &b) {
-    QFile f(p);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(b);
-}
+using vtest::readFile;
+using vtest::writeFile;
 
 TEST(FileOps, CopyReplacesAReadOnlyOlderCopyAndLeavesItWritable) {
     QTemporaryDir dir;
     QString src = dir.filePath(QStringLiteral("src.db"));
     QString dst = dir.filePath(QStringLiteral("dst.db"));
-    writeAll(src, "new contents");
-    writeAll(dst, "old");
+    writeFile(src, "new contents");
+    writeFile(dst, "old");
     QFile::setPermissions(dst, QFileDevice::ReadOwner);
     QFile::setPermissions(src, QFileDevice::ReadOwner);
     QString err;
     ASSERT_TRUE(rt::copyFileReplace(src, dst, &err)) << qPrintable(err);
-    EXPECT_EQ(readAll(dst), QByteArray("new contents"));
+    EXPECT_EQ(readFile(dst), QByteArray("new contents"));
     EXPECT_TRUE(QFile(dst).permissions() & QFileDevice::WriteOwner);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);   // no temporaries left
 }
@@ -38,20 +31,20 @@ TEST(FileOps, CopyReplacesAReadOnlyOlderCopyAndLeavesItWritable) {
 TEST(FileOps, AFailedCopyKeepsTheOlderCopy) {
     QTemporaryDir dir;
     QString dst = dir.filePath(QStringLiteral("dst.db"));
-    writeAll(dst, "old");
+    writeFile(dst, "old");
     QString err;
     EXPECT_FALSE(rt::copyFileReplace(dir.filePath(QStringLiteral("missing.db")), dst, &err));
     EXPECT_FALSE(err.isEmpty());
-    EXPECT_EQ(readAll(dst), QByteArray("old"));
+    EXPECT_EQ(readFile(dst), QByteArray("old"));
 }
 
 TEST(FileOps, AtomicWriteKeepsPermissionsOfAnExistingFile) {
     QTemporaryDir dir;
     QString p = dir.filePath(QStringLiteral("a.txt"));
-    writeAll(p, "1");
+    writeFile(p, "1");
     QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
     ASSERT_TRUE(rt::writeFileAtomically(p, "2"));
-    EXPECT_EQ(readAll(p), QByteArray("2"));
+    EXPECT_EQ(readFile(p), QByteArray("2"));
     EXPECT_TRUE(QFile(p).permissions() & QFileDevice::ReadGroup);
 }
 
@@ -83,7 +76,7 @@ TEST(InstanceLock, ASecondHolderIsRefusedUntilTheFirstLetsGo) {
 TEST(FileOps, APieceByPieceWriteReplacesTheFileOnlyWhenCommitted) {
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("member.txt"));
-    writeAll(target, "old");
+    writeFile(target, "old");
     {
         rt::AtomicFileWriter w(target, false);
         ASSERT_TRUE(w.ok());
@@ -91,14 +84,14 @@ TEST(FileOps, APieceByPieceWriteReplacesTheFileOnlyWhenCommitted) {
         EXPECT_TRUE(w.write(QByteArray("half")));
         // Dropped without commit: the older file stays, nothing is left beside it.
     }
-    EXPECT_EQ(readAll(target), QByteArray("old"));
+    EXPECT_EQ(readFile(target), QByteArray("old"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     {
         rt::AtomicFileWriter w(target, false);
         EXPECT_TRUE(w.write(QByteArray("new contents")));
         EXPECT_TRUE(w.commit());
     }
-    EXPECT_EQ(readAll(target), QByteArray("new contents"));
+    EXPECT_EQ(readFile(target), QByteArray("new contents"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     rt::AtomicFileWriter nowhere(dir.filePath(QStringLiteral("no/such/dir/x.txt")));
     EXPECT_FALSE(nowhere.ok());

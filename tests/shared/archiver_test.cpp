@@ -1,4 +1,5 @@
 #include "shared/archiver.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,16 +9,8 @@
 
 namespace {
 
-QByteArray readFile(const QString &p) {
-    QFile f(p);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString &p, const QByteArray &b) {
-    QFile f(p);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(b);
-}
+using vtest::readFile;
+using vtest::writeFile;
 
 QStringList entries(const QString &dir) {
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);

@@ -105,4 +105,19 @@ TempPgDatabase::~TempPgDatabase() {
         admin.exec(QStringLiteral("drop database if exists %1").arg(m_name));
 }
 
+TempDatabase::TempDatabase(rt::Transaction &tr, const std::string &kind) {
+    if (kind != "pg") {
+        m_inst = std::make_unique<TempInstallation>(tr);
+        if (!m_inst->ok())
+            m_error = QStringLiteral("cannot make a fresh installation");
+        return;
+    }
+    m_pg = std::make_unique<TempPgDatabase>(tr);
+    if (m_pg->unavailable())
+        return;
+    QString err;
+    if (!vemb::createSchema(tr, &err) || !vemb::loadSeedRows(tr, &err))
+        m_error = err;
+}
+
 } // namespace vtest

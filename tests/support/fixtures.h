@@ -59,6 +59,25 @@ private:
     std::optional<QString> m_unavailable;
 };
 
+// A fresh database for a test that runs on both databases: kind "sqlite"
+// gives a TempInstallation, "pg" a TempPgDatabase holding every table and
+// the seed rows.  Check it with VEMB_REQUIRE_PG, then ok().
+class TempDatabase {
+public:
+    TempDatabase(rt::Transaction &tr, const std::string &kind);
+    bool isPg() const { return m_pg != nullptr; }
+    std::optional<QString> unavailable() const { return m_pg ? m_pg->unavailable() : std::nullopt; }
+    bool required() const { return m_pg && m_pg->required(); }
+    // The database is made; otherwise error() says why.
+    bool ok() const { return m_error.isEmpty(); }
+    const QString &error() const { return m_error; }
+
+private:
+    std::unique_ptr<TempInstallation> m_inst;
+    std::unique_ptr<TempPgDatabase> m_pg;
+    QString m_error;
+};
+
 // Skips (or, when the server is required, fails) a test without a server.
 #define VEMB_REQUIRE_PG(pg)                                                            \
     do {                                                                               \

@@ -6,6 +6,7 @@
 #include "runtime/codec.h"
 #include "support/scriptedboxes.h"
 #include "units_support.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,16 +19,8 @@
 
 namespace {
 
-QByteArray readFile(const QString &p) {
-    QFile f(p);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString &p, const QByteArray &b) {
-    QFile f(p);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(b);
-}
+using vtest::readFile;
+using vtest::writeFile;
 
 QByteArray gbk(const QString &s) { return *rt::toGbk(s); }
 
