@@ -3,6 +3,7 @@
 #include "runtime/appcontext.h"
 #include "runtime/messagebox.h"
 #include "runtime/transaction.h"
+#include "runtime/ui/childsignals.h"
 #include "runtime/ui/layoutunits.h"
 #include "runtime/ui/picture.h"
 #include "runtime/ui/windows.h"
@@ -91,7 +92,7 @@ w_login::w_login(QWidget *parent)
     connect(p_5, &QPushButton::clicked, this, &w_login::changePassword);
 }
 
-w_login::~w_login() = default;
+w_login::~w_login() { rt::releaseChildSignals(this); }
 
 void w_login::showEvent(QShowEvent *e) {
     QWidget::showEvent(e);

@@ -6,6 +6,7 @@
 #include "app/ui/notices.h"
 #include "runtime/appcontext.h"
 #include "runtime/transaction.h"
+#include "runtime/ui/childsignals.h"
 #include "runtime/ui/layoutunits.h"
 #include "runtime/ui/picture.h"
 
@@ -52,7 +53,7 @@ w_main::w_main(rt::WindowParm parm, QWidget *parent) : QMainWindow(parent), m_pa
     }
 }
 
-w_main::~w_main() = default;
+w_main::~w_main() { rt::releaseChildSignals(this); }
 
 void w_main::showEvent(QShowEvent *e) {
     QMainWindow::showEvent(e);
