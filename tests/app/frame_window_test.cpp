@@ -287,6 +287,29 @@ TEST_F(Frame, MenuTextsToolbarAndMicroHelp) {
     }
 }
 
+// A click on the middle of the button of a sub-menu holder drops its menu
+// down, also after the frame's rules have hidden and shown the button.
+TEST_F(Frame, AClickOnASubMenusToolbarButtonOpensTheMenu) {
+    QPointer<w_main> w = openFrame(QStringLiteral("1"));   // not registered: most items hidden
+    registered("1");
+    w->applyMenuRules();
+    QApplication::processEvents();
+    for (const char *name : {"m_glrz", "m_sjcl", "m_xtwh"}) {
+        QToolButton *b = w->menuObject()->toolbarButton(QString::fromUtf8(name));
+        ASSERT_TRUE(b && b->isVisible()) << name;
+        QMenu *menu = w->menuObject()->subMenu(QString::fromUtf8(name));
+        QWidget *popup = nullptr;
+        QTimer::singleShot(50, [&] {
+            popup = QApplication::activePopupWidget();
+            if (popup)
+                popup->close();
+        });
+        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+        QApplication::processEvents();
+        EXPECT_EQ(popup, menu) << name;
+    }
+}
+
 // Closes every modal window that opens, so that commands return.
 struct ModalCloser {
     QTimer timer;

@@ -9,6 +9,7 @@
 #include "runtime/ui/picture.h"
 #include "runtime/ui/windows.h"
 #include "support/fixtures.h"
+#include "support/looks.h"
 #include "support/scriptedboxes.h"
 #include "support/wait.h"
 
@@ -132,6 +133,42 @@ TEST_F(LoginWindow, TheChangeDialogRefusesAWrongOldPasswordAndStaysOpen) {
     EXPECT_TRUE(vemb::passwordMatches(QStringLiteral("old"),
                                       vemb::readStoredPassword(sqlca, vemb::PasswordKind::Management),
                                       vemb::MatchRule::Exact));
+}
+
+// A password longer than the dialogs can store is cut where the user sees
+// it, in every field, and the change dialog says how long one may be.
+TEST_F(LoginWindow, EveryPasswordFieldTakesAtMostEightCharacters) {
+    QPointer<w_login> w = showLogin();
+    w->rb_gljg->click();
+    QTest::keyClicks(w->sle_userpwd, QStringLiteral("longpassword123"));
+    EXPECT_EQ(w->sle_userpwd->text(), QStringLiteral("longpass"));
+
+    w_changpw_login d(nullptr, QStringLiteral("longpassword123"));
+    d.show();
+    QApplication::processEvents();
+    for (QLineEdit *e : d.findChildren<QLineEdit *>()) {
+        if (e->echoMode() == QLineEdit::Password)
+            EXPECT_EQ(e->maxLength(), vemb::kPasswordMaxLength) << qPrintable(e->objectName());
+    }
+    EXPECT_EQ(d.sle_4->text(), QStringLiteral("longpass"));
+    EXPECT_TRUE(d.st_len->isVisible());
+    EXPECT_TRUE(d.st_len->text().contains(u'8'));
+    // The hint stands beside the new-password fields, clear of them.
+    EXPECT_GT(d.st_len->x(), d.sle_2->geometry().right());
+    EXPECT_LT(d.st_len->geometry().right(), d.width());
+}
+
+// The old password may be typed: its field and label look like the others.
+TEST_F(LoginWindow, TheOldPasswordFieldLooksEnabled) {
+    w_changpw_login d(nullptr, QString());
+    d.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(d.st_4->isEnabled());
+    EXPECT_TRUE(d.sle_4->isEnabled());
+    EXPECT_FALSE(d.sle_4->isReadOnly());
+    EXPECT_EQ(vtest::fieldBackground(d.sle_4), vtest::fieldBackground(d.sle_2));
+    EXPECT_EQ(vtest::fieldBackground(d.sle_4), vtest::enabledFieldBackground(d.sle_4));
+    EXPECT_EQ(d.st_4->palette().color(d.st_4->foregroundRole()), d.st_2->palette().color(d.st_2->foregroundRole()));
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "runtime/ui/windows.h"
 #include "shared/drivepicker.h"
 #include "support/fixtures.h"
+#include "support/looks.h"
 #include "support/scriptedboxes.h"
 
 #include <QApplication>
@@ -272,6 +273,34 @@ TEST_F(DbadminWindows, TheGatesCanOnlyBeLeftThroughTheirButtons) {
     }
 }
 
+// Every password field stops at the eight characters a password can have,
+// and the change dialog says so beside its new-password fields.
+TEST_F(DbadminWindows, EveryPasswordFieldTakesAtMostEightCharacters) {
+    w_ini ini;
+    w_changpw change(nullptr, QString());
+    w_pwinput restoreGate;
+    w_pwinput1 backupGate;
+    for (QWidget *w : std::initializer_list<QWidget *>{&ini, &change, &restoreGate, &backupGate}) {
+        w->show();
+        QApplication::processEvents();
+        int fields = 0;
+        for (QLineEdit *e : w->findChildren<QLineEdit *>()) {
+            if (e->echoMode() != QLineEdit::Password)
+                continue;
+            ++fields;
+            EXPECT_EQ(e->maxLength(), vemb::kPasswordMaxLength) << qPrintable(w->objectName() + u' ' + e->objectName());
+            e->clear();
+            QTest::keyClicks(e, QStringLiteral("longpassword123"));
+            EXPECT_EQ(e->text(), QStringLiteral("longpass")) << qPrintable(w->objectName() + u' ' + e->objectName());
+        }
+        EXPECT_GT(fields, 0) << qPrintable(w->objectName());
+        w->hide();
+    }
+    EXPECT_TRUE(change.st_len->isVisibleTo(&change));
+    EXPECT_TRUE(change.st_len->text().contains(u'8'));
+    EXPECT_GT(change.st_len->x(), change.sle_2->geometry().right());
+}
+
 // ---- backup -------------------------------------------------------------------
 
 TEST_F(DbadminWindows, TheBackupWindowCopiesToADriveOrAFolderAndRefusesAReadOnlyDrive) {
@@ -282,7 +311,9 @@ TEST_F(DbadminWindows, TheBackupWindowCopiesToADriveOrAFolderAndRefusesAReadOnly
     EXPECT_EQ(w->windowTitle(), QStringLiteral("数据备份"));
     EXPECT_FALSE(w->cb_2->isEnabled());
     EXPECT_FALSE(w->cb_3->isEnabled());
-    EXPECT_FALSE(w->sle_1->isEnabled());
+    // The path cannot be typed into, but it is drawn as an enabled field.
+    EXPECT_TRUE(w->sle_1->isReadOnly());
+    EXPECT_EQ(vtest::fieldBackground(w->sle_1), vtest::enabledFieldBackground(w->sle_1));
     EXPECT_FALSE(w->lb_file->isVisible());
 
     // A read-only drive.

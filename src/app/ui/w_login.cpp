@@ -1,5 +1,6 @@
 #include "app/ui/w_login.h"
 
+#include "app/password.h"
 #include "runtime/appcontext.h"
 #include "runtime/messagebox.h"
 #include "runtime/transaction.h"
@@ -62,6 +63,7 @@ w_login::w_login(QWidget *parent)
     sle_userpwd = new QLineEdit(this);
     sle_userpwd->setObjectName(QStringLiteral("sle_userpwd"));
     sle_userpwd->setEchoMode(QLineEdit::Password);
+    sle_userpwd->setMaxLength(vemb::kPasswordMaxLength);
     sle_userpwd->setFrame(false);
     sle_userpwd->setFont(QFont(QStringLiteral("宋体"), 12));
     sle_userpwd->setGeometry(rt::unitsRect(951, 672, 521, 92));

@@ -28,6 +28,7 @@ w_changpw::w_changpw(QWidget *parent, rt::WindowParm parm) : rt::ResponseWindow(
     st_3 = forms::label(this, QStringLiteral("st_3"), QStringLiteral("新口令确认："), 210, 312, 380, 76, song, 9,
                         "blue");
     sle_3 = forms::passwordField(this, QStringLiteral("sle_3"), 608, 300, 635, 100, 8, song, 9);
+    st_len = forms::label(this, QStringLiteral("st_len"), passwordLengthHint(), 1270, 248, 560, 76, song, 9, "blue");
     gb_1 = forms::frame(this, QStringLiteral("gb_1"), 1480, 470, 620, 170);
     cb_1 = forms::button(this, QStringLiteral("cb_1"), QStringLiteral("更改"), 1510, 510, 247, 100);
     cb_2 = forms::button(this, QStringLiteral("cb_2"), QStringLiteral("退出"), 1810, 510, 247, 100);
@@ -46,7 +47,9 @@ w_changpw::w_changpw(QWidget *parent, rt::WindowParm parm) : rt::ResponseWindow(
 void w_changpw::change() {
     auto out = changePassword(sqlca, PasswordKind::Administrator, {sle_1->text(), sle_2->text(), sle_3->text()});
     rt::MessageBox(QStringLiteral("提示信息"), out.message,
-                   out.result == PasswordChangeResult::WriteFailed ? rt::Icon::StopSign : rt::Icon::Information);
+                   out.result == PasswordChangeResult::WriteFailed || out.result == PasswordChangeResult::ReadFailed
+                       ? rt::Icon::StopSign
+                       : rt::Icon::Information);
     if (out.result == PasswordChangeResult::Changed)
         closeWithReturn(out.newPassword);
 }
