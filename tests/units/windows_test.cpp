@@ -456,6 +456,7 @@ protected:
         UnitWindows::SetUp();
         for (const auto &r : std::vector<std::array<const char *, 3>>{{"110000000", "北京市科委", "1"},
                                                                        {"110000001", "北京一所", "0"},
+                                                                       {"110000003", "北京三所", "1"},
                                                                        {"120000000", "天津市科委", "0"}})
             inst.exec(QStringLiteral("insert into unit (unitcode, item_9, endlevel) values (?, ?, ?)"),
                       {QString::fromLatin1(r[0]), QString::fromUtf8(r[1]), QString::fromLatin1(r[2]).toInt()});
@@ -481,13 +482,22 @@ TEST_F(PickerWindow, TheTreeOffersTheLevelsAndOkReturnsTheChoice) {
     EXPECT_EQ(beijing->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
     EXPECT_EQ(r->child(1)->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicator);
     beijing->setExpanded(true);
-    ASSERT_EQ(beijing->childCount(), 1);
+    ASSERT_EQ(beijing->childCount(), 2);
     EXPECT_EQ(beijing->child(0)->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicator);
+    // A third-level institution with endlevel 1 shows its expand indicator;
+    // there is no fourth level, so expanding it adds nothing and the
+    // indicator goes.
+    QTreeWidgetItem *third = beijing->child(1);
+    EXPECT_EQ(third->text(0), u"北京三所"_qs);
+    EXPECT_EQ(third->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    third->setExpanded(true);
+    EXPECT_EQ(third->childCount(), 0);
+    EXPECT_NE(third->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
     // A second expansion reads nothing again.
     inst.exec(QStringLiteral("insert into unit (unitcode, item_9, endlevel) values ('110000002', '北京二所', 0)"));
     beijing->setExpanded(false);
     beijing->setExpanded(true);
-    EXPECT_EQ(beijing->childCount(), 1);
+    EXPECT_EQ(beijing->childCount(), 2);
 
     // A choice, then the root: OK returns the choice.
     w->tv_1->setCurrentItem(beijing->child(0));
