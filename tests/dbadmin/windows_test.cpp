@@ -301,6 +301,28 @@ TEST_F(DbadminWindows, EveryPasswordFieldTakesAtMostEightCharacters) {
     EXPECT_GT(change.st_len->x(), change.sle_2->geometry().right());
 }
 
+// The seeded help of each safekeeping window names its buttons as they read.
+TEST_F(DbadminWindows, TheSeededHelpNamesTheButtonsAsTheyRead) {
+    w_sjbf backup;
+    w_sjhf restore;
+    w_sjhf1 restoreFile;
+    w_sjhf2 restoreFolder;
+    for (QWidget *w : std::initializer_list<QWidget *>{&backup, &restore, &restoreFile, &restoreFolder}) {
+        const QString help = inst.value(QStringLiteral("select help from window_h_t where windowname = ?"),
+                                        {w->objectName()});
+        QStringList buttons;
+        for (QPushButton *b : w->findChildren<QPushButton *>())
+            buttons << b->text();
+        int named = 0;
+        for (qsizetype at = help.indexOf(u'“'); at >= 0; at = help.indexOf(u'“', at + 1)) {
+            const QString name = help.mid(at + 1, help.indexOf(u'”', at) - at - 1);
+            ++named;
+            EXPECT_TRUE(buttons.contains(name)) << qPrintable(w->objectName() + u' ' + name);
+        }
+        EXPECT_GT(named, 0) << qPrintable(w->objectName());
+    }
+}
+
 // ---- backup -------------------------------------------------------------------
 
 TEST_F(DbadminWindows, TheBackupWindowCopiesToADriveOrAFolderAndRefusesAReadOnlyDrive) {
