@@ -15,6 +15,7 @@
 #include "runtime/messagebox.h"
 #include "runtime/transaction.h"
 #include "runtime/ui/qtmessagebox.h"
+#include "runtime/ui/translations.h"
 #include "runtime/ui/windows.h"
 #include "units/ui/unitwindows.h"
 
@@ -49,6 +50,7 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(vemb::kAppName));
     rt::installQtRuntime();
+    rt::installQtTranslations();
     vemb::registerAppWindows();
     vemb::registerDbadminWindows();
     vemb::registerCodeTableWindows();
