@@ -147,8 +147,9 @@ TEST_F(LoginWindow, EveryPasswordFieldTakesAtMostEightCharacters) {
     d.show();
     QApplication::processEvents();
     for (QLineEdit *e : d.findChildren<QLineEdit *>()) {
-        if (e->echoMode() == QLineEdit::Password)
+        if (e->echoMode() == QLineEdit::Password) {
             EXPECT_EQ(e->maxLength(), vemb::kPasswordMaxLength) << qPrintable(e->objectName());
+        }
     }
     EXPECT_EQ(d.sle_4->text(), QStringLiteral("longpass"));
     EXPECT_TRUE(d.st_len->isVisible());

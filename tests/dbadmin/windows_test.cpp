@@ -325,6 +325,23 @@ TEST_F(DbadminWindows, TheSeededHelpNamesTheButtonsAsTheyRead) {
 
 // ---- backup -------------------------------------------------------------------
 
+// The drive and folder lists open inside the window and above its buttons,
+// also when long folder names widen them.
+TEST_F(DbadminWindows, ThePickerListsStayInsideTheWindowAndClearOfItsButtons) {
+    QString first;
+    for (int i = 0; i < 12; ++i) {
+        const QString root = addDrive(QStringLiteral("drive%1").arg(i));
+        if (first.isEmpty())
+            first = root;
+    }
+    for (int i = 0; i < 20; ++i)
+        QDir().mkpath(rt::joinPath(first, QStringLiteral("一个很长很长的备份文件夹名称_%1").arg(i)));
+    auto backup = showWindow<w_sjbf>();
+    auto folder = showWindow<w_sjhf2>();
+    EXPECT_EQ(vtest::pickerPlacementFaults(backup->cb_1, backup->lb_2, backup->cb_2, backup->lb_1), QStringList());
+    EXPECT_EQ(vtest::pickerPlacementFaults(folder->cb_1, folder->lb_2, folder->cb_2, folder->lb_1), QStringList());
+}
+
 TEST_F(DbadminWindows, TheBackupWindowCopiesToADriveOrAFolderAndRefusesAReadOnlyDrive) {
     const QString usb = addDrive(QStringLiteral("usb"));
     QDir().mkpath(rt::joinPath(usb, QStringLiteral("backup")));

@@ -6,6 +6,8 @@
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/filedialog.h"
 #include "runtime/ui/windows.h"
+#include "shared/drivepicker.h"
+#include "support/looks.h"
 #include "support/scriptedboxes.h"
 #include "support/wait.h"
 #include "units/registrationpackage.h"
@@ -17,6 +19,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -369,6 +372,23 @@ TEST_F(UnitWindows, TheExportNeedsADirectoryAndConfirmsOnlyAPackageThatIsThere) 
                                         u"目录下的jgb.arj文件中。使用v2.0版系统时，可使用该文件直接将注册信息导入。"_qs);
         EXPECT_TRUE(QFile::exists(out.filePath(QStringLiteral("jgb.arj"))));
     }
+}
+
+// The drive and folder lists open inside the window and above its buttons.
+TEST_F(UnitWindows, TheExportsPickerListsStayInsideTheWindowAndClearOfItsButtons) {
+    QTemporaryDir drives;
+    QList<vemb::Drive> list;
+    for (int i = 0; i < 12; ++i) {
+        const QString root = drives.filePath(QStringLiteral("drive%1").arg(i));
+        QDir().mkpath(root);
+        list.append({root, QStringLiteral("drive%1").arg(i), false, false});
+    }
+    for (int i = 0; i < 20; ++i)
+        QDir().mkpath(list[0].root + QStringLiteral("/一个很长很长的导出文件夹名称_%1").arg(i));
+    vemb::DriveSource previous = vemb::setDriveSource([&] { return list; });
+    auto w = open<w_gljgdc>();
+    EXPECT_EQ(vtest::pickerPlacementFaults(w->cb_1, w->lb_2, w->cb_2, w->lb_1), QStringList());
+    vemb::setDriveSource(previous);
 }
 
 TEST_F(UnitWindows, TheImportChoosesUnpacksAsksAndReplaces) {
