@@ -172,4 +172,16 @@ TEST_F(LoginWindow, TheOldPasswordFieldLooksEnabled) {
     EXPECT_EQ(d.st_4->palette().color(d.st_4->foregroundRole()), d.st_2->palette().color(d.st_2->foregroundRole()));
 }
 
+// The pictures of the login hold their whole text: no stroke touches their
+// left or right edge, where it would have been cut off.
+TEST_F(LoginWindow, ThePictureLabelsAreNotClipped) {
+    for (const char *file : {"mima.gif", "wcdw.gif", "cggl.gif"}) {
+        const QImage img = rt::loadAppPicture(QString::fromLatin1(file)).toImage();
+        ASSERT_FALSE(img.isNull()) << file;
+        for (int x : {0, img.width() - 1})
+            for (int y = 0; y < img.height(); ++y)
+                EXPECT_GT(img.pixelColor(x, y).lightness(), 200) << file << " column " << x << " row " << y;
+    }
+}
+
 } // namespace
