@@ -14,6 +14,7 @@
 #include "support/wait.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -182,6 +183,18 @@ TEST_F(LoginWindow, ThePictureLabelsAreNotClipped) {
             for (int y = 0; y < img.height(); ++y)
                 EXPECT_GT(img.pixelColor(x, y).lightness(), 200) << file << " column " << x << " row " << y;
     }
+}
+
+// Without its picture the password label shows its whole text.
+TEST_F(LoginWindow, WithoutItsPictureThePasswordLabelShowsItsWholeText) {
+    ASSERT_TRUE(QFile::remove(inst.path(QStringLiteral("mima.gif"))));
+    QPointer<w_login> w = showLogin();
+    w->rb_gljg->click();
+    EXPECT_FALSE(w->p_2->hasImage());
+    EXPECT_LE(w->p_2->fontMetrics().horizontalAdvance(w->p_2->text()), w->p_2->contentsRect().width());
+    EXPECT_LE(w->p_2->geometry().right(), w->sle_userpwd->geometry().left());
+    EXPECT_GE(w->p_2->x(), 0);
+    w->close();
 }
 
 } // namespace

@@ -59,6 +59,15 @@ w_login::w_login(QWidget *parent)
     p_2 = new rt::Picture(QStringLiteral("mima.gif"), QStringLiteral("口令："), this);
     p_2->setObjectName(QStringLiteral("p_2"));
     p_2->setGeometry(rt::unitsRect(768, 672, 155, 72));
+    if (!p_2->hasImage()) {
+        // The text stands against the field and has room for all of it.
+        p_2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        QRect g = p_2->geometry();
+        if (p_2->sizeHint().width() > g.width()) {
+            g.setLeft(g.right() - p_2->sizeHint().width());
+            p_2->setGeometry(g);
+        }
+    }
 
     sle_userpwd = new QLineEdit(this);
     sle_userpwd->setObjectName(QStringLiteral("sle_userpwd"));
