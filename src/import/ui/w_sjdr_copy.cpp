@@ -12,6 +12,7 @@
 #include "runtime/ui/layoutunits.h"
 #include "runtime/messagebox.h"
 
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -149,6 +150,15 @@ w_sjdr_copy::w_sjdr_copy(QWidget *parent, rt::WindowParm parm) : rt::ResponseWin
     cb_1 = rt::ui::button(this, QStringLiteral("cb_1"), QStringLiteral("请选择要导入文件"), 146, 212, 494, 104);
     st_jgdm = hiddenText(this, "st_jgdm", QString(), 1403, 176, 247, 68);
     rb_jg = radio(this, "rb_jg", QStringLiteral("成果管理机构"), 841, 240, 571, 80);
+    // Two sets of options: the match kind, and the hidden unit kinds.
+    auto *kinds = new QButtonGroup(this);
+    kinds->addButton(rb_xs);
+    kinds->addButton(rb_xd);
+    auto *units = new QButtonGroup(this);
+    for (QRadioButton *rb : {rb_1, rb_dw, rb_jg})
+        units->addButton(rb);
+    rb_xd->setChecked(true);
+    rb_1->setChecked(true);
     for (QLabel *l : {st_jgdm, st_wcdw}) {
         QFont f(QStringLiteral("Arial"), 12);
         l->setFont(f);
