@@ -14,25 +14,25 @@ void EditArea::reset() const {
             s->Reset();
 }
 
-std::optional<AchievementKey> rowKey(const rt::DataStore &store, long row) {
+std::optional<EditKey> rowKey(const rt::DataStore &store, long row) {
     const QString item4 = store.GetItemString(row, kItem4);
     const QString dqdm = store.GetItemString(row, kDqdm);
     if (item4.isNull() || dqdm.isNull())
         return std::nullopt;
-    return AchievementKey{item4, dqdm};
+    return EditKey{item4, dqdm};
 }
 
-long deleteChildRows(rt::DataStore &child, const AchievementKey &key) {
+long deleteChildRows(rt::DataStore &child, const EditKey &key) {
     long removed = 0;
     for (long row = child.RowCount(); row >= 1; --row) {
-        const std::optional<AchievementKey> k = rowKey(child, row);
+        const std::optional<EditKey> k = rowKey(child, row);
         if (k && *k == key && child.DeleteRow(row) == 1)
             ++removed;
     }
     return removed;
 }
 
-bool ChildRekeyMap::add(const AchievementKey &oldKey, const AchievementKey &newKey) {
+bool ChildRekeyMap::add(const EditKey &oldKey, const EditKey &newKey) {
     if (m_map.contains(oldKey))
         return false;
     m_map.insert(oldKey, newKey);
@@ -45,7 +45,7 @@ long ChildRekeyMap::apply(rt::DataStore &child) const {
     long changed = 0;
     const long n = child.RowCount();
     for (long row = 1; row <= n; ++row) {
-        const std::optional<AchievementKey> k = rowKey(child, row);
+        const std::optional<EditKey> k = rowKey(child, row);
         if (!k)
             continue;
         const auto it = m_map.constFind(*k);
@@ -59,14 +59,14 @@ long ChildRekeyMap::apply(rt::DataStore &child) const {
 }
 
 long countOrphans(const rt::DataStore &main, const rt::DataStore &child) {
-    QSet<AchievementKey> keys;
+    QSet<EditKey> keys;
     keys.reserve(main.RowCount());
     for (long row = 1; row <= main.RowCount(); ++row)
-        if (std::optional<AchievementKey> k = rowKey(main, row))
+        if (std::optional<EditKey> k = rowKey(main, row))
             keys.insert(*k);
     long orphans = 0;
     for (long row = 1; row <= child.RowCount(); ++row) {
-        const std::optional<AchievementKey> k = rowKey(child, row);
+        const std::optional<EditKey> k = rowKey(child, row);
         if (!k || !keys.contains(*k))
             ++orphans;
     }

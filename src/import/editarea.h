@@ -34,20 +34,20 @@ struct EditArea {
 };
 
 // An achievement key as the edit area holds it.
-struct AchievementKey {
+struct EditKey {
     QString item4;
     QString dqdm;
-    friend bool operator==(const AchievementKey &, const AchievementKey &) = default;
+    friend bool operator==(const EditKey &, const EditKey &) = default;
 };
-inline size_t qHash(const AchievementKey &k, size_t seed = 0) { return qHashMulti(seed, k.item4, k.dqdm); }
+inline size_t qHash(const EditKey &k, size_t seed = 0) { return qHashMulti(seed, k.item4, k.dqdm); }
 
 // The key of a row; nullopt when item_4 or item_dqdm has no value (such a
 // row belongs to no achievement).
-std::optional<AchievementKey> rowKey(const rt::DataStore &store, long row);
+std::optional<EditKey> rowKey(const rt::DataStore &store, long row);
 
 // Removes every row of the achievement from a child store, wherever it
 // stands.  Returns the number of rows removed.
-long deleteChildRows(rt::DataStore &child, const AchievementKey &key);
+long deleteChildRows(rt::DataStore &child, const EditKey &key);
 
 // New keys for the child rows of the loaded achievements, built once from
 // each main row's loaded key and applied to every child row by the key it
@@ -58,15 +58,15 @@ class ChildRekeyMap {
 public:
     // Records old -> new; false when old already has a new key (two main
     // rows with one key, which the load refuses).
-    bool add(const AchievementKey &oldKey, const AchievementKey &newKey);
-    bool contains(const AchievementKey &oldKey) const { return m_map.contains(oldKey); }
+    bool add(const EditKey &oldKey, const EditKey &newKey);
+    bool contains(const EditKey &oldKey) const { return m_map.contains(oldKey); }
     qsizetype size() const { return m_map.size(); }
     // Re-keys the rows of a child store; returns the number of rows given a
     // new key, or -1 when a value cannot be set (lastError of the store).
     long apply(rt::DataStore &child) const;
 
 private:
-    QHash<AchievementKey, AchievementKey> m_map;
+    QHash<EditKey, EditKey> m_map;
 };
 
 // Child rows whose achievement key is in no main row.

@@ -1,6 +1,7 @@
 #include "import/importengine.h"
 
 #include "datawindows/definitions.h"
+#include "runtime/codec.h"
 #include "runtime/messagebox.h"
 #include "runtime/tabtext.h"
 
@@ -20,6 +21,17 @@ bool isAsciiDigits(QStringView s) {
         if (c < u'0' || c > u'9')
             return false;
     return true;
+}
+
+// Valid UTF-8 holding characters beyond ASCII: not the GBK the export writes.
+bool isUtf8Text(const QByteArray &bytes) {
+    bool wide = false;
+    for (char ch : bytes)
+        if (static_cast<unsigned char>(ch) >= 0x80) {
+            wide = true;
+            break;
+        }
+    return wide && rt::isValidUtf8(bytes);
 }
 
 // The line of a member where its record n (from 1) starts, as the reader
@@ -170,6 +182,13 @@ bool ImportEngine::readMembers(const EditArea &area, Read &read, QString *why) {
         if (!member || !member->present)
             continue;
         c.present = true;
+        // UTF-8 text would be read as other Chinese characters.
+        if (isUtf8Text(member->bytes)) {
+            *why = rt::TabTextError{member->storedName, 0, 0, QString(),
+                                    QStringLiteral("文件是UTF-8编码的，不是GBK编码的文本文件")}
+                       .message();
+            return false;
+        }
         rt::DataStore &store = area[m.role];
         const long n = store.ImportString(member->bytes, member->storedName, 1, m.columns);
         if (n > 0) {
@@ -200,14 +219,14 @@ bool ImportEngine::checkMainKeys(const rt::DataStore &main, QString *why) const 
         *why = e.message();
         return false;
     };
-    QHash<AchievementKey, long> seen;
+    QHash<EditKey, long> seen;
     seen.reserve(main.RowCount());
     for (long row = 1; row <= main.RowCount(); ++row) {
         const QString item4 = main.GetItemString(row, c4);
         if (item4.size() != 10 || !isAsciiDigits(item4))
             return refuse(row, c4,
                           QStringLiteral("成果登记号“%1”不是十位数字（四位年份和六位序号）").arg(item4));
-        const AchievementKey key{item4, main.GetItemString(row, cd)};
+        const EditKey key{item4, main.GetItemString(row, cd)};
         const auto it = seen.constFind(key);
         if (it != seen.constEnd())
             return refuse(row, c4,

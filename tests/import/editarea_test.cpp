@@ -6,7 +6,7 @@
 
 namespace {
 
-using vemb::AchievementKey;
+using vemb::EditKey;
 
 // A child store with rows (item_4, item_dqdm, sequence) in the given order.
 struct Child {

@@ -60,7 +60,7 @@ inline QVariantList childRow(vemb::MemberRole r, const QString &item4, const QSt
     const rt::TabLayout layout = layoutOf(r);
     std::map<QString, QVariant> v{{QStringLiteral("item_4"), item4}, {QStringLiteral("item_dqdm"), dqdm}};
     v[layout[2].name] = seq;
-    v[layout[3].name] = QStringLiteral("值%1").arg(seq);
+    v[layout[3].name] = QStringLiteral("名称%1").arg(seq);
     return row(r, v);
 }
 

@@ -292,9 +292,14 @@ TEST_P(Import, BadPackagesAreRefusedWithWhatAndWhere) {
         {"short item_4", [&](itest::Package &p) { p.set(vemb, mainWith("item_4", QStringLiteral("202500001"))); },
          false, "item_4"},
         {"duplicate keys", [&](itest::Package &p) { p.set(vemb, goodMain + goodMain); }, false, "已在第1行出现"},
+        {"UTF-8 text",
+         [&](itest::Package &p) {
+             p.set(QStringLiteral("cgwcr.TXT"), QStringLiteral("2025000001\tAAA\t1\t张三\t\t\t\t\t\t\t\r\n").toUtf8());
+         },
+         false, "cgwcr.TXT"},
         {"a number that is not one",
          [&](itest::Package &p) {
-             p.set(QStringLiteral("zlqk.TXT"), "2025000001\tAAA\tone\tZL1\t专利\t1\t1\r\n");
+             p.set(QStringLiteral("zlqk.TXT"), *rt::toGbk(QStringLiteral("2025000001\tAAA\tone\tZL1\t专利\t1\t1\r\n")));
          },
          false, "zlqk.TXT 第1行第3列"},
     };
