@@ -39,6 +39,7 @@ std::vector<rt::DataWindowDef> importDefinitions() {
         column(d, "item_4").label = QStringLiteral("成果登记号");
         column(d, "item_3").label = QStringLiteral("成果名称");
         column(d, "item_9").label = QStringLiteral("第一完成单位");
+        column(d, "item_120").displayChars = 16;
         column(d, "item_3").displayChars = 40;
         column(d, "item_9").displayChars = 30;
         column(d, "item_120").color = [](const rt::DataStore &s, long row) -> std::optional<unsigned> {
