@@ -20,7 +20,7 @@ namespace vemb {
 
 // The members of a report package, in the order the package lists them.
 enum class MemberRole { Main, Units, Completers, Committee, Patents, Institutions, Experts };
-inline constexpr int kMemberRoles = 7;
+inline constexpr int kMemberRoles = 7;   // the report package's members, in its order
 inline constexpr std::array<MemberRole, 4> kChildRoles = {MemberRole::Units, MemberRole::Completers,
                                                           MemberRole::Committee, MemberRole::Patents};
 

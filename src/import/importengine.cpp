@@ -4,6 +4,7 @@
 #include "runtime/codec.h"
 #include "runtime/messagebox.h"
 #include "runtime/tabtext.h"
+#include "shared/reportpackage.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -50,17 +51,26 @@ long recordLine(QByteArrayView bytes, const QString &member, long n) {
 } // namespace
 
 const std::vector<ImportMemberSpec> &reportImportMembers() {
-    static const std::vector<ImportMemberSpec> members = {
-        {MemberRole::Main, "d_i_vemb", 0, MemberNeed::Rows, true, "数据导入失败：成果表为空"},
-        {MemberRole::Units, "d_i_cgwcdw", 0, MemberNeed::RowsOrEmpty, true, "数据导入失败!"},
-        {MemberRole::Completers, "d_i_cgwcr", 0, MemberNeed::Rows, true, "数据导入失败：成果完成人表为空"},
-        {MemberRole::Committee, "d_i_jdwyhmd", 0, MemberNeed::RowsOrEmpty, true, "数据导入失败!"},
-        {MemberRole::Patents, "d_i_zlqk", 0, MemberNeed::Optional, true, "数据导入失败!"},
-        // The institutions fill the register's 26 columns; the two working
-        // columns behind them belong to the save.
-        {MemberRole::Institutions, "d_unit_ready", 26, MemberNeed::Optional, false, nullptr},
-        {MemberRole::Experts, "d_unitexpert_all", 0, MemberNeed::Optional, false, nullptr},
-    };
+    static const std::vector<ImportMemberSpec> members = [] {
+        std::vector<ImportMemberSpec> m = {
+            {MemberRole::Main, "d_i_vemb", 0, MemberNeed::Rows, true, "数据导入失败：成果表为空"},
+            {MemberRole::Units, "d_i_cgwcdw", 0, MemberNeed::RowsOrEmpty, true, "数据导入失败!"},
+            {MemberRole::Completers, "d_i_cgwcr", 0, MemberNeed::Rows, true, "数据导入失败：成果完成人表为空"},
+            {MemberRole::Committee, "d_i_jdwyhmd", 0, MemberNeed::RowsOrEmpty, true, "数据导入失败!"},
+            {MemberRole::Patents, "d_i_zlqk", 0, MemberNeed::Optional, true, "数据导入失败!"},
+            // The institutions fill the register's 26 columns; the two
+            // working columns behind them belong to the save.
+            {MemberRole::Institutions, "d_unit_ready", 26, MemberNeed::Optional, false, nullptr},
+            {MemberRole::Experts, "d_unitexpert_all", 0, MemberNeed::Optional, false, nullptr},
+        };
+        // Which members a package must hold, and with rows, is the report
+        // package's own rule.
+        for (ImportMemberSpec &s : m) {
+            const ReportMemberDef &d = reportMember(reportMemberOf(s.role));
+            s.need = d.requiresRows ? MemberNeed::Rows : d.required ? MemberNeed::RowsOrEmpty : MemberNeed::Optional;
+        }
+        return m;
+    }();
     return members;
 }
 
@@ -365,13 +375,18 @@ ImportEngine::LoadOutcome ImportEngine::load(const EditArea &area, rt::Transacti
 
 namespace vemb {
 
+static_assert(static_cast<int>(MemberRole::Units) == static_cast<int>(ReportMember::CompletingUnits) &&
+              static_cast<int>(MemberRole::Patents) == static_cast<int>(ReportMember::Patents) &&
+              static_cast<int>(MemberRole::Experts) == static_cast<int>(ReportMember::Experts) &&
+              kMemberRoles == kReportMemberCount);
+
+ReportMember reportMemberOf(MemberRole role) { return static_cast<ReportMember>(static_cast<int>(role)); }
+
 QString importMemberName(MemberRole role, const PackageName &package) {
-    static const char *fixed[] = {"vemb", "cgwcdw", "cgwcr", "jdwyhmd", "zlqk", "unit", "expert"};
-    static const char *coded[] = {"vemb", "cgdw", "cgwcr", "jdmd", "zlqk", "unit", "exp"};
-    const size_t i = static_cast<size_t>(role);
-    if (package.kind == PackageName::Kind::Coded)
-        return QString::fromLatin1(coded[i]) + package.code + QStringLiteral(".TXT");
-    return QString::fromLatin1(fixed[i]) + QStringLiteral(".TXT");
+    const ReportPackageNames names = package.kind == PackageName::Kind::Coded
+                                         ? reportPackageNames(QStringLiteral("1"), package.code)
+                                         : reportPackageNames(QStringLiteral("2"), QString());
+    return names.member(reportMemberOf(role));
 }
 
 } // namespace vemb

@@ -22,6 +22,7 @@
 #include "import/packagename.h"
 #include "runtime/archive.h"
 #include "runtime/transaction.h"
+#include "shared/reportpackage.h"
 
 #include <QString>
 
@@ -49,6 +50,10 @@ struct ImportMemberSpec {
 
 // The seven members of the report package as the import window reads them.
 const std::vector<ImportMemberSpec> &reportImportMembers();
+
+// The report package's member of a role (the roles follow the package's
+// member order).
+ReportMember reportMemberOf(MemberRole role);
 
 // The name of a member in a package of that name (the member names of the
 // report package, found in the archive regardless of letter case).

@@ -4,6 +4,9 @@
 #include "import/importengine.h"
 #include "runtime/archive.h"
 #include "runtime/datastore.h"
+#include "datawindows/schema.h"
+#include "shared/archiver.h"
+#include "shared/reportpackage.h"
 
 #include <QDate>
 #include <QDir>
@@ -44,42 +47,53 @@ void storeSampleAchievements(rt::Transaction &tr, const QString &dqdm, int n) {
 QString exportPackage(rt::Transaction &tr, const QString &dir, QString *why) {
     QVariantList own;
     tr.selectRow(QStringLiteral("select unit_level, unit_code from userid"), {}, &own);
-    const bool coded = own.size() == 2 && own[0].toString() == u"1";
-    const vemb::PackageName name{coded ? vemb::PackageName::Kind::Coded : vemb::PackageName::Kind::Fixed,
-                                 coded ? own[1].toString().trimmed() : QString()};
-    std::vector<rt::PackMember> members;
-    for (const vemb::ImportMemberSpec &m : vemb::reportImportMembers()) {
-        rt::DataStore s(dw::definitionRef(QString::fromLatin1(m.definition)));
-        s.SetTransObject(tr);
-        if (m.role == vemb::MemberRole::Institutions) {
-            rt::DataWindowDef def = dw::wholeTable(u"unit");
-            rt::DataStore u(def);
-            u.SetTransObject(tr);
-            u.Retrieve();
-            QByteArray bytes;
-            u.SaveAsText(&bytes);
-            members.push_back(rt::PackMember::fromBytes(vemb::importMemberName(m.role, name), bytes));
-            continue;
-        }
-        if (s.Retrieve() < 0) {
-            *why = s.lastError();
+    const vemb::ReportPackageNames names =
+        own.size() == 2 ? vemb::reportPackageNames(own[0].toString(), own[1].toString())
+                        : vemb::reportPackageNames(QString(), QString());
+    QStringList files;
+    for (const vemb::ReportMemberDef &d : vemb::reportMembers()) {
+        const QString name = names.member(d.member);
+        vemb::ReportMemberWriter w(d.member, name);
+        if (!w.open(QDir(dir).filePath(name))) {
+            *why = w.error();
             return QString();
         }
-        QByteArray bytes;
-        if (s.SaveAsText(&bytes) != 1) {
-            *why = s.lastError();
+        QString sql = QStringLiteral("select %1 from %2")
+                          .arg(vemb::reportColumns(d.member).join(QStringLiteral(", ")), QString::fromLatin1(d.table));
+        if (d.sequenceColumn)
+            sql += QStringLiteral(" order by item_4, item_dqdm, %1").arg(QString::fromLatin1(d.sequenceColumn));
+        else if (d.member == vemb::ReportMember::Main)
+            sql += QStringLiteral(" order by item_4, item_dqdm");
+        const bool ok = vemb::selectReportRows(
+            tr, sql, {}, vemb::reportLayout(d.member),
+            [&](vemb::ReportRow &row, QString *e) {
+                if (d.member == vemb::ReportMember::Main) {
+                    const int r = dw::tableRef(u"vemb").columnIndex(u"item_sjdr");
+                    row[static_cast<size_t>(r)] = QStringLiteral("0");
+                    row[static_cast<size_t>(r) + 1] = QStringLiteral("0");
+                }
+                if (w.addRow(row))
+                    return true;
+                *e = vemb::refusedValueMessage(w, row);
+                return false;
+            },
+            why);
+        if (!ok || !w.finish()) {
+            if (why->isEmpty())
+                *why = w.error();
             return QString();
         }
-        members.push_back(rt::PackMember::fromBytes(vemb::importMemberName(m.role, name), bytes));
+        files << name;
     }
-    const QString path = QDir(dir).filePath(coded ? QStringLiteral("cgsb") + name.code + QStringLiteral(".zip")
-                                                  : QStringLiteral("cgsbqy.zip"));
-    rt::ArchiveError err;
-    if (!rt::packArchive(path, rt::ArchiveFormat::Zip, members, rt::PackMode::Replace, &err)) {
-        *why = err.message;
+    vemb::PackOptions options;
+    options.replaceExisting = true;
+    options.removeMemberFiles = true;
+    const vemb::ArchiverResult r = vemb::packFiles(dir, names.archiveStem, files, options);
+    if (!r) {
+        *why = r.message;
         return QString();
     }
-    return path;
+    return r.packagePath;
 }
 
 } // namespace itest
