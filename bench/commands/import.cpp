@@ -19,6 +19,8 @@
 #include "runtime/messagebox.h"
 #include "runtime/tabtext.h"
 #include "runtime/transaction.h"
+#include "shared/archiver.h"
+#include "shared/reportpackage.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -91,7 +93,7 @@ QVariantList registerRow(QRandomGenerator &rng, const rt::TabLayout &layout, con
 }
 
 // The seven members of the package.
-bool makeMembers(int achievements, std::array<QByteArray, vemb::kMemberRoles> *out) {
+bool makeMembers(int achievements, const QString &dir, const vemb::ReportPackageNames &names, qint64 *total) {
     QRandomGenerator rng(20241229);
     std::array<std::vector<QVariantList>, vemb::kMemberRoles> rows;
     static const char *tables[] = {"vemb", "cgwcdw", "cgwcr", "jdwyhmd", "zlqk"};
@@ -124,15 +126,31 @@ bool makeMembers(int achievements, std::array<QByteArray, vemb::kMemberRoles> *o
                                                           {QStringLiteral("item_182"), QStringLiteral("1970-01")},
                                                           {QStringLiteral("item_124_1"), QStringLiteral("01")}}));
     }
+    // Written by the report package's writer, as the export writes them.
     for (int r = 0; r < vemb::kMemberRoles; ++r) {
-        rt::TabTextError err;
-        std::optional<QByteArray> b = rt::writeTabText(rows[static_cast<size_t>(r)], layoutOf(static_cast<MemberRole>(r)),
-                                                       QString(), &err);
-        if (!b) {
-            std::fprintf(stderr, "%s\n", qPrintable(err.message()));
+        const vemb::ReportMember m = vemb::reportMemberOf(static_cast<MemberRole>(r));
+        const QString name = names.member(m);
+        vemb::ReportMemberWriter w(m, name);
+        if (!w.open(QDir(dir).filePath(name))) {
+            std::fprintf(stderr, "%s\n", qPrintable(w.error()));
             return false;
         }
-        (*out)[static_cast<size_t>(r)] = std::move(*b);
+        const rt::TabLayout &layout = vemb::reportLayout(m);
+        for (const QVariantList &values : rows[static_cast<size_t>(r)]) {
+            vemb::ReportRow row;
+            row.reserve(layout.size());
+            for (size_t c = 0; c < layout.size(); ++c)
+                row.push_back(vemb::reportValueText(values.value(static_cast<qsizetype>(c)), layout[c]));
+            if (!w.addRow(row)) {
+                std::fprintf(stderr, "%s\n", qPrintable(w.error()));
+                return false;
+            }
+        }
+        if (!w.finish()) {
+            std::fprintf(stderr, "%s\n", qPrintable(w.error()));
+            return false;
+        }
+        *total += w.bytes();
     }
     return true;
 }
@@ -218,26 +236,20 @@ int run(const QStringList &args) {
         return 1;
     }
 
-    std::array<QByteArray, vemb::kMemberRoles> members;
-    if (!makeMembers(n, &members))
-        return 1;
-    const vemb::PackageName fixed{vemb::PackageName::Kind::Fixed, QString()};
-    std::vector<rt::PackMember> pack;
+    const vemb::ReportPackageNames pnames = vemb::reportPackageNames(QStringLiteral("2"), QString());
     qint64 total = 0;
-    QStringList names;
-    for (int r = 0; r < vemb::kMemberRoles; ++r) {
-        names << vemb::importMemberName(static_cast<MemberRole>(r), fixed);
-        pack.push_back(rt::PackMember::fromBytes(names.back(), members[static_cast<size_t>(r)]));
-        total += members[static_cast<size_t>(r)].size();
-    }
-    const QString package = rt::joinPath(work.path(), QStringLiteral("cgsbqy.zip"));
-    rt::ArchiveError aerr;
-    if (!rt::packArchive(package, rt::ArchiveFormat::Zip, pack, rt::PackMode::Replace, &aerr)) {
-        std::fprintf(stderr, "%s\n", qPrintable(aerr.message));
+    if (!makeMembers(n, work.path(), pnames, &total))
+        return 1;
+    const QStringList names = pnames.members;
+    vemb::PackOptions packing;
+    packing.replaceExisting = true;
+    packing.removeMemberFiles = true;
+    const vemb::ArchiverResult packed = vemb::packFiles(work.path(), pnames.archiveStem, names, packing);
+    if (!packed) {
+        std::fprintf(stderr, "%s\n", qPrintable(packed.message));
         return 1;
     }
-    members = {};
-    pack.clear();
+    const QString package = packed.packagePath;
 
     // The standard tools: every member through unzip -p and iconv into a
     // file, then the sqlite3 shell's .import into empty staging tables.
