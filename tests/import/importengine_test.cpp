@@ -2,6 +2,7 @@
 
 #include "import/packagename.h"
 #include "import_support.h"
+#include "datawindows/schema.h"
 #include "runtime/codec.h"
 #include "support/fixtures.h"
 #include "support/scriptedboxes.h"
@@ -402,6 +403,48 @@ TEST_P(Import, CategoriesOutsideTheThreeCountOnlyInTheTotal) {
     p.set(QStringLiteral("vemb.TXT"), itest::text(MemberRole::Main, main));
     ASSERT_EQ(choose(write(p, QStringLiteral("cgsbqy.zip"))), ImportEngine::Choice::Unpacked);
     EXPECT_EQ(load().counts, QStringLiteral("总共导入：6   其中：应用成果：2基础理论：1软科学：1"));
+}
+
+} // namespace
+
+namespace {
+
+// The working tables come with every database: the search's staging copy
+// of the first 99 columns of the record, the statement beginnings, the
+// numbering and merge counters and the institutions' staging table.
+TEST_P(Import, TheWorkingTablesHoldWhatTheImportWrites) {
+    const dw::TableDef &pc = dw::tableRef(u"vemb_pc");
+    ASSERT_EQ(pc.columns.size(), 99u);
+    EXPECT_EQ(pc.columns.back().qname(), u"item_127_1");
+    const dw::TableDef &vemb = dw::tableRef(u"vemb");
+    for (size_t i = 0; i < pc.columns.size(); ++i)
+        EXPECT_EQ(pc.columns[i].declaredType(), vemb.columns[i].declaredType()) << pc.columns[i].name;
+    const QString cols = pc.columnNames().join(QStringLiteral(", "));
+    ASSERT_TRUE(tr.exec(QStringLiteral("insert into vemb (item_4, item_dqdm, item_3, item_151) values "
+                                       "('2025000001', 'AAA', '成果', 12.5)")));
+    ASSERT_TRUE(tr.exec(QStringLiteral("insert into vemb_pc (%1) select %1 from vemb where item_4 = ? and item_dqdm = ?")
+                            .arg(cols),
+                        {QStringLiteral("2025000001"), QStringLiteral("AAA")}))
+        << qPrintable(tr.SQLErrText);
+    EXPECT_EQ(tr.selectValue(QStringLiteral("select item_151 from vemb_pc"))->toDouble(), 12.5);
+    // The key refuses a second copy.
+    EXPECT_FALSE(tr.exec(QStringLiteral("insert into vemb_pc (%1) select %1 from vemb").arg(cols)));
+    EXPECT_TRUE(tr.exec(QStringLiteral("insert into s_sql (column_name, s_sql) values (?, ?)"),
+                        {QStringLiteral("item_3"), QStringLiteral("select item_4, item_dqdm from vemb where item_3")}));
+    EXPECT_TRUE(tr.exec(QStringLiteral("insert into cgsanf (nf, dqdm, cgs) values ('2025', 'AAA', '43')")));
+    EXPECT_FALSE(tr.exec(QStringLiteral("insert into cgsanf (nf, dqdm, cgs) values ('2025', 'AAA', '44')")));
+    EXPECT_TRUE(tr.exec(QStringLiteral("insert into unitcode2max (unitcode1, unitcode2max) values ('ABC0012', '02')")));
+    EXPECT_TRUE(tr.exec(QStringLiteral("insert into unitexpertmax (unitcode, item187max) values ('ABC0012000', 7)")));
+    EXPECT_TRUE(tr.exec(QStringLiteral("insert into unit_ready (unitcode, item_9, unitcodenew, bz) "
+                                       "values ('ABC0012000', '所', 'XYZ0001000', '*')")));
+    // The edit area's institution rows go to unit_ready as they are.
+    rt::DataStore units(dw::definitionRef(u"d_unit_ready"));
+    units.SetTransObject(tr);
+    const long r = units.InsertRow(0);
+    units.SetItem(r, QStringLiteral("unitcode"), QStringLiteral("ABC0013000"));
+    units.SetItem(r, QStringLiteral("bz"), QStringLiteral(""));
+    EXPECT_TRUE(rt::UpdateStores({&units})) << qPrintable(tr.SQLErrText);
+    EXPECT_EQ(tr.selectValue(QStringLiteral("select count(*) from unit_ready"))->toInt(), 2);
 }
 
 } // namespace
