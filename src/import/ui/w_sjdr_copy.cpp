@@ -204,6 +204,8 @@ void w_sjdr_copy::onOpen() {
                                       dw_sort->ColumnName(c));
     ddlb_pccol->setCurrentIndex(-1);
     ddlb_pccol->setEditText(QStringLiteral("成果名称") + QString(40, u' ') + QStringLiteral("/item_3"));
+    if (QLineEdit *e = ddlb_pccol->lineEdit())
+        e->setCursorPosition(0);
     if (rb_xd->isChecked())
         is_pc_kind = QStringLiteral("xd");
 }
