@@ -290,6 +290,14 @@ TEST_P(Import, BadPackagesAreRefusedWithWhatAndWhere) {
          "item_dqdm"},
         {"bad item_4", [&](itest::Package &p) { p.set(vemb, mainWith("item_4", QStringLiteral("25-0000001"))); },
          false, "第1行第23列（item_4）"},
+        {"bad item_4 after a record of two lines",
+         [&](itest::Package &p) {
+             QVariantList first = itest::mainRow(QStringLiteral("2025000001"), QStringLiteral("AAA"), QStringLiteral("甲"));
+             first[11] = QStringLiteral("公告第一行\r\n公告第二行");
+             QVariantList second = itest::mainRow(QStringLiteral("2025x00002"), QStringLiteral("AAA"), QStringLiteral("乙"));
+             p.set(vemb, itest::text(MemberRole::Main, {first, second}));
+         },
+         false, "第3行第23列（item_4）"},
         {"short item_4", [&](itest::Package &p) { p.set(vemb, mainWith("item_4", QStringLiteral("202500001"))); },
          false, "item_4"},
         {"duplicate keys", [&](itest::Package &p) { p.set(vemb, goodMain + goodMain); }, false, "已在第1行出现"},
