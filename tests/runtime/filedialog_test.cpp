@@ -85,6 +85,9 @@ TEST(FileDialog, TheDialogSpeaksChineseAndShowsEachFilterOnce) {
     EXPECT_TRUE(buttons->button(QDialogButtonBox::Open)->text().contains(QStringLiteral("打开")));
     EXPECT_TRUE(buttons->button(QDialogButtonBox::Cancel)->text().contains(QStringLiteral("取消")));
 
+    // The print dialog speaks the same language.
+    EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print"), QStringLiteral("打印"));
+
     // Both zip files are listed, whatever the case of their names.
     auto *list = dlg->findChild<QListView *>(QStringLiteral("listView"));
     ASSERT_TRUE(list);
