@@ -25,9 +25,9 @@ w_changpw_login::w_changpw_login(QWidget *parent, rt::WindowParm parm)
     sle_4 = rt::ui::passwordEdit(this, QStringLiteral("sle_4"), 608, 52, 631, 100, vemb::kPasswordMaxLength);
     sle_4->setStyleSheet(QStringLiteral("color: blue;"));
     st_2 = rt::ui::label(this, QStringLiteral("st_2"), QStringLiteral("请输入新口令："), 157, 200, 416, 76, {.colour = "blue"});
-    sle_2 = rt::ui::passwordEdit(this, QStringLiteral("sle_2"), 608, 180, 635, 100, 8);
+    sle_2 = rt::ui::passwordEdit(this, QStringLiteral("sle_2"), 608, 180, 635, 100, vemb::kPasswordMaxLength);
     st_3 = rt::ui::label(this, QStringLiteral("st_3"), QStringLiteral("新口令确认："), 210, 312, 343, 76, {.colour = "blue"});
-    sle_3 = rt::ui::passwordEdit(this, QStringLiteral("sle_3"), 608, 300, 635, 100, 8);
+    sle_3 = rt::ui::passwordEdit(this, QStringLiteral("sle_3"), 608, 300, 635, 100, vemb::kPasswordMaxLength);
     st_len = rt::ui::label(this, QStringLiteral("st_len"), vemb::passwordLengthHint(), 1270, 248, 560, 76,
                            {.colour = "blue"});
 
@@ -36,7 +36,7 @@ w_changpw_login::w_changpw_login(QWidget *parent, rt::WindowParm parm)
     cb_2 = rt::ui::button(this, QStringLiteral("cb_2"), QStringLiteral("退出"), 1879, 572, 247, 100,
                           {.family = QStringLiteral("Arial")});
 
-    sle_1 = rt::ui::passwordEdit(this, QStringLiteral("sle_1"), 1353, 352, 658, 136, 8);
+    sle_1 = rt::ui::passwordEdit(this, QStringLiteral("sle_1"), 1353, 352, 658, 136, vemb::kPasswordMaxLength);
     sle_1->hide();
     st_pw = rt::ui::label(this, QStringLiteral("st_pw"), QString(), 1463, 160, 576, 76, {.colour = "blue"});
     st_pw->hide();
