@@ -4,6 +4,7 @@
 #include "runtime/appcontext.h"
 #include "runtime/messagebox.h"
 #include "runtime/pointer.h"
+#include "runtime/writelock.h"
 #include "units/fvalidation.h"
 
 #include <QSqlRecord>
@@ -156,7 +157,7 @@ StoreOutcome saveOwnUnit(rt::DataStore &form, rt::Transaction &tr) {
         putBack();
     }
 
-    if (!rt::UpdateStores({&form})) {
+    if (!rt::UpdateStoresLocked({QStringLiteral("userid")}, {&form})) {
         saveFailed(tr.SQLErrText);
         return refused();
     }
@@ -294,7 +295,7 @@ StoreOutcome storeSubordinateUnits(rt::DataStore &list, long currentRow, rt::Tra
         }
     }
 
-    if (!rt::UpdateStores({&list})) {
+    if (!rt::UpdateStoresLocked({QStringLiteral("userlist")}, {&list})) {
         saveFailed(tr.SQLErrText);
         return refused();
     }
