@@ -14,24 +14,37 @@ namespace {
 // The first key of every advisory lock this system takes ("VEMB").
 constexpr int kLockClass = 0x56454D42;
 
-// Whether the server behind an ODBC connection is PostgreSQL, asked once
-// per connection and kept on its driver.
-bool odbcServerIsPostgres(Transaction &tr) {
+enum class OdbcServer { Unknown, PostgreSQL, SQLite, Other };
+
+const char *const kServerProperty = "vemb10OdbcServer";
+
+// The database behind an ODBC connection, as found out by serverBehind().
+OdbcServer knownServer(Transaction &tr) {
     QSqlDriver *driver = tr.database().driver();
     if (!driver)
-        return false;
-    const char *property = "vemb10ServerIsPostgres";
-    QVariant known = driver->property(property);
-    if (!known.isValid()) {
-        // A server that knows no version() is not PostgreSQL; a failed
-        // statement there leaves the transaction usable.
+        return OdbcServer::Other;
+    const QVariant v = driver->property(kServerProperty);
+    return v.isValid() ? static_cast<OdbcServer>(v.toInt()) : OdbcServer::Unknown;
+}
+
+// Asks the database behind an ODBC connection what it is, once per
+// connection, and keeps the answer on its driver.  Outside a transaction:
+// a read there would hold SQLite's read lock until the transaction ends.
+void findServerBehind(Transaction &tr) {
+    if (tr.dbms() != Dbms::ODBC || tr.inTransaction() || !tr.isConnected() ||
+        knownServer(tr) != OdbcServer::Unknown)
+        return;
+    auto answers = [&](const char *sql, const char *prefix) {
         QSqlQuery q(tr.database());
-        const bool pg = q.exec(QStringLiteral("select version()")) && q.next() &&
-                        q.value(0).toString().startsWith(QLatin1String("PostgreSQL"));
-        known = pg;
-        driver->setProperty(property, known);
-    }
-    return known.toBool();
+        return q.exec(QString::fromLatin1(sql)) && q.next() &&
+               (!prefix || q.value(0).toString().startsWith(QLatin1String(prefix)));
+    };
+    OdbcServer server = OdbcServer::Other;
+    if (answers("select version()", "PostgreSQL"))
+        server = OdbcServer::PostgreSQL;
+    else if (answers("select sqlite_version()", nullptr))
+        server = OdbcServer::SQLite;
+    tr.database().driver()->setProperty(kServerProperty, static_cast<int>(server));
 }
 
 } // namespace
@@ -47,19 +60,35 @@ int lockKey(const QString &kind) {
 }
 
 bool lockKinds(Transaction &tr, const QStringList &kinds) {
+    if (!tr.inTransaction() || kinds.isEmpty())
+        return true;
     bool advisory = false;
     switch (tr.dbms()) {
     case Dbms::PostgreSQL:
         advisory = true;
         break;
     case Dbms::ODBC:
-        advisory = tr.inTransaction() && odbcServerIsPostgres(tr);
+        switch (knownServer(tr)) {
+        case OdbcServer::PostgreSQL:
+            advisory = true;
+            break;
+        case OdbcServer::SQLite:
+            // The driver begins its transactions deferred: a statement that
+            // writes (and changes nothing) takes the file's write lock now,
+            // before the action reads, as BEGIN IMMEDIATE does.
+            if (!tr.exec(QStringLiteral("delete from %1 where 1 = 0").arg(kinds.front())))
+                return false;
+            break;
+        case OdbcServer::Unknown:
+        case OdbcServer::Other:
+            break;
+        }
         break;
     case Dbms::SQLite:   // the transaction holds the write lock already
     case Dbms::None:
         break;
     }
-    if (!advisory || !tr.inTransaction() || kinds.isEmpty())
+    if (!advisory)
         return true;
     // One fixed order for every action: no two can wait for each other.
     std::vector<int> keys;
@@ -76,8 +105,15 @@ bool lockKinds(Transaction &tr, const QStringList &kinds) {
     return true;
 }
 
+namespace {
+Transaction &withServerKnown(Transaction &t) {
+    findServerBehind(t);
+    return t;
+}
+} // namespace
+
 LockedScope::LockedScope(Transaction &t, const QStringList &kinds)
-    : m_scope(t), m_ok(m_scope.ok() && lockKinds(t, kinds)) {}
+    : m_scope(withServerKnown(t)), m_ok(m_scope.ok() && lockKinds(t, kinds)) {}
 
 bool UpdateStoresLocked(const QStringList &kinds, std::initializer_list<DataStore *> stores) {
     Transaction *tr = nullptr;

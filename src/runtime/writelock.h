@@ -11,8 +11,11 @@
 //   SQLite       the transaction has taken the database's write lock when
 //                it began (BEGIN IMMEDIATE), so every such action waits for
 //                the one that is running
-//   ODBC         advisory locks when the server behind the driver is
-//                PostgreSQL; otherwise the server's own transaction
+//   ODBC         the database behind the driver is asked once, before the
+//                first locked transaction: PostgreSQL takes advisory locks,
+//                SQLite its write lock by a statement that writes nothing
+//                (the driver begins deferred); another server only its
+//                own transaction
 // A whole-table replacement therefore never interleaves with another desk's
 // writes to that table: every multi-statement writer of the table holds the
 // table's lock while it works.
@@ -29,7 +32,8 @@ class DataStore;
 
 // Takes the locks of the kinds for the open transaction; true without a
 // transaction when there is nothing to take.  False with SQLErrText when
-// the server refused.
+// the server refused.  Use LockedScope: on ODBC only it finds out, before
+// the transaction, what the database is.
 bool lockKinds(Transaction &tr, const QStringList &kinds);
 
 // The advisory lock number of a kind (the second key; the first one is the
