@@ -6,6 +6,7 @@
 #include "app/seeds.h"
 #include "app/startup.h"
 #include "datawindows/schema.h"
+#include "runtime/instancelock.h"
 #include "runtime/profile.h"
 #include "support/files.h"
 #include "support/fixtures.h"
@@ -138,6 +139,16 @@ TEST_F(PgProvision, FurtherDesksJoinWithTheSameCommandAndShareTheRows) {
     EXPECT_EQ(two.selectValue(QStringLiteral("select unit_name from userlist where unit_code = '102'"))->toString(),
               QStringLiteral("第二研究所"));
     EXPECT_EQ(two.selectValue(QStringLiteral("select count(*) from userlist"))->toInt(), 2);
+
+    // Each folder has its own single-instance lock: both desks run at once,
+    // a second start in one folder is refused.
+    rt::InstanceLock runsOne(desk("one"));
+    rt::InstanceLock runsTwo(desk("two"));
+    EXPECT_TRUE(runsOne.tryLock());
+    EXPECT_TRUE(runsTwo.tryLock());
+    EXPECT_NE(runsOne.lockFilePath(), runsTwo.lockFilePath());
+    rt::InstanceLock againOne(desk("one"));
+    EXPECT_FALSE(againOne.tryLock());
 }
 
 TEST_F(PgProvision, TwoFirstDesksAtTheSameMomentMakeOneDatabase) {
@@ -251,6 +262,83 @@ TEST_F(PgProvision, RefusalsNameTheCauseCreateNothingAndWriteNoIni) {
     EXPECT_EQ(snapshot(tr), before);
 
     tr.exec(QStringLiteral("drop role %1").arg(role));
+}
+
+// Sets an environment variable for the life of the object.
+class EnvVar {
+public:
+    EnvVar(const char *name, const QByteArray &value) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name)) {
+        qputenv(name, value);
+    }
+    ~EnvVar() {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    QByteArray m_old;
+    bool m_had;
+};
+
+TEST_F(PgProvision, ThePasswordComesFromLibpqsPasswordFileOrTheEnvironment) {
+    // A role that must give its password on loopback, ahead of the test
+    // server's trust for everyone.
+    const QString role = db.name() + QStringLiteral("_pw");
+    ASSERT_TRUE(tr.exec(QStringLiteral("create role %1 login password 'desk-secret'").arg(role)));
+    ASSERT_TRUE(tr.exec(QStringLiteral("grant create on schema public to %1").arg(role)));
+    const QString hba = tr.selectValue(QStringLiteral("show hba_file"))->toString();
+    const QByteArray hbaBefore = readFile(hba);
+    ASSERT_FALSE(hbaBefore.isEmpty()) << qPrintable(hba);
+    vtest::writeFile(hba, QStringLiteral("host all %1 127.0.0.1/32 scram-sha-256\n").arg(role).toUtf8() + hbaBefore);
+    ASSERT_TRUE(tr.exec(QStringLiteral("select pg_reload_conf()")));
+    struct Restore {
+        rt::Transaction &tr;
+        QString hba;
+        QByteArray bytes;
+        ~Restore() {
+            vtest::writeFile(hba, bytes);
+            tr.exec(QStringLiteral("select pg_reload_conf()"));
+        }
+    } restore{tr, hba, hbaBefore};
+
+    const QString info = QStringLiteral("host=127.0.0.1 port=%1 dbname=%2 user=%3")
+                             .arg(qEnvironmentVariable("PGPORT"), db.name(), role);
+    const QString passfile = tmp.filePath(QStringLiteral("pgpass"));
+    EnvVar noPassword("PGPASSWORD", {});
+    qunsetenv("PGPASSWORD");
+    EnvVar pointed("PGPASSFILE", passfile.toLocal8Bit());
+
+    // Without a password anywhere the server refuses, and nothing is made.
+    QString msg;
+    EXPECT_EQ(vemb::newPgInstallation(desk("one"), info, &msg), vemb::ProvisionResult::Failed);
+    EXPECT_TRUE(msg.contains(QStringLiteral("password"))) << qPrintable(msg);
+    expectNoInstallation(desk("one"));
+
+    // The password file of libpq, owner-only.
+    vtest::writeFile(passfile, QStringLiteral("127.0.0.1:%1:%2:%3:desk-secret\n")
+                                   .arg(qEnvironmentVariable("PGPORT"), db.name(), role)
+                                   .toUtf8());
+    QFile::setPermissions(passfile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_EQ(vemb::newPgInstallation(desk("one"), info, &msg), vemb::ProvisionResult::Created) << qPrintable(msg);
+    EXPECT_FALSE(readFile(desk("one") + QStringLiteral("/vemb10.ini")).contains("desk-secret"));
+    {
+        rt::Transaction start;
+        EXPECT_TRUE(vemb::connectFromIni(start, desk("one"))) << qPrintable(start.SQLErrText);
+    }
+
+    // Or PGPASSWORD, for a desk without the file.
+    QFile::remove(passfile);
+    {
+        rt::Transaction start;
+        EXPECT_FALSE(vemb::connectFromIni(start, desk("one")));
+    }
+    EnvVar password("PGPASSWORD", "desk-secret");
+    ASSERT_EQ(vemb::newPgInstallation(desk("two"), info, &msg), vemb::ProvisionResult::Joined) << qPrintable(msg);
+    rt::Transaction start;
+    EXPECT_TRUE(vemb::connectFromIni(start, desk("two"))) << qPrintable(start.SQLErrText);
 }
 
 TEST(PgConnInfo, KeepsTheFourKeysAndRefusesTheRest) {
