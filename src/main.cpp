@@ -65,7 +65,7 @@ int newInstallation(int argc, char **argv) {
 
 int main(int argc, char **argv) {
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--new-installation") == 0)
+        if (std::strcmp(argv[i], "--new-installation") == 0 || std::strcmp(argv[i], "--postgresql") == 0)
             return newInstallation(argc, argv);
 
     QApplication app(argc, argv);
