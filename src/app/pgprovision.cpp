@@ -81,14 +81,14 @@ bool sameType(const dw::ColumnDef &want, const StoredColumn &have) {
 }
 
 // Drops the tables a failed run created, in one transaction.
-void dropCreatedTables(rt::Transaction &tr) {
+bool dropCreatedTables(rt::Transaction &tr) {
     rt::TransactionScope scope(tr);
     if (!scope.ok())
-        return;
+        return false;
     for (const dw::TableDef &t : dw::tables())
         if (!tr.exec(QStringLiteral("drop table if exists %1").arg(t.qname())))
-            return;
-    scope.commit();
+            return false;
+    return scope.commit();
 }
 
 } // namespace
@@ -320,8 +320,9 @@ ProvisionResult newPgInstallation(const QString &dirIn, const QString &conninfo,
         }
         if (!ini.commit()) {
             const QString err = ini.error();
-            if (result == ProvisionResult::Created)
-                dropCreatedTables(tr);
+            if (result == ProvisionResult::Created && !dropCreatedTables(tr))
+                return failed(QStringLiteral("无法写入 %1：%2\n已建立的数据表没能删除：%3")
+                                  .arg(iniPath, err, tr.SQLErrText));
             return failed(QStringLiteral("无法写入 %1：%2%3").arg(iniPath, err, untouched));
         }
         tr.Disconnect();
