@@ -3,8 +3,10 @@
 
 #include "desks_support.h"
 
+#include "app/maintenance.h"
 #include "runtime/writelock.h"
 #include "support/fixtures.h"
+#include "support/scriptedboxes.h"
 
 #include <QSqlRecord>
 #include <gtest/gtest.h>
@@ -133,6 +135,7 @@ TEST_P(Desks, AnActionWaitsWhileAnotherDeskHoldsWhatItWrites) {
         desks::Action run;
         QStringList waitsFor;
         QStringList passes;
+        int questions = 0;   // answered 1
     };
     std::atomic<int> stores{0};   // a new unit for every store
     const std::vector<Case> cases = {
@@ -152,7 +155,15 @@ TEST_P(Desks, AnActionWaitsWhileAnotherDeskHoldsWhatItWrites) {
          {QStringLiteral("ktly_gjjh")}, {QStringLiteral("zdxx")}},
         {"initialisation", [](rt::Transaction &tr) { return desks::initialise(tr); }, {QStringLiteral("unit")},
          {QStringLiteral("zdxx")}},
+        {"unit-table rebuild",
+         [](rt::Transaction &tr) {
+             return vemb::buildUnitTable(tr) == vemb::RebuildOutcome::Rebuilt ? QString() : QStringLiteral("rebuild");
+         },
+         {QStringLiteral("vemb")}, {QStringLiteral("userlist")}, 2},
     };
+    // The rebuild's two questions are answered "确定"; the desk's thread is
+    // the only one asking while it runs.
+    vtest::ScriptedBoxes boxes;
     for (const Case &c : cases) {
         for (const bool related : {true, false}) {
             SCOPED_TRACE(std::string(c.action) + (related ? " beside a desk holding what it writes" : " beside another kind"));
@@ -161,6 +172,8 @@ TEST_P(Desks, AnActionWaitsWhileAnotherDeskHoldsWhatItWrites) {
             {
                 rt::LockedScope other(sqlca, related ? c.waitsFor : c.passes);
                 ASSERT_TRUE(other.ok()) << qPrintable(sqlca.SQLErrText);
+                for (int i = 0; i < c.questions; ++i)
+                    boxes.answer(1);
                 done = desks::atDesk(desk, c.run);
                 if (waits)
                     EXPECT_EQ(done.wait_for(400ms), std::future_status::timeout) << "it did not wait";
