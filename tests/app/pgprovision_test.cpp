@@ -337,8 +337,13 @@ TEST_F(PgProvision, ThePasswordComesFromLibpqsPasswordFileOrTheEnvironment) {
     }
     EnvVar password("PGPASSWORD", "desk-secret");
     ASSERT_EQ(vemb::newPgInstallation(desk("two"), info, &msg), vemb::ProvisionResult::Joined) << qPrintable(msg);
-    rt::Transaction start;
-    EXPECT_TRUE(vemb::connectFromIni(start, desk("two"))) << qPrintable(start.SQLErrText);
+    {
+        rt::Transaction start;
+        EXPECT_TRUE(vemb::connectFromIni(start, desk("two"))) << qPrintable(start.SQLErrText);
+    }
+    // The role goes with what it made.
+    EXPECT_TRUE(tr.exec(QStringLiteral("drop owned by %1").arg(role))) << qPrintable(tr.SQLErrText);
+    EXPECT_TRUE(tr.exec(QStringLiteral("drop role %1").arg(role))) << qPrintable(tr.SQLErrText);
 }
 
 TEST(PgConnInfo, KeepsTheFourKeysAndRefusesTheRest) {
