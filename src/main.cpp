@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "app/ui/appwindows.h"
 #include "app/ui/standins.h"
+#include "certificates/ui/certificatewindows.h"
 #include "codetables/ui/codetablewindows.h"
 #include "dbadmin/ui/dbadminwindows.h"
 #include "runtime/appcontext.h"
@@ -53,6 +54,8 @@ int main(int argc, char **argv) {
     vemb::registerDbadminWindows();
     vemb::registerCodeTableWindows();
     vemb::registerUnitWindows();
+    vemb::registerCertificateWindows();
+    vemb::openDocumentsOnDesktop();
     // Last: stand-ins only where no window library has registered the window.
     vemb::registerStandInWindows();
 
