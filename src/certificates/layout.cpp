@@ -1,6 +1,7 @@
 #include "certificates/layout.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
 
@@ -40,7 +41,7 @@ CertificateLayout buildUnitLayout() {
     l.name = QStringLiteral("d_cgzs1_a");
     l.page = QPageSize::A4;
     l.orientation = QPageLayout::Landscape;
-    l.extentW = 4900;
+    l.extentW = 5000;
     l.extentH = 2400;
     auto &it = l.items;
 
@@ -50,8 +51,9 @@ CertificateLayout buildUnitLayout() {
     title.align = Align::Centre;
     it.push_back(title);
 
-    it.push_back(text(3470, 184, "登记号", 16));
-    LayoutItem number = field(3813, 196, 1006, 90, "vitem_120", 14);
+    // The registration number at the top right, clear of the title's end.
+    it.push_back(text(3880, 184, "登记号", 16));
+    LayoutItem number = field(4200, 196, 800, 90, "vitem_120", 14);
     number.bold = false;
     it.push_back(number);
 
@@ -208,8 +210,19 @@ void paintCertificate(QPainter &painter, QPagedPaintDevice &device, const Certif
         flags |= item.align == Align::Centre  ? Qt::AlignHCenter
                  : item.align == Align::Right ? Qt::AlignRight
                                               : Qt::AlignLeft;
-        if (item.wrap)
+        if (item.wrap) {
             flags |= Qt::TextWordWrap;
+            // A long text gets a smaller size rather than running into
+            // the items below its box.
+            for (double points = item.points * m.scale; points > item.points * m.scale * 0.5; points *= 0.9) {
+                const QFont f = fontFor(item.face, points, item.bold);
+                if (QFontMetricsF(f, &device).boundingRect(box, flags, t).height() <= box.height() * 1.05) {
+                    painter.setFont(f);
+                    break;
+                }
+                painter.setFont(f);
+            }
+        }
         painter.drawText(box, flags, t);
     }
     painter.restore();

@@ -56,6 +56,8 @@ std::vector<rt::DataWindowDef> certificateDefinitions() {
     rt::DataWindowDef achievements =
         listOf("d_sjcl", "vemb", {"item_4", "item_dqdm", "item_9", "item_3", "item_120"},
                QStringLiteral("order by item_4, item_dqdm"), {});
+    achievements.columns[2].displayChars = 24;
+    achievements.columns[3].displayChars = 32;
     out.push_back(std::move(achievements));
     return out;
 }

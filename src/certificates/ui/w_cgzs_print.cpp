@@ -112,8 +112,9 @@ void w_cgzs_print::build() {
     rb_1->setFont(boldFont());
     rb_1->setChecked(true);
     gb_3 = rt::ui::frame(this, QStringLiteral("gb_3"), 3328, 192, 402, 1088);
-    gb_2 = captionedFrame(this, "gb_2", QStringLiteral("请选择完成单位"), 1554, 52, 1266, 152);
-    gb_1 = captionedFrame(this, "gb_1", QStringLiteral("请选择打印对象"), 46, 52, 1477, 152);
+    // The captions stand above the controls they frame.
+    gb_2 = captionedFrame(this, "gb_2", QStringLiteral("请选择完成单位"), 1554, 8, 1266, 196);
+    gb_1 = captionedFrame(this, "gb_1", QStringLiteral("请选择打印对象"), 46, 8, 1477, 196);
     lb_wcdw = rt::ui::listBox(this, QStringLiteral("lb_wcdw"), 1595, 184, 882, 716, {}, false);
     lb_wcdw->setSelectionMode(QAbstractItemView::MultiSelection);
     sle_wcdw = rt::ui::edit(this, QStringLiteral("sle_wcdw"), 1595, 100, 887, 80);
@@ -195,6 +196,7 @@ void w_cgzs_print::setListOpen(bool open) {
 
 void w_cgzs_print::applyChoice(const UnitChoice &choice) {
     sle_wcdw->setText(choice.text);
+    sle_wcdw->setCursorPosition(0);
     lb_1->clear();
     lb_1->addItems(choice.chosen);
 }
