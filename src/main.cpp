@@ -10,6 +10,7 @@
 #include "certificates/ui/certificatewindows.h"
 #include "codetables/ui/codetablewindows.h"
 #include "dbadmin/ui/dbadminwindows.h"
+#include "import/ui/importwindows.h"
 #include "runtime/appcontext.h"
 #include "runtime/fileops.h"
 #include "runtime/instancelock.h"
@@ -54,6 +55,7 @@ int main(int argc, char **argv) {
     vemb::registerDbadminWindows();
     vemb::registerCodeTableWindows();
     vemb::registerUnitWindows();
+    vemb::registerImportWindows();
     vemb::registerCertificateWindows();
     vemb::openDocumentsOnDesktop();
     // Last: stand-ins only where no window library has registered the window.
