@@ -73,8 +73,9 @@ std::optional<std::vector<ZipEntry>> readZip(const QByteArray &bytes, QString *e
     return out;
 }
 
-// The members packed into a zip in memory.
-std::optional<QByteArray> writeZip(const std::vector<ZipEntry> &entries, QString *err) {
+// The members packed into a zip in memory; with a time, every member
+// carries it (the built-in templates come out the same every time).
+std::optional<QByteArray> writeZip(const std::vector<ZipEntry> &entries, QString *err, time_t mtime = 0) {
     zip_error_t ze;
     zip_error_init(&ze);
     zip_source_t *buf = zip_source_buffer_create(nullptr, 0, 0, &ze);
@@ -97,11 +98,14 @@ std::optional<QByteArray> writeZip(const std::vector<ZipEntry> &entries, QString
         return fail(QStringLiteral("不能建立文档"));
     for (const ZipEntry &e : entries) {
         zip_source_t *s = zip_source_buffer(za, e.bytes.constData(), static_cast<zip_uint64_t>(e.bytes.size()), 0);
-        if (!s || zip_file_add(za, e.name.c_str(), s, ZIP_FL_ENC_UTF_8) < 0) {
+        const zip_int64_t index = s ? zip_file_add(za, e.name.c_str(), s, ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0) {
             if (s)
                 zip_source_free(s);
             return fail(QStringLiteral("不能写入文档的 %1 部分").arg(QString::fromUtf8(e.name.c_str())));
         }
+        if (mtime)
+            zip_file_set_mtime(za, static_cast<zip_uint64_t>(index), mtime, 0);
     }
     if (zip_close(za) != 0)
         return fail(QStringLiteral("不能写入文档：%1").arg(QString::fromUtf8(zip_strerror(za))));
@@ -266,7 +270,8 @@ QByteArray builtInTemplate(CertificateKind kind) {
     for (const ZipEntry &p : parts)
         if (p.bytes.isEmpty())
             return {};
-    return writeZip(parts, nullptr).value_or(QByteArray());
+    constexpr time_t kTemplateTime = 1577836800;   // 2020-01-01
+    return writeZip(parts, nullptr, kTemplateTime).value_or(QByteArray());
 }
 
 bool installTemplates(const QString &dir, QString *err) {

@@ -150,6 +150,15 @@ TEST_F(Documents, EachTemplateCarriesExactlyTheTwelveBookmarksOfItsCertificate) 
     }
 }
 
+TEST_F(Documents, AnInstallationsOwnTemplateIsNeverReplaced) {
+    const QString own = path(u"wcdwzs.docx"_qs);
+    vtest::writeFile(own, "the installation's own");
+    ASSERT_TRUE(QFile::remove(path(u"wcrzs.docx"_qs)));
+    ASSERT_TRUE(vemb::installTemplates(dir.path()));
+    EXPECT_EQ(vtest::readFile(own), QByteArray("the installation's own"));
+    EXPECT_EQ(vtest::readFile(path(u"wcrzs.docx"_qs)), vemb::builtInTemplate(CertificateKind::Completer));
+}
+
 TEST_F(Documents, AFilledDocumentHoldsTheTwelveValuesReadBackByOtherReaders) {
     for (const vemb::CertificateData &data : {unitData(), completerData()}) {
         SCOPED_TRACE(vemb::documentName(data.kind).toStdString());

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -295,6 +296,24 @@ TEST_F(Window, ZoomTakesWholeNumbersFrom10To400) {
         EXPECT_EQ(w->sle_factor->text(), QString::number(c.zoom));
         EXPECT_DOUBLE_EQ(w->dw_1->zoomFactor(), c.zoom / 100.0);
     }
+}
+
+TEST_F(Window, ThePrinterSetupIsReachableAndACancelledOneStillAppliesTheZoom) {
+    auto w = open("2026000001");
+    EXPECT_TRUE(w->cb_setup->isVisible());
+    EXPECT_TRUE(w->cb_setup->isEnabled());
+    w->sle_factor->setText(u"60"_qs);   // typed, not yet committed
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        shown = dialog && dialog != w.get();
+        if (auto *d = qobject_cast<QDialog *>(dialog))
+            d->reject();
+    });
+    w->cb_setup->click();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(w->zoom(), 60);
+    EXPECT_DOUBLE_EQ(w->dw_1->zoomFactor(), 0.6);
 }
 
 TEST_F(Window, PrintsTheUnitCertificateLandscapeAndTheCompleterCertificateOnItsOwnPage) {
