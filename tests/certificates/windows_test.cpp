@@ -351,6 +351,9 @@ TEST_F(Window, PrintsTheUnitCertificateLandscapeAndTheCompleterCertificateOnItsO
 }
 
 TEST_F(Window, WritesBothDocumentsAndOpensThemOnTheDesktop) {
+    // A fresh installation comes with both templates.
+    EXPECT_TRUE(QFileInfo::exists(inst.path(u"wcdwzs.docx"_qs)));
+    EXPECT_TRUE(QFileInfo::exists(inst.path(u"wcrzs.docx"_qs)));
     auto w = open("2026000001");
     w->cb_word->click();
     ASSERT_EQ(openedDocuments.size(), 1);
