@@ -216,14 +216,14 @@ void replaceText(pugi::xml_node start, pugi::xml_node end, const QString &value)
     }
     // Tabs and line breaks have elements of their own; other control
     // characters cannot stand in XML and are left out.
-    QString piece;
+    QString chunk;
     auto flush = [&] {
-        if (piece.isEmpty())
+        if (chunk.isEmpty())
             return;
         pugi::xml_node t = run.append_child("w:t");
         t.append_attribute("xml:space") = "preserve";
-        t.text().set(piece.toUtf8().constData());
-        piece.clear();
+        t.text().set(chunk.toUtf8().constData());
+        chunk.clear();
     };
     for (QChar c : value) {
         if (c == u'\t' || c == u'\n') {
@@ -231,7 +231,7 @@ void replaceText(pugi::xml_node start, pugi::xml_node end, const QString &value)
             run.append_child(c == u'\t' ? "w:tab" : "w:br");
         } else if (c.unicode() >= 0x20 || c == u'\r') {
             if (c != u'\r')
-                piece += c;
+                chunk += c;
         }
     }
     flush();

@@ -3,11 +3,13 @@
 // on SQLite and on PostgreSQL.
 
 #include "certificates/certificate.h"
+#include "certificates/layout.h"
 #include "certificates_support.h"
 #include "datawindows/definitions.h"
 #include "runtime/datastore.h"
 #include "support/fixtures.h"
 
+#include <QRectF>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -231,6 +233,49 @@ TEST(UnitChoice, PlacesFollowTheListWhateverTheSelection) {
     const vemb::UnitChoice empty = vemb::chooseUnits({u"第一完成单位"_qs, u""_qs}, {false, true});
     EXPECT_EQ(empty.chosen, QStringList{u""_qs});
     EXPECT_EQ(vemb::slotsFor(empty, u"第一完成单位"_qs)[0], u"第一完成单位"_qs);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Layouts, FillTheirPageAndPrintOnlyFieldsTheDataHas) {
+    struct Case {
+        const vemb::CertificateLayout *layout;
+        QSizeF pageMm;
+        QStringList fields;   // what the data model of that kind holds
+    };
+    const QStringList unitFields{u"vtitle"_qs, u"vitem_120"_qs, u"wcdw1"_qs, u"wcdw2"_qs, u"wcdw3"_qs,
+                                 u"wcdw4"_qs,  u"wcdw5"_qs,     u"wcdw6"_qs, u"fzjg"_qs,  u"year"_qs,
+                                 u"month"_qs,  u"day"_qs};
+    QStringList personFields = vemb::bookmarkNames(CertificateKind::Completer);
+    personFields << u"compute_1"_qs;
+    const Case cases[] = {
+        {&vemb::unitCertificateLayout(), {297, 210}, unitFields},
+        {&vemb::completerCertificateLayout(), {210, 148}, personFields},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.layout->name.toStdString());
+        EXPECT_EQ(c.layout->orientation, QPageLayout::Landscape);
+        const QSizeF page = vemb::pageLayoutFor(*c.layout).fullRect(QPageLayout::Millimeter).size();
+        EXPECT_NEAR(page.width(), c.pageMm.width(), 0.5);
+        EXPECT_NEAR(page.height(), c.pageMm.height(), 0.5);
+        const vemb::PageMapping m = vemb::mapToPage(*c.layout, page);
+        // The extent fills the page inside the margins in one direction.
+        const QPointF far = m.toMm(c.layout->extentW, c.layout->extentH);
+        const double spareX = page.width() - far.x() - vemb::kPageMarginMm;
+        const double spareY = page.height() - far.y() - vemb::kPageMarginMm;
+        EXPECT_NEAR(std::min(spareX, spareY), 0.0, 0.01);
+        EXPECT_GE(std::max(spareX, spareY), 0.0);
+        for (const vemb::LayoutItem &item : c.layout->items) {
+            SCOPED_TRACE((item.field.isEmpty() ? item.text : item.field).toStdString());
+            EXPECT_LE(item.x + item.w, c.layout->extentW);
+            EXPECT_LE(item.y + std::max(item.h, 90), c.layout->extentH);
+            if (!item.field.isEmpty()) {
+                EXPECT_TRUE(c.fields.contains(item.field));
+            }
+        }
+    }
 }
 
 } // namespace

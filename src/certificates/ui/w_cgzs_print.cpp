@@ -83,8 +83,8 @@ void w_cgzs_print::build() {
     rt::ui::background(this, palette().color(QPalette::Button));
     const rt::ui::Look bold{.bold = true};
 
-    // The column of buttons at the right edge; the printer setup (hidden
-    // in the original, which left no way to choose a printer) among them.
+    // The column of buttons at the right edge, the printer setup among them
+    // (without it there would be no way to choose a printer).
     cb_word = rt::ui::button(this, QStringLiteral("cb_word"), QStringLiteral("生成word文档"), 3346, 484, 357, 96);
     cb_print = rt::ui::button(this, QStringLiteral("cb_print"), QStringLiteral("打印"), 3383, 260, 247, 100);
     cb_setup = rt::ui::button(this, QStringLiteral("cb_setup"), QStringLiteral("打印机设置"), 3355, 376, 302, 88);
