@@ -210,18 +210,16 @@ void paintCertificate(QPainter &painter, QPagedPaintDevice &device, const Certif
         flags |= item.align == Align::Centre  ? Qt::AlignHCenter
                  : item.align == Align::Right ? Qt::AlignRight
                                               : Qt::AlignLeft;
-        if (item.wrap) {
+        if (item.wrap)
             flags |= Qt::TextWordWrap;
-            // A long text gets a smaller size rather than running into
-            // the items below its box.
-            for (double points = item.points * m.scale; points > item.points * m.scale * 0.5; points *= 0.9) {
-                const QFont f = fontFor(item.face, points, item.bold);
-                if (QFontMetricsF(f, &device).boundingRect(box, flags, t).height() <= box.height() * 1.05) {
-                    painter.setFont(f);
-                    break;
-                }
-                painter.setFont(f);
-            }
+        // A long text gets a smaller size rather than running over the
+        // items below its box or beyond its right edge.
+        for (double points = item.points * m.scale; points > item.points * m.scale * 0.4; points *= 0.9) {
+            const QFont f = fontFor(item.face, points, item.bold);
+            painter.setFont(f);
+            const QRectF need = QFontMetricsF(f, &device).boundingRect(box, flags, t);
+            if (item.wrap ? need.height() <= box.height() * 1.05 : need.width() <= box.width() * 1.02)
+                break;
         }
         painter.drawText(box, flags, t);
     }
