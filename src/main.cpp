@@ -10,6 +10,7 @@
 #include "app/startup.h"
 #include "app/ui/appwindows.h"
 #include "app/ui/standins.h"
+#include "certificates/ui/certificatewindows.h"
 #include "codetables/ui/codetablewindows.h"
 #include "dbadmin/ui/dbadminwindows.h"
 #include "import/ui/importwindows.h"
@@ -79,6 +80,8 @@ int main(int argc, char **argv) {
     vemb::registerCodeTableWindows();
     vemb::registerUnitWindows();
     vemb::registerImportWindows();
+    vemb::registerCertificateWindows();
+    vemb::openDocumentsOnDesktop();
     // Last: stand-ins only where no window library has registered the window.
     vemb::registerStandInWindows();
 

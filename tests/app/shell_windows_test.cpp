@@ -191,7 +191,7 @@ TEST(StandIns, StandInOnlyWhereNoWindowIsRegistered) {
         const char *window, *title, *says;
     };
     const Case cases[] = {
-        {"w_sjcl", "科技成果", "其完整功能不属于本系统"},
+        {"w_unit", "单位信息", "其完整功能不属于本系统"},
         {"w_tjbb", "年度统计", "其完整功能不属于本系统"},
         {"w_sjdc", "数据导出", "尚未提供"},
     };
