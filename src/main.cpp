@@ -9,6 +9,7 @@
 #include "app/ui/standins.h"
 #include "codetables/ui/codetablewindows.h"
 #include "dbadmin/ui/dbadminwindows.h"
+#include "export/ui/exportwindows.h"
 #include "runtime/appcontext.h"
 #include "runtime/fileops.h"
 #include "runtime/instancelock.h"
@@ -53,6 +54,7 @@ int main(int argc, char **argv) {
     vemb::registerDbadminWindows();
     vemb::registerCodeTableWindows();
     vemb::registerUnitWindows();
+    vemb::registerExportWindows();
     // Last: stand-ins only where no window library has registered the window.
     vemb::registerStandInWindows();
 
