@@ -275,6 +275,7 @@ void w_sjdc::wireRetrieval() {
 
 bool w_sjdc::retrieveList(const QString &year) {
     m_yearList = !year.isNull();
+    m_year = year;
     dw_1->SetDataObject(m_yearList ? vemb::exportYearListDef() : vemb::exportListDef());
     dw_1->SetTransObject(sqlca);
     wireRetrieval();
@@ -369,7 +370,7 @@ void w_sjdc::exportTicked() {
     if (o.batch.isEmpty())
         return;   // nothing recorded: the list stays as it is
     rt::HourglassGuard hourglass;
-    if (!retrieveList(m_yearList ? ddlb_year->currentText() : QString()))
+    if (!retrieveList(m_yearList ? m_year : QString()))
         return;
     // A unit that is not a management agency keeps every row and finds
     // them ticked again.

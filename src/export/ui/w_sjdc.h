@@ -119,6 +119,7 @@ private:
 
     std::shared_ptr<vemb::PickerRoot> m_root;
     bool m_yearList = false;
+    QString m_year;   // the year the list shows, after a year was chosen
     qint64 m_lastPaint = 0;
     vemb::ExportOutcome m_lastOutcome;
 };
