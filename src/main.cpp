@@ -10,6 +10,7 @@
 #include "codetables/ui/codetablewindows.h"
 #include "dbadmin/ui/dbadminwindows.h"
 #include "export/ui/exportwindows.h"
+#include "import/ui/importwindows.h"
 #include "runtime/appcontext.h"
 #include "runtime/fileops.h"
 #include "runtime/instancelock.h"
@@ -54,6 +55,7 @@ int main(int argc, char **argv) {
     vemb::registerDbadminWindows();
     vemb::registerCodeTableWindows();
     vemb::registerUnitWindows();
+    vemb::registerImportWindows();
     vemb::registerExportWindows();
     // Last: stand-ins only where no window library has registered the window.
     vemb::registerStandInWindows();
