@@ -13,10 +13,12 @@ namespace {
 
 const QString kTitle = QStringLiteral("系统提示信息");
 
+// The outcomes carry their message; runExport shows it once the pointer is
+// back and everything of the run has been undone.
 ExportOutcome refused(const QString &text, const QString &title = kTitle) {
-    rt::MessageBox(title, text);
     ExportOutcome o;
     o.kind = ExportOutcome::Kind::Refused;
+    o.title = title;
     o.message = text;
     return o;
 }
@@ -25,8 +27,9 @@ ExportOutcome failed(ExportOutcome o, const QString &why) {
     o.kind = ExportOutcome::Kind::Failed;
     o.batch.clear();
     o.exported = 0;
+    o.title = kTitle;
+    o.icon = rt::Icon::StopSign;
     o.message = QStringLiteral("数据导出失败：%1\n没有记录导出批次，原有的上报文件未作改动。").arg(why);
-    rt::MessageBox(kTitle, o.message, rt::Icon::StopSign);
     return o;
 }
 
@@ -81,8 +84,10 @@ QString ledgerLocalNumber(const QString &item120) {
     return out;
 }
 
-ExportOutcome runExport(rt::Transaction &tr, const QString &path, const std::vector<ExportListRow> &rows,
-                        const ExportOptions &options) {
+namespace {
+
+ExportOutcome runChecked(rt::Transaction &tr, const QString &path, const std::vector<ExportListRow> &rows,
+                         const ExportOptions &options, std::optional<rt::HourglassGuard> &hourglass) {
     // 1. Checks.  A path of blanks is no path.
     const QString dir = path.trimmed();
     if (dir.isEmpty())
@@ -92,7 +97,7 @@ ExportOutcome runExport(rt::Transaction &tr, const QString &path, const std::vec
     if (rows.empty())
         return refused(QStringLiteral("无导出记录，不能进行导出操作！"));
 
-    rt::HourglassGuard hourglass;
+    hourglass.emplace();
     bool classified = false;
     std::vector<AchievementKey> keys;
     for (const ExportListRow &r : rows) {
@@ -102,6 +107,7 @@ ExportOutcome runExport(rt::Transaction &tr, const QString &path, const std::vec
         classified = classified || isClassified(r.item1);
     }
     if (classified) {
+        hourglass.reset();
         const int answer = rt::MessageBox(kTitle, QStringLiteral("有涉密成果将被导出,是否继续？"), rt::Icon::Question,
                                           rt::Buttons::OKCancel, 2);
         if (answer != 1) {
@@ -109,6 +115,7 @@ ExportOutcome runExport(rt::Transaction &tr, const QString &path, const std::vec
             o.kind = ExportOutcome::Kind::Cancelled;
             return o;
         }
+        hourglass.emplace();
     }
     if (keys.empty())
         return refused(QStringLiteral("没有记录被选择导出"), QStringLiteral("提示信息"));
@@ -203,13 +210,26 @@ ExportOutcome runExport(rt::Transaction &tr, const QString &path, const std::vec
     // 4. The package replaces the older one only now.
     if (!pkg->install(&why)) {
         outcome.kind = ExportOutcome::Kind::Failed;
+        outcome.title = kTitle;
+        outcome.icon = rt::Icon::StopSign;
         outcome.message = QStringLiteral("第%1批导出已记入导出台账，但上报文件未能放到导出目录中：%2")
                               .arg(outcome.batch, why);
-        rt::MessageBox(kTitle, outcome.message, rt::Icon::StopSign);
         return outcome;
     }
     outcome.kind = ExportOutcome::Kind::Done;
     return outcome;
+}
+
+} // namespace
+
+ExportOutcome runExport(rt::Transaction &tr, const QString &path, const std::vector<ExportListRow> &rows,
+                        const ExportOptions &options) {
+    std::optional<rt::HourglassGuard> hourglass;
+    ExportOutcome o = runChecked(tr, path, rows, options, hourglass);
+    hourglass.reset();
+    if (o.kind != ExportOutcome::Kind::Done && !o.message.isEmpty())
+        rt::MessageBox(o.title, o.message, o.icon);
+    return o;
 }
 
 } // namespace vemb

@@ -18,6 +18,7 @@
 // Any failure rolls back, removes the temporary archive and says what
 // failed; "打包完成!" is the window's to show after a run that is done.
 
+#include "runtime/messagebox.h"
 #include "shared/packagebuilder.h"
 
 #include <QDate>
@@ -76,6 +77,8 @@ struct ExportOutcome {
     long exported = 0;             // records packed and recorded
     std::vector<AchievementKey> missing;   // ticked keys whose record was gone
     QString message;               // what the user was told on failure
+    QString title;                 // ... in a box with this title
+    rt::Icon icon = rt::Icon::Information;
 };
 
 // Runs the export of the ticked rows (in list order) into the directory
