@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlRecord>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QThread>
@@ -106,6 +107,9 @@ int main(int argc, char **argv) {
     w.show();
     settle();
     shoot(&w, out + QStringLiteral("/1-opened.png"));
+    w.tab_1->setCurrentIndex(1);
+    shoot(&w, out + QStringLiteral("/1-ledger-page-frame.png"));
+    w.tab_1->setCurrentIndex(0);
 
     w.rb_3->click();
     shoot(&w, out + QStringLiteral("/2-all-unexported.png"));
