@@ -13,6 +13,7 @@
 #include "certificates/ui/certificatewindows.h"
 #include "codetables/ui/codetablewindows.h"
 #include "dbadmin/ui/dbadminwindows.h"
+#include "export/ui/exportwindows.h"
 #include "import/ui/importwindows.h"
 #include "runtime/appcontext.h"
 #include "runtime/fileops.h"
@@ -82,6 +83,7 @@ int main(int argc, char **argv) {
     vemb::registerImportWindows();
     vemb::registerCertificateWindows();
     vemb::openDocumentsOnDesktop();
+    vemb::registerExportWindows();
     // Last: stand-ins only where no window library has registered the window.
     vemb::registerStandInWindows();
 
