@@ -196,6 +196,18 @@ struct StoreRow {
     }
 };
 
+// The text of a text cell ("" for an empty one, never a null QString).
+const QString &emptyText();
+QString cellText(const CellView &c);
+
+// Tells every observer; an observer may remove itself meanwhile.
+template <typename Fn>
+void forEachObserver(const std::vector<DataStoreObserver *> &obs, Fn fn) {
+    const std::vector<DataStoreObserver *> copy = obs;
+    for (DataStoreObserver *o : copy)
+        fn(o);
+}
+
 // ---- the direct path to SQLite (datastore_sqlite.cpp) -----------------------
 
 

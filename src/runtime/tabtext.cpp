@@ -36,6 +36,13 @@ QString unquote(QStringView inner) {
     return out;
 }
 
+qsizetype firstNonAscii(QByteArrayView bytes) {
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+            return i;
+    return -1;
+}
+
 // Line and field (from 1) of a byte offset, following the quoting rules, for
 // the message about bytes that are not GB18030.
 void locateByte(QByteArrayView bytes, qsizetype offset, long *line, int *column) {
@@ -135,6 +142,15 @@ bool TabTextParser::open(QByteArrayView bytes, const QString &member, TabTextErr
         int column;
         locateByte(bytes, nul, &line, &column);
         return fail(line, column, QStringLiteral("含有空字符，不是文本文件"));
+    }
+    // Chinese text written as UTF-8 is also well-formed GB18030 ("北北" would
+    // read as "鍖楀寳"); a member that is valid UTF-8 with characters beyond
+    // ASCII is refused rather than stored as other characters.
+    if (const qsizetype high = firstNonAscii(bytes); high >= 0 && isValidUtf8(bytes)) {
+        long line;
+        int column;
+        locateByte(bytes, high, &line, &column);
+        return fail(line, column, QStringLiteral("文件是UTF-8编码的，不是GBK编码的文本文件"));
     }
     // Line ends after the last line are no rows.
     m_end = bytes.size();

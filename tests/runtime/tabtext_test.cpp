@@ -140,6 +140,7 @@ TEST(TabText, RefusesBadInputNamingMemberLineAndColumn) {
         {"not a whole number", "011\tx\t1\t2.5\t\r\n", 1, 4, "整数"},
         {"bad date", "012\tx\t1\t2\t2020-02-30\r\n", 1, 5, "日期"},
         {"utf-8 file", "\xEF\xBB\xBF" "013\tx\t1\t2\t\r\n", 1, 1, "UTF-8"},
+        {"utf-8 text without a mark", "013\tx\t1\t2\t\r\n014\t\xE5\x8C\x97\xE5\x8C\x97\t1\t2\t\r\n", 2, 2, "不是GBK"},
         {"binary file", QByteArray("PK\x03\x04\0\0", 6), 1, 1, "不是文本文件"},
     };
     for (const Case &c : cases) {

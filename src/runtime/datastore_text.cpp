@@ -1,0 +1,287 @@
+// The DataStore and the tab-separated table file: ImportString and
+// ImportFile, SaveAsText and SaveAs.
+
+#include "runtime/datastore.h"
+#include "runtime/datastore_p.h"
+
+#include "runtime/codec.h"
+#include "runtime/fileops.h"
+#include "runtime/tabtext.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace rt {
+
+using detail::CellsBuilder;
+using detail::CellView;
+using detail::StoreRow;
+using detail::cellText;
+using detail::forEachObserver;
+
+namespace {
+
+// Checks a text field of an import against the column and appends its cell.
+bool importCell(CellsBuilder &b, QStringView field, const TabColumn &col, QString *reason) {
+    switch (col.type) {
+    case ColType::Char:
+    case ColType::LongVarchar: {
+        if (col.width > 0) {
+            // The width test alone, without building a value.
+            qsizetype ascii = 0;
+            qsizetype other = 0;
+            for (QChar c : field)
+                (c.unicode() < 0x80 ? ascii : other)++;
+            if (ascii + 2 * other > col.width ||
+                (ascii + 4 * other > col.width && gbkLength(field) > col.width)) {
+                *reason = QStringLiteral("长度为%1字节，超过了规定的%2字节").arg(gbkLength(field)).arg(col.width);
+                return false;
+            }
+        }
+        b.text(field);
+        return true;
+    }
+    case ColType::Integer:
+    case ColType::Numeric: {
+        if (field.trimmed().isEmpty()) {
+            b.null();
+            return true;
+        }
+        std::optional<double> v = parsePlainDecimal(field);
+        if (!v) {
+            *reason = QStringLiteral("“%1”不是数字").arg(field);
+            return false;
+        }
+        if (!numberFits(*v, col.type, col.width, col.scale, reason))
+            return false;
+        if (col.type == ColType::Integer)
+            b.integer(std::llround(*v));
+        else
+            b.number(*v);
+        return true;
+    }
+    case ColType::Date: {
+        if (field.trimmed().isEmpty()) {
+            b.null();
+            return true;
+        }
+        const QDate d = parseIsoDate(field);
+        if (!d.isValid()) {
+            *reason = QStringLiteral("“%1”不是有效的日期（应为YYYY-MM-DD）").arg(field);
+            return false;
+        }
+        b.date(d);
+        return true;
+    }
+    }
+    return false;
+}
+
+} // namespace
+
+// ---- the tab-separated table file --------------------------------------------------------
+
+long DataStore::ImportString(QByteArrayView bytes, const QString &member, int first, int count) {
+    m_importError = TabTextError{member, 0, 0, QString(), QString()};
+    if (!m_def || first < 1 || static_cast<size_t>(first) > m_columnCount || count < 0 ||
+        static_cast<size_t>(first - 1 + count) > m_columnCount) {
+        m_importError.reason = QStringLiteral("导入的列超出了数据窗口的列。");
+        setError(m_importError.message());
+        return ImportInvalidArgument;
+    }
+    const TabLayout layout = tabLayout(*m_def, first, count);
+    TabTextParser parser;
+    if (!parser.open(bytes, member, &m_importError)) {
+        setError(m_importError.message());
+        return ImportInvalidInput;
+    }
+    if (parser.isEmptyFile()) {
+        m_importError.reason = QStringLiteral("文件是空的。");
+        setError(m_importError.message());
+        return ImportEmptyFile;
+    }
+    std::vector<StoreRow> added;
+    CellsBuilder b;
+    std::vector<QStringView> fields;
+    const size_t lead = static_cast<size_t>(first - 1);
+    while (parser.next(fields, &m_importError)) {
+        if (fields.size() != layout.size()) {
+            m_importError = TabTextError{member, parser.lineNumber(), 0, QString(),
+                                         QStringLiteral("应有%1个字段，实有%2个").arg(layout.size()).arg(fields.size())};
+            setError(m_importError.message());
+            return ImportInvalidInput;
+        }
+        b.start(m_columnCount);
+        for (size_t i = 0; i < lead; ++i)
+            b.null();
+        for (size_t i = 0; i < fields.size(); ++i) {
+            QString reason;
+            if (!importCell(b, fields[i], layout[i], &reason)) {
+                m_importError = TabTextError{member, parser.lineNumber(), static_cast<int>(i) + 1, layout[i].name,
+                                             reason};
+                setError(m_importError.message());
+                return ImportInvalidInput;
+            }
+        }
+        for (size_t i = lead + fields.size(); i < m_columnCount; ++i)
+            b.null();
+        StoreRow r;
+        r.status = RowStatus::NewModified;
+        r.cur = b.finish();
+        added.push_back(std::move(r));
+    }
+    if (parser.failed()) {
+        setError(m_importError.message());
+        return ImportInvalidInput;
+    }
+    if (added.empty()) {
+        m_importError.reason = QStringLiteral("文件中没有数据行。");
+        setError(m_importError.message());
+        return ImportNoRows;
+    }
+    b.start(m_columnCount);
+    for (size_t i = 0; i < m_columnCount; ++i)
+        b.null();
+    const QByteArray nulls = b.finish();
+    for (StoreRow &r : added) {
+        r.id = m_nextId++;
+        r.orig = nulls;
+        r.modified.assign(m_columnCount, false);
+        for (size_t i = lead; i < lead + layout.size(); ++i)
+            r.modified[i] = true;
+    }
+    const long at = RowCount() + 1;
+    const long k = static_cast<long>(added.size());
+    forEachObserver(m_observers, [&](DataStoreObserver *o) { o->rowsAboutToBeInserted(at, k); });
+    m_primary.insert(m_primary.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    forEachObserver(m_observers, [&](DataStoreObserver *o) { o->rowsInserted(at, k); });
+    return k;
+}
+
+long DataStore::ImportFile(const QString &path, int first, int count) {
+    const QString member = QFileInfo(path).fileName();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        m_importError = TabTextError{member, 0, 0, QString(), QStringLiteral("文件不存在或不能读取。")};
+        setError(m_importError.message());
+        return ImportCannotOpen;
+    }
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        m_importError = TabTextError{member, 0, 0, QString(), QStringLiteral("读文件出错：%1").arg(f.errorString())};
+        setError(m_importError.message());
+        return ImportCannotOpen;
+    }
+    return ImportString(bytes, member, first, count);
+}
+
+int DataStore::SaveAsText(QByteArray *out, bool heading) const {
+    out->clear();
+    return writeText(*out, nullptr, heading);
+}
+
+int DataStore::writeText(QByteArray &buf, const std::function<bool(QByteArray &)> &drain, bool heading) const {
+    if (!m_def) {
+        setError(QStringLiteral("没有数据窗口定义。"));
+        return -1;
+    }
+    const qsizetype n = static_cast<qsizetype>(m_columnCount);
+    QByteArray *out = &buf;
+    if (heading) {
+        for (qsizetype i = 0; i < n; ++i) {
+            if (i > 0)
+                *out += '\t';
+            appendTabField(*out, m_def->columns[static_cast<size_t>(i)].name);
+        }
+        *out += "\r\n";
+    }
+    long rowNo = 0;
+    for (const StoreRow &r : m_primary) {
+        ++rowNo;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (i > 0)
+                *out += '\t';
+            const CellView c = detail::cellAt(r.cur, n, i);
+            switch (c.tag) {
+            case detail::TagNull:
+                break;
+            case detail::TagAscii: {
+                bool plain = c.size == 0 || c.data[0] != '"';
+                for (qsizetype k = 0; plain && k < c.size; ++k)
+                    plain = c.data[k] != '\t' && c.data[k] != '\n' && c.data[k] != '\r';
+                if (plain)
+                    out->append(c.data, c.size);
+                else
+                    appendTabField(*out, QString::fromLatin1(c.data, c.size));
+                break;
+            }
+            case detail::TagUtf16: {
+                qsizetype bad = -1;
+                if (!appendTabField(*out, c.utf16(), &bad)) {
+                    const QStringView text = c.utf16();
+                    const qsizetype len = (text[bad].isHighSurrogate() && bad + 1 < text.size()) ? 2 : 1;
+                    const TabTextError e{QString(), rowNo, static_cast<int>(i) + 1,
+                                         m_def->columns[static_cast<size_t>(i)].name,
+                                         QStringLiteral("字符“%1”不能用GBK编码").arg(text.mid(bad, len))};
+                    setError(e.message());
+                    out->clear();
+                    return -1;
+                }
+                break;
+            }
+            case detail::TagDouble: {
+                const DwColumn &dc = m_def->columns[static_cast<size_t>(i)];
+                *out += formatPlainNumber(c.number(), dc.type == ColType::Numeric ? dc.scale : 15);
+                break;
+            }
+            case detail::TagInt:
+                *out += QByteArray::number(c.integer());
+                break;
+            case detail::TagDate:
+                *out += c.date().toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+                break;
+            }
+        }
+        *out += "\r\n";
+        if (drain && out->size() >= (1 << 20) && !drain(*out))
+            return -1;
+    }
+    return 1;
+}
+
+int DataStore::SaveAs(const QString &path, SaveAsType type, bool heading) const {
+    if (type != SaveAsType::Text) {
+        setError(QStringLiteral("不支持的文件类型。"));
+        return -1;
+    }
+    // Written piece by piece into a temporary file beside the target, which
+    // replaces the older file only once it is complete.
+    AtomicFileWriter file(path, false);
+    if (!file.ok()) {
+        setError(QStringLiteral("不能写文件%1：%2").arg(path, file.error()));
+        return -1;
+    }
+    QByteArray buf;
+    buf.reserve((1 << 20) + (1 << 16));
+    bool writeFailed = false;
+    auto drain = [&](QByteArray &b) {
+        if (!file.write(b)) {
+            writeFailed = true;
+            return false;
+        }
+        b.resize(0);
+        return true;
+    };
+    if (writeText(buf, drain, heading) != 1 || !drain(buf) || !file.commit()) {
+        if (writeFailed || file.error().size())
+            setError(QStringLiteral("不能写文件%1：%2").arg(path, file.error()));
+        else
+            setError(QFileInfo(path).fileName() + u' ' + m_error);
+        return -1;
+    }
+    return 1;
+}
+
+} // namespace rt
