@@ -36,13 +36,6 @@ QString unquote(QStringView inner) {
     return out;
 }
 
-qsizetype firstNonAscii(QByteArrayView bytes) {
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
-            return i;
-    return -1;
-}
-
 // Line and field (from 1) of a byte offset, following the quoting rules, for
 // the message about bytes that are not GB18030.
 void locateByte(QByteArrayView bytes, qsizetype offset, long *line, int *column) {
@@ -144,9 +137,9 @@ bool TabTextParser::open(QByteArrayView bytes, const QString &member, TabTextErr
         return fail(line, column, QStringLiteral("含有空字符，不是文本文件"));
     }
     // Chinese text written as UTF-8 is also well-formed GB18030 ("北北" would
-    // read as "鍖楀寳"); a member that is valid UTF-8 with characters beyond
-    // ASCII is refused rather than stored as other characters.
-    if (const qsizetype high = firstNonAscii(bytes); high >= 0 && isValidUtf8(bytes)) {
+    // read as "鍖楀寳"); a member that is UTF-8 Chinese is refused rather than
+    // stored as other characters.
+    if (const qsizetype high = utf8ChineseAt(bytes); high >= 0) {
         long line;
         int column;
         locateByte(bytes, high, &line, &column);
