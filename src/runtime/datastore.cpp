@@ -3,6 +3,7 @@
 
 #include "runtime/codec.h"
 #include "runtime/fileops.h"
+#include "runtime/pgbulk.h"
 #include "runtime/transaction.h"
 
 #include <QFile>
@@ -1173,15 +1174,29 @@ int DataStore::Update() {
             return true;
         };
         for (const auto *list : {&deletes, &updates, &reinserts, &inserts}) {
-            for (const Op &op : *list) {
-                if (!run(op)) {
-                    // Roll back before the statements go: a server frees them
-                    // only outside the failed transaction.
-                    const QString text = m_tr->SQLErrText;
-                    scope.rollback();
-                    m_tr->setError(text);
-                    return -1;
-                }
+            // New rows go to PostgreSQL in one COPY where it can take them.
+            int copied = 0;   // 1 written, -1 failed, 0 row by row
+            if (list == &inserts && !inserts.empty() && !m_sqlPreview) {
+                std::vector<const QByteArray *> blocks;
+                blocks.reserve(inserts.size());
+                for (const Op &op : inserts)
+                    blocks.push_back(&op.row->cur);
+                QSqlError e;
+                const detail::CopyResult r = detail::pgCopyRows(*m_tr, def, updatable, n, blocks, &e);
+                copied = r == detail::CopyResult::Written ? 1 : r == detail::CopyResult::Failed ? -1 : 0;
+                if (copied < 0)
+                    failWith(dbErrorText(e));
+            }
+            for (size_t i = 0; copied == 0 && i < list->size(); ++i)
+                if (!run((*list)[i]))
+                    copied = -1;
+            if (copied < 0) {
+                // Roll back before the statements go: a server frees them
+                // only outside the failed transaction.
+                const QString text = m_tr->SQLErrText;
+                scope.rollback();
+                m_tr->setError(text);
+                return -1;
             }
         }
     }

@@ -1,0 +1,50 @@
+#pragma once
+// The bulk path to PostgreSQL: new rows of a store go to the server in one
+// COPY through libpq, on the very connection the Qt driver opened and so
+// inside the caller's transaction, in place of one INSERT round trip each.
+//
+// The values reach the server as the row path sends them (the same text for
+// numbers and dates, null as null, "" as ""), so the server applies the same
+// checks and a failing row fails with the same database text.  Only the
+// store's own sources and the transaction object use this.
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+class QSqlError;
+typedef struct pg_conn PGconn;
+
+namespace rt {
+
+class Transaction;
+struct DataWindowDef;
+
+// The libpq connection under the transaction object; nullptr unless it is
+// connected to PostgreSQL through the Qt driver.
+PGconn *directPg(Transaction &tr);
+// True when the server's transaction on that connection has seen a failed
+// statement and refuses every further one until it ends.
+bool pgTransactionFailed(Transaction &tr);
+// Tests switch the bulk path off to hold it and the row path to the same
+// results.
+void setPgBulkEnabled(bool enabled);
+
+namespace detail {
+
+enum class CopyResult {
+    Written,       // every row is in the table
+    Failed,        // nothing is; the transaction's status holds the database's text
+    Unavailable,   // not this connection or not now: write the rows one by one
+};
+
+// Writes rows (blocks of cellCount cells, as the store keeps them) into the
+// definition's update table, filling the columns numbered in `columns`
+// (from 1) in that order.  Runs inside the transaction that is open on tr;
+// on failure error holds the database's error as the Qt driver gives it.
+CopyResult pgCopyRows(Transaction &tr, const DataWindowDef &def, const std::vector<int> &columns,
+                      qsizetype cellCount, const std::vector<const QByteArray *> &rows, QSqlError *error);
+
+} // namespace detail
+} // namespace rt
