@@ -21,6 +21,7 @@ namespace rt {
 namespace {
 
 std::atomic<bool> g_enabled{true};
+std::atomic<quint64> g_written{0};
 
 constexpr size_t kChunk = 1 << 20;   // bytes handed to libpq at a time
 
@@ -161,6 +162,7 @@ bool drain(PGconn *conn, QSqlError *error) {
 } // namespace
 
 void setPgBulkEnabled(bool enabled) { g_enabled = enabled; }
+quint64 pgBulkRowsWritten() { return g_written.load(); }
 
 PGconn *directPg(Transaction &tr) {
     if (tr.dbms() != Dbms::PostgreSQL || !tr.isConnected())
@@ -243,8 +245,10 @@ CopyResult pgCopyRows(Transaction &tr, const DataWindowDef &def, const std::vect
         sent = false;
     QSqlError failure;
     const bool ok = drain(conn, &failure);
-    if (ok && sent)
+    if (ok && sent) {
+        g_written += rows.size();
         return CopyResult::Written;
+    }
     *error = ok ? QSqlError(QStringLiteral("QPSQL: Unable to create query"), QString::fromUtf8(PQerrorMessage(conn)),
                             QSqlError::ConnectionError)
                 : failure;

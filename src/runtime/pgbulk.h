@@ -30,6 +30,9 @@ bool pgTransactionFailed(Transaction &tr);
 // Tests switch the bulk path off to hold it and the row path to the same
 // results.
 void setPgBulkEnabled(bool enabled);
+// How many rows the bulk path has written in this process, so that tests
+// and the benchmark can tell which path ran.
+quint64 pgBulkRowsWritten();
 
 namespace detail {
 
