@@ -167,12 +167,18 @@ TEST_F(PgBulk, AFailingRowGivesTheRowPathsErrorAndLeavesNothing) {
         std::vector<QVariantList> rows;
         const char *expected;   // part of the database's text
     };
+    std::vector<QVariantList> many;
+    for (int i = 0; i < 3000; ++i)
+        many.push_back({i == 1 ? u"x"_qs : QString::number(i), u"n"_qs, QString(1000, QChar(u'长'))});
     const std::vector<Case> cases = {
         {"too wide for the table", {{u"a"_qs, u"fits"_qs}, {u"b"_qs, u"toolong"_qs}, {u"c"_qs}},
          "value too long for type character varying(6)"},
         {"duplicate of a stored key", {{u"a"_qs}, {u"x"_qs, u"dup"_qs}}, "Key (k)=(x) already exists"},
         {"duplicate inside the new rows", {{u"a"_qs}, {u"b"_qs}, {u"a"_qs, u"again"_qs}}, "Key (k)=(a) already exists"},
         {"null key", {{u"a"_qs}, {QVariant(), u"nokey"_qs}}, "null value in column \"k\""},
+        // Rows enough for several chunks of COPY data, the second one
+        // refused: the server stops while the rows are still being sent.
+        {"early in megabytes of rows", many, "Key (k)=(x) already exists"},
     };
     for (const Case &c : cases) {
         ds.Reset();
