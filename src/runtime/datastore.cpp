@@ -63,8 +63,6 @@ void detail::numberCellFromText(CellsBuilder &b, const QString &s, const DwColum
 
 namespace {
 
-using detail::emptyText;
-
 QString labelOf(const DwColumn &c) {
     QString l = c.label.trimmed();
     while (l.endsWith(u'：') || l.endsWith(u':'))
@@ -134,8 +132,8 @@ DataStore::DataStore(const DataWindowDef &def) { SetDataObject(def); }
 DataStore::~DataStore() = default;
 
 int DataStore::SetDataObject(const DataWindowDef &def) {
-    if (def.columns.empty()) {
-        setError(QStringLiteral("数据窗口%1没有列。").arg(def.name));
+    if (const QString fault = def.fault(); !fault.isEmpty()) {
+        setError(fault);
         return -1;
     }
     notifyReset(true);
@@ -383,21 +381,27 @@ std::optional<QVariant> DataStore::convertValue(int col, const QVariant &value, 
             s = QString::fromLatin1(formatPlainNumber(value.toDouble(), 15));
         else
             s = value.toString();
-        if (dc.width > 0 && gbkLength(s) > dc.width)
+        if (s.isNull())
+            return QVariant();   // a null text (GetItemString of a null) stays null
+        if (!gbkFits(s, dc.width))
             return refuse(QStringLiteral("的长度不能超过%1个字节（一个汉字占两个字节）").arg(dc.width));
-        return s.isNull() ? QVariant(emptyText()) : QVariant(s);
+        return QVariant(s);
     }
     case ColType::Integer:
     case ColType::Numeric: {
         double d;
         if (t == QMetaType::QString) {
-            const QString s = value.toString();
-            if (s.trimmed().isEmpty())
+            QString why;
+            switch (parseNumberText(value.toString(), dc.type, dc.width, dc.scale, &d, &why)) {
+            case NumberText::Blank:
                 return QVariant();
-            std::optional<double> p = parsePlainDecimal(s);
-            if (!p)
+            case NumberText::NotANumber:
                 return refuse(QStringLiteral("应为数字"));
-            d = *p;
+            case NumberText::DoesNotFit:
+                return refuse(why);
+            case NumberText::Number:
+                break;
+            }
         } else {
             bool ok = false;
             d = value.toDouble(&ok);
@@ -817,6 +821,21 @@ bool DataWindowDef::isKey(int col) const {
         if (k.compare(columns[static_cast<size_t>(col) - 1].name, Qt::CaseInsensitive) == 0)
             return true;
     return false;
+}
+
+QString DataWindowDef::fault() const {
+    if (columns.empty())
+        return QStringLiteral("数据窗口%1没有列。").arg(name);
+    for (const QString &k : keyColumns)
+        if (!columnNumber(k))
+            return QStringLiteral("数据窗口%1的关键字列%2不存在。").arg(name, k);
+    if (wholeRow && !updateTable.isEmpty()) {
+        for (const DwColumn &c : columns)
+            if (!c.updatable)
+                return QStringLiteral("数据窗口%1按整行存储，列%2却不能更新：关键字互换时这一列会丢失。")
+                    .arg(name, c.name);
+    }
+    return QString();
 }
 
 } // namespace rt

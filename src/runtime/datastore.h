@@ -35,8 +35,9 @@
 // caller's transaction has committed.  A failed Update leaves every row and
 // status as it was, so the user can correct and save again.  For the
 // common case use rt::UpdateStores (below), which does all of that.  An
-// UPDATE or DELETE that finds no row (the row went meanwhile) fails the
-// Update.  Stored rows whose keys were swapped or shifted onto each other
+// UPDATE or DELETE by key must touch exactly one row: none (the row went
+// meanwhile) or more than one (a table whose key columns do not single out
+// a row) fails the Update and rolls it back.  Stored rows whose keys were swapped or shifted onto each other
 // are written as delete-then-insert when the definition covers the whole
 // row (DataWindowDef::wholeRow), and refused otherwise.
 //
@@ -209,8 +210,11 @@ public:
     bool IsNull(long row, const Col &col, Buffer buffer = Buffer::Primary) const;
     // Sets a value from code: converted to the column's type and checked
     // against its width (GBK bytes); validation rules do not apply.  An
-    // invalid QVariant sets null.  1, or -1 when the value does not fit
-    // (nothing changes; the reason in lastError()).
+    // invalid QVariant sets null, and so does a null QString: what
+    // GetItemString gives for null, so that a copy of a null stays null; ""
+    // sets the empty text.  A number or date given as blank text is null.
+    // 1, or -1 when the value does not fit (nothing changes; the reason in
+    // lastError()).
     int SetItem(long row, const Col &col, const QVariant &value);
     // The value converted to the column's type as SetItem would store it;
     // nullopt with the reason when it does not fit.

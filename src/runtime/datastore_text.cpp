@@ -25,58 +25,27 @@ namespace {
 
 // Checks a text field of an import against the column and appends its cell.
 bool importCell(CellsBuilder &b, QStringView field, const TabColumn &col, QString *reason) {
-    switch (col.type) {
-    case ColType::Char:
-    case ColType::LongVarchar: {
-        if (col.width > 0) {
-            // The width test alone, without building a value.
-            qsizetype ascii = 0;
-            qsizetype other = 0;
-            for (QChar c : field)
-                (c.unicode() < 0x80 ? ascii : other)++;
-            if (ascii + 2 * other > col.width ||
-                (ascii + 4 * other > col.width && gbkLength(field) > col.width)) {
-                *reason = QStringLiteral("长度为%1字节，超过了规定的%2字节").arg(gbkLength(field)).arg(col.width);
-                return false;
-            }
-        }
-        b.text(field);
-        return true;
+    TabValue v;
+    if (!parseTabField(field, col, &v, reason))
+        return false;
+    switch (v.kind) {
+    case TabValue::Null:
+        b.null();
+        break;
+    case TabValue::Text:
+        b.text(v.text);
+        break;
+    case TabValue::Integer:
+        b.integer(v.integer);
+        break;
+    case TabValue::Number:
+        b.number(v.number);
+        break;
+    case TabValue::Date:
+        b.date(v.date);
+        break;
     }
-    case ColType::Integer:
-    case ColType::Numeric: {
-        if (field.trimmed().isEmpty()) {
-            b.null();
-            return true;
-        }
-        std::optional<double> v = parsePlainDecimal(field);
-        if (!v) {
-            *reason = QStringLiteral("“%1”不是数字").arg(field);
-            return false;
-        }
-        if (!numberFits(*v, col.type, col.width, col.scale, reason))
-            return false;
-        if (col.type == ColType::Integer)
-            b.integer(std::llround(*v));
-        else
-            b.number(*v);
-        return true;
-    }
-    case ColType::Date: {
-        if (field.trimmed().isEmpty()) {
-            b.null();
-            return true;
-        }
-        const QDate d = parseIsoDate(field);
-        if (!d.isValid()) {
-            *reason = QStringLiteral("“%1”不是有效的日期（应为YYYY-MM-DD）").arg(field);
-            return false;
-        }
-        b.date(d);
-        return true;
-    }
-    }
-    return false;
+    return true;
 }
 
 } // namespace

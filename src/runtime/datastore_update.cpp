@@ -468,6 +468,10 @@ int DataStore::Update() {
             }
             if (sh.mustHitRow && changed == 0)
                 return failWith(QStringLiteral("要存储的行在数据库中已不存在（可能已被修改或删除）。"));
+            if (sh.mustHitRow && changed != 1)
+                return failWith(QStringLiteral("表%1中有%2行的关键字与要存储的行相同，不能存储。")
+                                    .arg(def.updateTable)
+                                    .arg(changed));
             return true;
         };
         for (const auto *list : {&deletes, &updates, &reinserts, &inserts}) {
