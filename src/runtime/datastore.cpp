@@ -12,14 +12,75 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace rt {
 
 using detail::CellsBuilder;
 using detail::CellView;
 using detail::StoreRow;
+using detail::Bits;
 using detail::cellText;
 using detail::forEachObserver;
+
+// ---- blocks and the arena ------------------------------------------------------
+
+namespace detail {
+
+Block Block::allocate(qsizetype size, Arena *arena, char **data) {
+    const qsizetype total = kHead + size;
+    Block b;
+    if (arena && total <= (1 << 16)) {
+        b.m_p = arena->allocate(total);
+        b.head()->ref = -1;
+    } else {
+        b.m_p = static_cast<char *>(std::malloc(static_cast<size_t>(total)));
+        if (!b.m_p)
+            throw std::bad_alloc();
+        b.head()->ref = 1;
+    }
+    b.head()->size = static_cast<quint32>(size);
+    *data = b.m_p + kHead;
+    return b;
+}
+
+Block Block::detached() const {
+    if (!inArena())
+        return *this;
+    char *p = nullptr;
+    Block b = allocate(size(), nullptr, &p);
+    std::memcpy(p, constData(), static_cast<size_t>(size()));
+    return b;
+}
+
+char *Arena::allocate(qsizetype bytes) {
+    const qsizetype need = (bytes + 3) & ~qsizetype(3);
+    if (need > m_left) {
+        const qsizetype chunk = std::max<qsizetype>(need, 1 << 20);
+        char *c = static_cast<char *>(std::malloc(static_cast<size_t>(chunk)));
+        if (!c)
+            throw std::bad_alloc();
+        m_chunks.push_back(c);
+        m_at = c;
+        m_left = chunk;
+        m_total += static_cast<size_t>(chunk);
+    }
+    char *p = m_at;
+    m_at += need;
+    m_left -= need;
+    return p;
+}
+
+void Arena::clear() {
+    for (char *c : m_chunks)
+        std::free(c);
+    m_chunks.clear();
+    m_at = nullptr;
+    m_left = 0;
+    m_total = 0;
+}
+
+} // namespace detail
 
 const QString &detail::emptyText() {
     static const QString e = QStringLiteral("");
@@ -143,9 +204,7 @@ int DataStore::SetDataObject(const DataWindowDef &def) {
     m_byName.clear();
     for (size_t i = 0; i < def.columns.size(); ++i)
         m_byName.insert(def.columns[i].name.toLower(), static_cast<int>(i) + 1);
-    m_primary.clear();
-    m_filter.clear();
-    m_delete.clear();
+    clearRows();
     m_filterPred = nullptr;
     m_sortKeys.clear();
     notifyReset(false);
@@ -224,6 +283,30 @@ StoreRow DataStore::newRow(RowStatus status) {
     return r;
 }
 
+bool DataStore::progress(qint64 done, qint64 total) {
+    if (!m_progress || m_progress(done, total))
+        return true;
+    setError(QStringLiteral("操作被取消。"));
+    return false;
+}
+
+void DataStore::clearRows() {
+    m_primary.clear();
+    m_filter.clear();
+    m_delete.clear();
+    m_primary.shrink_to_fit();
+    m_filter.shrink_to_fit();
+    m_delete.shrink_to_fit();
+    if (m_arena)
+        m_arena->clear();
+}
+
+detail::Arena *DataStore::arena() {
+    if (!m_arena)
+        m_arena = std::make_unique<detail::Arena>();
+    return m_arena.get();
+}
+
 void DataStore::notifyReset(bool about) {
     forEachObserver(m_observers, [&](DataStoreObserver *o) {
         if (about)
@@ -245,7 +328,7 @@ void DataStore::removeObserver(DataStoreObserver *o) {
 // ---- values -----------------------------------------------------------------------
 
 QVariant DataStore::cellValue(const StoreRow &r, int col, bool original) const {
-    const QByteArray &block = original ? r.orig : r.cur;
+    const detail::Block &block = original ? r.orig : r.cur;
     if (block.isEmpty())
         return QVariant();
     const CellView c = detail::cellAt(block, static_cast<qsizetype>(m_columnCount), col - 1);
@@ -266,7 +349,7 @@ QVariant DataStore::cellValue(const StoreRow &r, int col, bool original) const {
 }
 
 QString DataStore::cellString(const StoreRow &r, int col, bool original) const {
-    const QByteArray &block = original ? r.orig : r.cur;
+    const detail::Block &block = original ? r.orig : r.cur;
     if (block.isEmpty())
         return QString();
     const CellView c = detail::cellAt(block, static_cast<qsizetype>(m_columnCount), col - 1);
@@ -289,7 +372,7 @@ QString DataStore::cellString(const StoreRow &r, int col, bool original) const {
 }
 
 std::optional<double> DataStore::cellNumber(const StoreRow &r, int col, bool original) const {
-    const QByteArray &block = original ? r.orig : r.cur;
+    const detail::Block &block = original ? r.orig : r.cur;
     if (block.isEmpty())
         return std::nullopt;
     const CellView c = detail::cellAt(block, static_cast<qsizetype>(m_columnCount), col - 1);
@@ -307,7 +390,7 @@ std::optional<double> DataStore::cellNumber(const StoreRow &r, int col, bool ori
 }
 
 QDate DataStore::cellDate(const StoreRow &r, int col, bool original) const {
-    const QByteArray &block = original ? r.orig : r.cur;
+    const detail::Block &block = original ? r.orig : r.cur;
     if (block.isEmpty())
         return QDate();
     const CellView c = detail::cellAt(block, static_cast<qsizetype>(m_columnCount), col - 1);
@@ -586,9 +669,7 @@ int DataStore::DeleteRow(long row) {
 
 int DataStore::Reset() {
     notifyReset(true);
-    m_primary.clear();
-    m_filter.clear();
-    m_delete.clear();
+    clearRows();
     notifyReset(false);
     return 1;
 }
@@ -609,7 +690,7 @@ int DataStore::RowsCopy(long start, long end, Buffer from, DataStore &target, lo
         const StoreRow &s = src[static_cast<size_t>(i) - 1];
         StoreRow r = target.newRow(RowStatus::NewModified);
         if (srcN == dstN && m_def && target.m_def && m_def == target.m_def) {
-            r.cur = s.cur;
+            r.cur = &target == this ? s.cur : s.cur.detached();
         } else {
             b.start(static_cast<size_t>(dstN));
             for (qsizetype c = 0; c < dstN; ++c) {
@@ -633,7 +714,7 @@ int DataStore::RowsCopy(long start, long end, Buffer from, DataStore &target, lo
         for (qsizetype c = 0; c < dstN; ++c)
             b.null();
         r.orig = b.finish();
-        r.modified.assign(static_cast<size_t>(dstN), true);
+        r.modified = Bits::range(static_cast<size_t>(dstN), 0, static_cast<size_t>(dstN));
         copies.push_back(std::move(r));
     }
     auto &dst = target.rowsRef(to);

@@ -60,6 +60,7 @@
 #include <concepts>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -92,6 +93,7 @@ private:
 
 namespace detail {
 struct StoreRow;
+class Arena;
 }
 
 // One row as a predicate or a sort sees it.  Valid only during the call.
@@ -128,6 +130,7 @@ enum ImportResult : long {
     ImportInvalidArgument = -3,
     ImportInvalidInput = -4,  // a line that does not fit (see lastImportError)
     ImportCannotOpen = -5,
+    ImportCancelled = -6,     // the progress callback said stop
 };
 
 // Told about every change of a store's rows, so that views can follow.
@@ -179,6 +182,17 @@ public:
     void setRetrieveStart(std::function<int()> f) { m_retrieveStart = std::move(f); }
     void setRetrieveRow(std::function<int(long row)> f) { m_retrieveRow = std::move(f); }
     void setRetrieveEnd(std::function<void(long rows)> f) { m_retrieveEnd = std::move(f); }
+
+    // ---- progress -----------------------------------------------------------
+    // Told now and then (every few thousand rows) how far a Retrieve, an
+    // import (ImportString, ImportFile) or an Update has come: done of total,
+    // in rows (for an import in bytes of the member; total 0 where it is not
+    // known beforehand, as for Retrieve).  Returning false cancels the call:
+    // it fails with "操作被取消。" and changes nothing (Retrieve keeps no
+    // rows, an import adds none and returns ImportCancelled, Update rolls
+    // back).
+    using Progress = std::function<bool(qint64 done, qint64 total)>;
+    void setProgress(Progress f) { m_progress = std::move(f); }
 
     // ---- rows -------------------------------------------------------------
     long RowCount() const;
@@ -329,12 +343,28 @@ private:
     // takes what has gathered (and empties buf) every megabyte or so.
     int writeText(QByteArray &buf, const std::function<bool(QByteArray &)> &drain, bool heading) const;
     void notifyReset(bool about);
+    // The import behind ImportString and ImportFile; consumed, when given,
+    // learns how many bytes of the member lie behind the reader.
+    long importBytes(QByteArrayView bytes, const QString &member, int first, int count,
+                     const std::function<void(qsizetype consumed)> &consumed);
+    // Writes the new rows of an Update (after its deletions and changes)
+    // inside its transaction, one INSERT each through insertOne, which runs
+    // the checks of the row path and sets the error.  The one place where
+    // new rows go to the database.  False stops the Update (rolled back).
+    bool writeNewRows(const std::vector<const detail::StoreRow *> &rows,
+                      const std::function<bool(const detail::StoreRow &row)> &insertOne);
+    // The progress callback's answer (true: go on); false sets the error.
+    bool progress(qint64 done, qint64 total);
+    // Drops the rows of every buffer and the arena that held their blocks.
+    void clearRows();
+    detail::Arena *arena();
 
     const DataWindowDef *m_def = nullptr;
     Transaction *m_tr = nullptr;
     QString m_select;
     size_t m_columnCount = 0;
     QHash<QString, int> m_byName;   // lower-case name -> number
+    std::unique_ptr<detail::Arena> m_arena;   // before the rows: it outlives them
     std::vector<detail::StoreRow> m_primary;
     std::vector<detail::StoreRow> m_filter;
     std::vector<detail::StoreRow> m_delete;
@@ -345,6 +375,7 @@ private:
     std::function<int(long)> m_retrieveRow;
     std::function<void(long)> m_retrieveEnd;
     std::function<int(const QString &, const QVariantList &)> m_sqlPreview;
+    Progress m_progress;
     std::vector<DataStoreObserver *> m_observers;
     mutable QString m_error;
     TabTextError m_importError;
@@ -353,7 +384,11 @@ private:
 // Updates the stores in one transaction on their transaction object (they
 // must share one), commits, and resets their statuses.  On failure
 // everything is rolled back, no status changes, and the database's text is
-// in tr.SQLErrText.  True on success.
+// in tr.SQLErrText.  True on success.  Inside a caller's open transaction
+// the stores are written in it and their statuses reset only once the
+// caller's commit has gone through (Transaction::afterCommit); a rollback
+// leaves them as they were, for another try.  The stores must outlive that
+// commit.
 bool UpdateStores(std::initializer_list<DataStore *> stores);
 
 } // namespace rt

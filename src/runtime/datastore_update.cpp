@@ -85,7 +85,7 @@ void dbCell(CellsBuilder &b, const QVariant &v, const DwColumn &col) {
 }
 
 // Key bytes of a row's key cells, for comparing keys.
-QByteArray keyBytes(const QByteArray &block, qsizetype n, const std::vector<int> &keys) {
+QByteArray keyBytes(const detail::Block &block, qsizetype n, const std::vector<int> &keys) {
     QByteArray k;
     for (int c : keys) {
         const CellView v = detail::cellAt(block, n, c - 1);
@@ -131,32 +131,34 @@ long DataStore::Retrieve(const QVariantList &args) {
         return RowCount();
 
     notifyReset(true);
-    if (start != 2) {
-        m_primary.clear();
-        m_filter.clear();
-        m_delete.clear();
-    }
+    if (start != 2)
+        clearRows();
     auto failText = [&](const QString &text, long code) {
         m_tr->setError(text, code);
         setError(text);
-        m_primary.clear();
-        m_filter.clear();
-        m_delete.clear();
+        clearRows();
         notifyReset(false);
         return finish(-1);
     };
     auto fail = [&](const QSqlError &e) { return failText(dbErrorText(e), e.nativeErrorCode().toLong()); };
     long fetched = 0;
+    bool cancelled = false;
     if (sqlite3 *fast = directSqlite(*m_tr)) {
         QString err;
-        const bool ok = detail::sqliteRetrieve(fast, m_select, args, m_def->columns, [&](QByteArray &&block) {
+        const bool ok = detail::sqliteRetrieve(fast, m_select, args, m_def->columns, arena(), [&](detail::Block &&block) {
             StoreRow r = newRow(RowStatus::NotModified);
             r.cur = std::move(block);
             r.orig = r.cur;
             m_primary.push_back(std::move(r));
             ++fetched;
+            if ((fetched & 4095) == 0 && !progress(fetched, 0)) {
+                cancelled = true;
+                return false;
+            }
             return !(m_retrieveRow && m_retrieveRow(RowCount()) == 1);
         }, &err);
+        if (cancelled)
+            return failText(m_error, 0);
         if (!ok)
             return failText(err, 0);
     } else {
@@ -183,10 +185,12 @@ long DataStore::Retrieve(const QVariantList &args) {
             for (qsizetype i = 0; i < n; ++i)
                 dbCell(b, q.value(static_cast<int>(i)), cols[static_cast<size_t>(i)]);
             StoreRow r = newRow(RowStatus::NotModified);
-            r.cur = b.finish();
+            r.cur = b.finish(arena());
             r.orig = r.cur;
             m_primary.push_back(std::move(r));
             ++fetched;
+            if ((fetched & 4095) == 0 && !progress(fetched, 0))
+                return failText(m_error, 0);
             if (m_retrieveRow && m_retrieveRow(RowCount()) == 1)
                 break;
         }
@@ -349,7 +353,7 @@ int DataStore::Update() {
     // UPDATE would also hit the other row.  They are deleted first and
     // inserted again after the other updates.
     std::unordered_map<std::string, int> origKeys;
-    auto keyOf = [&](const QByteArray &block) {
+    auto keyOf = [&](const detail::Block &block) {
         const QByteArray k = keyBytes(block, n, keys);
         return std::string(k.constData(), static_cast<size_t>(k.size()));
     };
@@ -474,17 +478,40 @@ int DataStore::Update() {
                                     .arg(changed));
             return true;
         };
-        for (const auto *list : {&deletes, &updates, &reinserts, &inserts}) {
+        const qint64 total = static_cast<qint64>(deletes.size() + updates.size() + reinserts.size() + inserts.size());
+        qint64 done = 0;
+        auto step = [&](const Op &op) {
+            if (!run(op))
+                return false;
+            if ((++done & 4095) == 0 && !progress(done, total))
+                return failWith(m_error);
+            return true;
+        };
+        bool ok = true;
+        for (const auto *list : {&deletes, &updates, &reinserts}) {
             for (const Op &op : *list) {
-                if (!run(op)) {
-                    // Roll back before the statements go: a server frees them
-                    // only outside the failed transaction.
-                    const QString text = m_tr->SQLErrText;
-                    scope.rollback();
-                    m_tr->setError(text);
-                    return -1;
-                }
+                if (!(ok = step(op)))
+                    break;
             }
+            if (!ok)
+                break;
+        }
+        if (ok && !inserts.empty()) {
+            const int insertShapeNo = inserts.front().shape;
+            std::vector<const StoreRow *> fresh;
+            fresh.reserve(inserts.size());
+            for (const Op &op : inserts)
+                fresh.push_back(op.row);
+            ok = writeNewRows(fresh, [&](const StoreRow &r) { return step(Op{insertShapeNo, &r}); });
+        }
+        if (!ok || !progress(total, total)) {
+            // Roll back before the statements go: a server frees them only
+            // outside the failed transaction.
+            const QString text = ok ? m_error : m_tr->SQLErrText;
+            scope.rollback();
+            m_tr->setError(text);
+            setError(text);
+            return -1;
         }
     }
     if (!scope.commit()) {
@@ -493,6 +520,14 @@ int DataStore::Update() {
     }
     m_tr->setOk();
     return 1;
+}
+
+bool DataStore::writeNewRows(const std::vector<const StoreRow *> &rows,
+                             const std::function<bool(const StoreRow &row)> &insertOne) {
+    for (const StoreRow *r : rows)
+        if (!insertOne(*r))
+            return false;
+    return true;
 }
 
 int DataStore::ResetUpdate() {
@@ -520,23 +555,23 @@ bool UpdateStores(std::initializer_list<DataStore *> stores) {
     }
     if (!tr)
         return true;
-    if (tr->inTransaction()) {
-        // Inside a caller's transaction the caller commits and resets.
-        tr->setError(QStringLiteral("UpdateStores 不能在已打开的事务中调用。"));
-        return false;
-    }
+    const std::vector<DataStore *> all(stores);
     {
         TransactionScope scope(*tr);
         if (!scope.ok())
             return false;
-        for (DataStore *s : stores)
+        for (DataStore *s : all)
             if (s->Update() != 1)
                 return false;
+        // Inside a caller's transaction the statuses are reset once the
+        // caller's commit has gone through, and never when it rolls back.
+        tr->afterCommit([all] {
+            for (DataStore *s : all)
+                s->ResetUpdate();
+        });
         if (!scope.commit())
             return false;
     }
-    for (DataStore *s : stores)
-        s->ResetUpdate();
     return true;
 }
 

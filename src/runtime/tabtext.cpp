@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace rt {
 namespace {
@@ -113,12 +114,8 @@ bool TabTextParser::open(QByteArrayView bytes, const QString &member, TabTextErr
     };
     if (bytes.size() >= 3 && bytes.first(3) == QByteArrayView("\xEF\xBB\xBF"))
         return fail(1, 1, QStringLiteral("文件是UTF-8编码的，不是GBK编码的文本文件"));
-    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0) {
-        long line;
-        int column;
-        locateByte(bytes, nul, &line, &column);
-        return fail(line, column, QStringLiteral("含有空字符，不是文本文件"));
-    }
+    // A NUL byte is looked for line by line as the lines are read (next()),
+    // so that the member is passed over once.
     // Line ends after the last line are no rows.
     m_end = bytes.size();
     while (m_end > 0 && (bytes[m_end - 1] == '\n' || bytes[m_end - 1] == '\r'))
@@ -176,6 +173,12 @@ bool TabTextParser::next(std::vector<QStringView> &fields, TabTextError *err) {
             *err = TabTextError{m_member, m_line, column, QString(), reason};
         return false;
     };
+    if (const void *nul = std::memchr(raw.data(), 0, static_cast<size_t>(raw.size()))) {
+        long line;
+        int column;
+        locateByte(raw, static_cast<const char *>(nul) - raw.data(), &line, &column);
+        return fail(column, QStringLiteral("含有空字符，不是文本文件"));
+    }
     CodecError ce;
     std::optional<QString> text = fromGb18030(raw, &ce);
     if (!text) {

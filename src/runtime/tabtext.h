@@ -82,6 +82,7 @@ public:
     bool next(std::vector<QStringView> &fields, TabTextError *err = nullptr);
     bool failed() const { return m_failed; }
     long lineNumber() const { return m_line; }   // where the line last handed out starts
+    qsizetype position() const { return m_pos; }  // bytes of the member behind the reader
     const QString &member() const { return m_member; }
     // The line last handed out, decoded.  Its fields that needed no
     // unquoting are views into it, so a reader that keeps a copy of it

@@ -363,15 +363,33 @@ bool Transaction::commit() {
         m_rollbackOnly = false;
         if (SQLCode == 0)
             setError(QStringLiteral("事务已回滚。"));
+        endTransaction(false);
         return false;
     }
     if (!db.commit()) {
         QSqlError e = db.lastError();
         db.rollback();
         setError(e);
+        endTransaction(false);
         return false;
     }
+    endTransaction(true);
     return true;
+}
+
+void Transaction::afterCommit(std::function<void()> f) {
+    if (m_depth == 0)
+        f();
+    else
+        m_afterCommit.push_back(std::move(f));
+}
+
+void Transaction::endTransaction(bool committed) {
+    std::vector<std::function<void()>> hooks;
+    hooks.swap(m_afterCommit);
+    if (committed)
+        for (auto &f : hooks)
+            f();
 }
 
 bool Transaction::rollback() {
@@ -382,6 +400,7 @@ bool Transaction::rollback() {
         return true;
     }
     m_rollbackOnly = false;
+    endTransaction(false);
     QSqlDatabase db = database();
     long code = SQLCode;
     QString text = SQLErrText;

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 struct sqlite3;
 
@@ -89,6 +90,9 @@ public:
     bool commit();
     bool rollback();
     bool inTransaction() const { return m_depth > 0; }
+    // Runs f once the outermost transaction has committed (at once when
+    // none is open); dropped when it rolls back or its commit fails.
+    void afterCommit(std::function<void()> f);
 
     // Names of the tables the connected database holds, lower case.
     QStringList tables() const;
@@ -108,6 +112,8 @@ private:
     bool m_registered = false;
     int m_depth = 0;
     bool m_rollbackOnly = false;
+    std::vector<std::function<void()>> m_afterCommit;
+    void endTransaction(bool committed);
 };
 
 // Commits on commit(); rolls back when it goes out of scope without one.
