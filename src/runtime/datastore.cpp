@@ -1,39 +1,93 @@
+// The DataStore's rows and cells: the definition, values and statuses,
+// inserting, deleting and copying rows, identity and selection, Describe.
+// Retrieve and Update are in datastore_update.cpp, find, filter and sort in
+// datastore_order.cpp, the tab-separated table file in datastore_text.cpp.
+
 #include "runtime/datastore.h"
 #include "runtime/datastore_p.h"
 
 #include "runtime/codec.h"
-#include "runtime/fileops.h"
-#include "runtime/pgbulk.h"
-#include "runtime/transaction.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
+#include "runtime/tabtext.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
-#include <numeric>
-#include <string>
-#include <unordered_map>
+#include <new>
 
 namespace rt {
 
 using detail::CellsBuilder;
 using detail::CellView;
 using detail::StoreRow;
+using detail::Bits;
+using detail::cellText;
+using detail::forEachObserver;
 
-namespace {
+// ---- blocks and the arena ------------------------------------------------------
 
-const QString &emptyText() {
+namespace detail {
+
+Block Block::allocate(qsizetype size, Arena *arena, char **data) {
+    const qsizetype total = kHead + size;
+    Block b;
+    if (arena && total <= (1 << 16)) {
+        b.m_p = arena->allocate(total);
+        b.head()->ref = -1;
+    } else {
+        b.m_p = static_cast<char *>(std::malloc(static_cast<size_t>(total)));
+        if (!b.m_p)
+            throw std::bad_alloc();
+        b.head()->ref = 1;
+    }
+    b.head()->size = static_cast<quint32>(size);
+    *data = b.m_p + kHead;
+    return b;
+}
+
+Block Block::detached() const {
+    if (!inArena())
+        return *this;
+    char *p = nullptr;
+    Block b = allocate(size(), nullptr, &p);
+    std::memcpy(p, constData(), static_cast<size_t>(size()));
+    return b;
+}
+
+char *Arena::allocate(qsizetype bytes) {
+    const qsizetype need = (bytes + 3) & ~qsizetype(3);
+    if (need > m_left) {
+        const qsizetype chunk = std::max<qsizetype>(need, 1 << 20);
+        char *c = static_cast<char *>(std::malloc(static_cast<size_t>(chunk)));
+        if (!c)
+            throw std::bad_alloc();
+        m_chunks.push_back(c);
+        m_at = c;
+        m_left = chunk;
+        m_total += static_cast<size_t>(chunk);
+    }
+    char *p = m_at;
+    m_at += need;
+    m_left -= need;
+    return p;
+}
+
+void Arena::clear() {
+    for (char *c : m_chunks)
+        std::free(c);
+    m_chunks.clear();
+    m_at = nullptr;
+    m_left = 0;
+    m_total = 0;
+}
+
+} // namespace detail
+
+const QString &detail::emptyText() {
     static const QString e = QStringLiteral("");
     return e;
 }
 
-QString cellText(const CellView &c) {
+QString detail::cellText(const CellView &c) {
     if (c.size == 0)
         return emptyText();
     if (c.tag == detail::TagAscii)
@@ -42,72 +96,6 @@ QString cellText(const CellView &c) {
     std::memcpy(s.data(), c.data, static_cast<size_t>(c.size));
     return s;
 }
-
-QString labelOf(const DwColumn &c) {
-    QString l = c.label.trimmed();
-    while (l.endsWith(u'：') || l.endsWith(u':'))
-        l.chop(1);
-    l = l.trimmed();
-    return l.isEmpty() ? c.name : l;
-}
-
-// Checks a text field of an import against the column and appends its cell.
-bool importCell(CellsBuilder &b, QStringView field, const TabColumn &col, QString *reason) {
-    switch (col.type) {
-    case ColType::Char:
-    case ColType::LongVarchar: {
-        if (col.width > 0) {
-            // The width test alone, without building a value.
-            qsizetype ascii = 0;
-            qsizetype other = 0;
-            for (QChar c : field)
-                (c.unicode() < 0x80 ? ascii : other)++;
-            if (ascii + 2 * other > col.width ||
-                (ascii + 4 * other > col.width && gbkLength(field) > col.width)) {
-                *reason = QStringLiteral("长度为%1字节，超过了规定的%2字节").arg(gbkLength(field)).arg(col.width);
-                return false;
-            }
-        }
-        b.text(field);
-        return true;
-    }
-    case ColType::Integer:
-    case ColType::Numeric: {
-        if (field.trimmed().isEmpty()) {
-            b.null();
-            return true;
-        }
-        std::optional<double> v = parsePlainDecimal(field);
-        if (!v) {
-            *reason = QStringLiteral("“%1”不是数字").arg(field);
-            return false;
-        }
-        if (!numberFits(*v, col.type, col.width, col.scale, reason))
-            return false;
-        if (col.type == ColType::Integer)
-            b.integer(std::llround(*v));
-        else
-            b.number(*v);
-        return true;
-    }
-    case ColType::Date: {
-        if (field.trimmed().isEmpty()) {
-            b.null();
-            return true;
-        }
-        const QDate d = parseIsoDate(field);
-        if (!d.isValid()) {
-            *reason = QStringLiteral("“%1”不是有效的日期（应为YYYY-MM-DD）").arg(field);
-            return false;
-        }
-        b.date(d);
-        return true;
-    }
-    }
-    return false;
-}
-
-} // namespace
 
 void detail::numberCell(CellsBuilder &b, double d, const DwColumn &col) {
     if (col.type == ColType::Integer && std::abs(d - std::round(d)) < 1e-9 && std::abs(d) < 9.0e15)
@@ -136,62 +124,12 @@ void detail::numberCellFromText(CellsBuilder &b, const QString &s, const DwColum
 
 namespace {
 
-// A value read from the database, kept in the column's type where it has
-// one; anything that does not convert is kept as its text, so nothing read
-// is lost.
-void dbCell(CellsBuilder &b, const QVariant &v, const DwColumn &col) {
-    if (!v.isValid() || v.isNull()) {
-        b.null();
-        return;
-    }
-    const int t = v.typeId();
-    switch (col.type) {
-    case ColType::Char:
-    case ColType::LongVarchar:
-        if (t == QMetaType::QString) {
-            b.text(*static_cast<const QString *>(v.constData()));
-        } else if (t == QMetaType::Double) {
-            b.text(QString::fromLatin1(formatPlainNumber(v.toDouble(), 15)));
-        } else {
-            b.text(v.toString());
-        }
-        return;
-    case ColType::Integer:
-    case ColType::Numeric: {
-        if (t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::UInt || t == QMetaType::ULongLong ||
-            t == QMetaType::Long) {
-            if (col.type == ColType::Integer)
-                b.integer(v.toLongLong());
-            else
-                b.number(static_cast<double>(v.toLongLong()));
-            return;
-        }
-        if (t == QMetaType::Double || t == QMetaType::Float)
-            numberCell(b, v.toDouble(), col);
-        else
-            numberCellFromText(b, v.toString(), col);
-        return;
-    }
-    case ColType::Date: {
-        if (t == QMetaType::QDate || t == QMetaType::QDateTime) {
-            const QDate d = v.toDate();
-            if (d.isValid()) {
-                b.date(d);
-                return;
-            }
-        }
-        const QString s = v.toString();
-        const QDate d = parseIsoDate(s);
-        if (d.isValid())
-            b.date(d);
-        else if (s.isEmpty())
-            b.null();
-        else
-            b.text(s);
-        return;
-    }
-    }
-    b.text(v.toString());
+QString labelOf(const DwColumn &c) {
+    QString l = c.label.trimmed();
+    while (l.endsWith(u'：') || l.endsWith(u':'))
+        l.chop(1);
+    l = l.trimmed();
+    return l.isEmpty() ? c.name : l;
 }
 
 // A cell from a value already converted by convertValue.
@@ -217,35 +155,6 @@ void typedCell(CellsBuilder &b, const QVariant &v) {
         b.text(v.toString());
         return;
     }
-}
-
-// Key bytes of a row's key cells, for comparing keys.
-QByteArray keyBytes(const QByteArray &block, qsizetype n, const std::vector<int> &keys) {
-    QByteArray k;
-    for (int c : keys) {
-        const CellView v = detail::cellAt(block, n, c - 1);
-        k += static_cast<char>(v.tag);
-        const quint32 len = static_cast<quint32>(v.size);
-        k.append(reinterpret_cast<const char *>(&len), sizeof len);
-        k.append(v.data, v.size);
-    }
-    return k;
-}
-
-QString dbErrorText(const QSqlError &e) {
-    QString text = e.databaseText();
-    if (text.isEmpty())
-        text = e.driverText();
-    else if (!e.driverText().isEmpty() && !text.contains(e.driverText()))
-        text = text + u' ' + e.driverText();
-    return text.trimmed();
-}
-
-template <typename Fn>
-void forEachObserver(const std::vector<DataStoreObserver *> &obs, Fn fn) {
-    const std::vector<DataStoreObserver *> copy = obs;
-    for (DataStoreObserver *o : copy)
-        fn(o);
 }
 
 } // namespace
@@ -284,8 +193,8 @@ DataStore::DataStore(const DataWindowDef &def) { SetDataObject(def); }
 DataStore::~DataStore() = default;
 
 int DataStore::SetDataObject(const DataWindowDef &def) {
-    if (def.columns.empty()) {
-        setError(QStringLiteral("数据窗口%1没有列。").arg(def.name));
+    if (const QString fault = def.fault(); !fault.isEmpty()) {
+        setError(fault);
         return -1;
     }
     notifyReset(true);
@@ -295,9 +204,7 @@ int DataStore::SetDataObject(const DataWindowDef &def) {
     m_byName.clear();
     for (size_t i = 0; i < def.columns.size(); ++i)
         m_byName.insert(def.columns[i].name.toLower(), static_cast<int>(i) + 1);
-    m_primary.clear();
-    m_filter.clear();
-    m_delete.clear();
+    clearRows();
     m_filterPred = nullptr;
     m_sortKeys.clear();
     notifyReset(false);
@@ -376,6 +283,30 @@ StoreRow DataStore::newRow(RowStatus status) {
     return r;
 }
 
+bool DataStore::progress(qint64 done, qint64 total) {
+    if (!m_progress || m_progress(done, total))
+        return true;
+    setError(QStringLiteral("操作被取消。"));
+    return false;
+}
+
+void DataStore::clearRows() {
+    m_primary.clear();
+    m_filter.clear();
+    m_delete.clear();
+    m_primary.shrink_to_fit();
+    m_filter.shrink_to_fit();
+    m_delete.shrink_to_fit();
+    if (m_arena)
+        m_arena->clear();
+}
+
+detail::Arena *DataStore::arena() {
+    if (!m_arena)
+        m_arena = std::make_unique<detail::Arena>();
+    return m_arena.get();
+}
+
 void DataStore::notifyReset(bool about) {
     forEachObserver(m_observers, [&](DataStoreObserver *o) {
         if (about)
@@ -397,7 +328,7 @@ void DataStore::removeObserver(DataStoreObserver *o) {
 // ---- values -----------------------------------------------------------------------
 
 QVariant DataStore::cellValue(const StoreRow &r, int col, bool original) const {
-    const QByteArray &block = original ? r.orig : r.cur;
+    const detail::Block &block = original ? r.orig : r.cur;
     if (block.isEmpty())
         return QVariant();
     const CellView c = detail::cellAt(block, static_cast<qsizetype>(m_columnCount), col - 1);
@@ -418,7 +349,7 @@ QVariant DataStore::cellValue(const StoreRow &r, int col, bool original) const {
 }
 
 QString DataStore::cellString(const StoreRow &r, int col, bool original) const {
-    const QByteArray &block = original ? r.orig : r.cur;
+    const detail::Block &block = original ? r.orig : r.cur;
     if (block.isEmpty())
         return QString();
     const CellView c = detail::cellAt(block, static_cast<qsizetype>(m_columnCount), col - 1);
@@ -441,7 +372,7 @@ QString DataStore::cellString(const StoreRow &r, int col, bool original) const {
 }
 
 std::optional<double> DataStore::cellNumber(const StoreRow &r, int col, bool original) const {
-    const QByteArray &block = original ? r.orig : r.cur;
+    const detail::Block &block = original ? r.orig : r.cur;
     if (block.isEmpty())
         return std::nullopt;
     const CellView c = detail::cellAt(block, static_cast<qsizetype>(m_columnCount), col - 1);
@@ -459,7 +390,7 @@ std::optional<double> DataStore::cellNumber(const StoreRow &r, int col, bool ori
 }
 
 QDate DataStore::cellDate(const StoreRow &r, int col, bool original) const {
-    const QByteArray &block = original ? r.orig : r.cur;
+    const detail::Block &block = original ? r.orig : r.cur;
     if (block.isEmpty())
         return QDate();
     const CellView c = detail::cellAt(block, static_cast<qsizetype>(m_columnCount), col - 1);
@@ -533,21 +464,27 @@ std::optional<QVariant> DataStore::convertValue(int col, const QVariant &value, 
             s = QString::fromLatin1(formatPlainNumber(value.toDouble(), 15));
         else
             s = value.toString();
-        if (dc.width > 0 && gbkLength(s) > dc.width)
+        if (s.isNull())
+            return QVariant();   // a null text (GetItemString of a null) stays null
+        if (!gbkFits(s, dc.width))
             return refuse(QStringLiteral("的长度不能超过%1个字节（一个汉字占两个字节）").arg(dc.width));
-        return s.isNull() ? QVariant(emptyText()) : QVariant(s);
+        return QVariant(s);
     }
     case ColType::Integer:
     case ColType::Numeric: {
         double d;
         if (t == QMetaType::QString) {
-            const QString s = value.toString();
-            if (s.trimmed().isEmpty())
+            QString why;
+            switch (parseNumberText(value.toString(), dc.type, dc.width, dc.scale, &d, &why)) {
+            case NumberText::Blank:
                 return QVariant();
-            std::optional<double> p = parsePlainDecimal(s);
-            if (!p)
+            case NumberText::NotANumber:
                 return refuse(QStringLiteral("应为数字"));
-            d = *p;
+            case NumberText::DoesNotFit:
+                return refuse(why);
+            case NumberText::Number:
+                break;
+            }
         } else {
             bool ok = false;
             d = value.toDouble(&ok);
@@ -732,9 +669,7 @@ int DataStore::DeleteRow(long row) {
 
 int DataStore::Reset() {
     notifyReset(true);
-    m_primary.clear();
-    m_filter.clear();
-    m_delete.clear();
+    clearRows();
     notifyReset(false);
     return 1;
 }
@@ -755,7 +690,7 @@ int DataStore::RowsCopy(long start, long end, Buffer from, DataStore &target, lo
         const StoreRow &s = src[static_cast<size_t>(i) - 1];
         StoreRow r = target.newRow(RowStatus::NewModified);
         if (srcN == dstN && m_def && target.m_def && m_def == target.m_def) {
-            r.cur = s.cur;
+            r.cur = &target == this ? s.cur : s.cur.detached();
         } else {
             b.start(static_cast<size_t>(dstN));
             for (qsizetype c = 0; c < dstN; ++c) {
@@ -779,7 +714,7 @@ int DataStore::RowsCopy(long start, long end, Buffer from, DataStore &target, lo
         for (qsizetype c = 0; c < dstN; ++c)
             b.null();
         r.orig = b.finish();
-        r.modified.assign(static_cast<size_t>(dstN), true);
+        r.modified = Bits::range(static_cast<size_t>(dstN), 0, static_cast<size_t>(dstN));
         copies.push_back(std::move(r));
     }
     auto &dst = target.rowsRef(to);
@@ -808,799 +743,6 @@ int DataStore::RowsDiscard(long start, long end, Buffer buffer) {
     v.erase(v.begin() + (start - 1), v.begin() + end);
     if (buffer == Buffer::Primary)
         forEachObserver(m_observers, [&](DataStoreObserver *o) { o->rowsRemoved(start, count); });
-    return 1;
-}
-
-// ---- retrieval -----------------------------------------------------------------------
-
-long DataStore::Retrieve(const QVariantList &args) {
-    auto finish = [&](long n) {
-        if (m_retrieveEnd)
-            m_retrieveEnd(n);
-        return n;
-    };
-    if (!m_def) {
-        setError(QStringLiteral("没有数据窗口定义。"));
-        return finish(-1);
-    }
-    if (!m_tr || !m_tr->isConnected()) {
-        setError(QStringLiteral("没有连接数据库。"));
-        if (m_tr)
-            m_tr->setError(m_error);
-        return finish(-1);
-    }
-    const int start = m_retrieveStart ? m_retrieveStart() : 0;
-    if (start == 1)
-        return RowCount();
-
-    notifyReset(true);
-    if (start != 2) {
-        m_primary.clear();
-        m_filter.clear();
-        m_delete.clear();
-    }
-    auto failText = [&](const QString &text, long code) {
-        m_tr->setError(text, code);
-        setError(text);
-        m_primary.clear();
-        m_filter.clear();
-        m_delete.clear();
-        notifyReset(false);
-        return finish(-1);
-    };
-    auto fail = [&](const QSqlError &e) { return failText(dbErrorText(e), e.nativeErrorCode().toLong()); };
-    long fetched = 0;
-    if (sqlite3 *fast = directSqlite(*m_tr)) {
-        QString err;
-        const bool ok = detail::sqliteRetrieve(fast, m_select, args, m_def->columns, [&](QByteArray &&block) {
-            StoreRow r = newRow(RowStatus::NotModified);
-            r.cur = std::move(block);
-            r.orig = r.cur;
-            m_primary.push_back(std::move(r));
-            ++fetched;
-            return !(m_retrieveRow && m_retrieveRow(RowCount()) == 1);
-        }, &err);
-        if (!ok)
-            return failText(err, 0);
-    } else {
-        QSqlQuery q(m_tr->database());
-        q.setForwardOnly(true);
-        if (!q.prepare(m_select))
-            return fail(q.lastError());
-        for (const QVariant &a : args)
-            q.addBindValue(a);
-        if (!q.exec())
-            return fail(q.lastError());
-        const qsizetype n = static_cast<qsizetype>(m_columnCount);
-        if (q.record().count() < n) {
-            QSqlError e(QStringLiteral("查询返回%1列，数据窗口%2有%3列。")
-                            .arg(q.record().count())
-                            .arg(m_def->name)
-                            .arg(n));
-            return fail(e);
-        }
-        CellsBuilder b;
-        const auto &cols = m_def->columns;
-        while (q.next()) {
-            b.start(m_columnCount);
-            for (qsizetype i = 0; i < n; ++i)
-                dbCell(b, q.value(static_cast<int>(i)), cols[static_cast<size_t>(i)]);
-            StoreRow r = newRow(RowStatus::NotModified);
-            r.cur = b.finish();
-            r.orig = r.cur;
-            m_primary.push_back(std::move(r));
-            ++fetched;
-            if (m_retrieveRow && m_retrieveRow(RowCount()) == 1)
-                break;
-        }
-        if (q.lastError().isValid())
-            return fail(q.lastError());
-    }
-    applyFilterAndSortQuietly();
-    m_tr->setOk(fetched);
-    if (fetched == 0)
-        m_tr->SQLCode = 100;
-    notifyReset(false);
-    return finish(RowCount());
-}
-
-// ---- update ----------------------------------------------------------------------------
-
-namespace {
-
-// One statement of an Update: its shape (the SQL and which cells it binds)
-// and the row it writes.
-enum class OpKind { Delete, Update, Insert };
-
-struct Arg {
-    int col;
-    bool original;
-};
-
-struct Shape {
-    QString sql;
-    std::vector<Arg> args;
-    bool mustHitRow;
-};
-
-struct Op {
-    int shape;
-    const StoreRow *row;
-};
-
-} // namespace
-
-int DataStore::Update() {
-    if (!m_def) {
-        setError(QStringLiteral("没有数据窗口定义。"));
-        return -1;
-    }
-    if (!m_tr || !m_tr->isConnected()) {
-        setError(QStringLiteral("没有连接数据库。"));
-        if (m_tr)
-            m_tr->setError(m_error);
-        return -1;
-    }
-    const DataWindowDef &def = *m_def;
-    const qsizetype n = static_cast<qsizetype>(m_columnCount);
-
-    std::vector<int> keys;
-    for (const QString &k : def.keyColumns) {
-        const int c = resolve(k);
-        if (!c)
-            return -1;
-        keys.push_back(c);
-    }
-    std::vector<int> updatable;
-    for (size_t i = 0; i < def.columns.size(); ++i)
-        if (def.columns[i].updatable)
-            updatable.push_back(static_cast<int>(i) + 1);
-    auto colName = [&](int c) { return def.columns[static_cast<size_t>(c) - 1].name; };
-
-    std::vector<Shape> shapes;
-    std::unordered_map<std::string, int> shapeOf;
-    auto keyNulls = [&](const StoreRow &r) {
-        std::string mask;
-        for (int k : keys)
-            mask += detail::cellAt(r.orig, n, k - 1).tag == detail::TagNull ? '1' : '0';
-        return mask;
-    };
-    auto addWhere = [&](Shape &sh, const std::string &mask) {
-        QStringList parts;
-        for (size_t i = 0; i < keys.size(); ++i) {
-            if (mask[i] == '1') {
-                parts << colName(keys[i]) + QStringLiteral(" is null");
-            } else {
-                parts << colName(keys[i]) + QStringLiteral(" = ?");
-                sh.args.push_back({keys[i], true});
-            }
-        }
-        sh.sql += QStringLiteral(" where ") + parts.join(QStringLiteral(" and "));
-    };
-    auto deleteShape = [&](const StoreRow &r) {
-        const std::string mask = keyNulls(r);
-        const std::string id = "D" + mask;
-        auto it = shapeOf.find(id);
-        if (it != shapeOf.end())
-            return it->second;
-        Shape sh{QStringLiteral("delete from ") + def.updateTable, {}, true};
-        addWhere(sh, mask);
-        shapes.push_back(std::move(sh));
-        return shapeOf[id] = static_cast<int>(shapes.size()) - 1;
-    };
-    auto insertShape = [&]() {
-        auto it = shapeOf.find("I");
-        if (it != shapeOf.end())
-            return it->second;
-        QStringList names, marks;
-        Shape sh{QString(), {}, false};
-        for (int c : updatable) {
-            names << colName(c);
-            marks << QStringLiteral("?");
-            sh.args.push_back({c, false});
-        }
-        sh.sql = QStringLiteral("insert into %1 (%2) values (%3)")
-                     .arg(def.updateTable, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-        shapes.push_back(std::move(sh));
-        return shapeOf["I"] = static_cast<int>(shapes.size()) - 1;
-    };
-    // An UPDATE of the changed columns (all updatable ones when no item is
-    // marked); -1 when nothing written changed.
-    auto updateShape = [&](const StoreRow &r) {
-        std::vector<int> cols;
-        for (int c : updatable)
-            if (r.modified.empty() || r.itemModified(c))
-                cols.push_back(c);
-        if (cols.empty())
-            return -1;
-        const std::string mask = keyNulls(r);
-        std::string id = "U" + mask + ":";
-        for (int c : cols)
-            id += std::to_string(c) + ",";
-        auto it = shapeOf.find(id);
-        if (it != shapeOf.end())
-            return it->second;
-        Shape sh{QString(), {}, true};
-        QStringList sets;
-        for (int c : cols) {
-            sets << colName(c) + QStringLiteral(" = ?");
-            sh.args.push_back({c, false});
-        }
-        sh.sql = QStringLiteral("update %1 set %2").arg(def.updateTable, sets.join(QStringLiteral(", ")));
-        addWhere(sh, mask);
-        shapes.push_back(std::move(sh));
-        return shapeOf[id] = static_cast<int>(shapes.size()) - 1;
-    };
-
-    auto needTable = [&]() {
-        if (def.updateTable.isEmpty() || updatable.empty()) {
-            setError(QStringLiteral("数据窗口%1不能更新数据库。").arg(def.name));
-            return false;
-        }
-        return true;
-    };
-    auto needKeys = [&]() {
-        if (keys.empty()) {
-            setError(QStringLiteral("数据窗口%1没有关键字列，不能更新或删除。").arg(def.name));
-            return false;
-        }
-        return true;
-    };
-
-    // Stored rows whose key changed to the original key of another stored
-    // row (a swap or a chain) cannot be updated in place one by one: each
-    // UPDATE would also hit the other row.  They are deleted first and
-    // inserted again after the other updates.
-    std::unordered_map<std::string, int> origKeys;
-    auto keyOf = [&](const QByteArray &block) {
-        const QByteArray k = keyBytes(block, n, keys);
-        return std::string(k.constData(), static_cast<size_t>(k.size()));
-    };
-    auto keyChanged = [&](const StoreRow &r) {
-        for (int k : keys)
-            if (r.itemModified(k) && keyBytes(r.cur, n, {k}) != keyBytes(r.orig, n, {k}))
-                return true;
-        return false;
-    };
-    const std::vector<const std::vector<StoreRow> *> live = {&m_primary, &m_filter};
-    bool anyKeyChange = false;
-    for (const auto *buf : live)
-        for (const StoreRow &r : *buf)
-            if (r.status == RowStatus::DataModified && !keys.empty() && keyChanged(r))
-                anyKeyChange = true;
-    if (anyKeyChange) {
-        for (const auto *buf : live)
-            for (const StoreRow &r : *buf)
-                if (r.status == RowStatus::NotModified || r.status == RowStatus::DataModified)
-                    ++origKeys[keyOf(r.orig)];
-    }
-
-    std::vector<Op> deletes, updates, reinserts, inserts;
-    for (const StoreRow &r : m_delete) {
-        if (r.status == RowStatus::New || r.status == RowStatus::NewModified)
-            continue;
-        if (!needTable() || !needKeys())
-            return -1;
-        deletes.push_back({deleteShape(r), &r});
-    }
-    for (const auto *buf : live) {
-        for (const StoreRow &r : *buf) {
-            if (r.status == RowStatus::NewModified) {
-                if (!needTable())
-                    return -1;
-                inserts.push_back({insertShape(), &r});
-            } else if (r.status == RowStatus::DataModified) {
-                if (!needTable() || !needKeys())
-                    return -1;
-                if (anyKeyChange && keyChanged(r)) {
-                    auto it = origKeys.find(keyOf(r.cur));
-                    if (it != origKeys.end() && it->second > 0) {
-                        if (!def.wholeRow) {
-                            setError(QStringLiteral("关键字的修改互相冲突（%1），不能存储。").arg(def.name));
-                            return -1;
-                        }
-                        deletes.push_back({deleteShape(r), &r});
-                        reinserts.push_back({insertShape(), &r});
-                        continue;
-                    }
-                }
-                const int sh = updateShape(r);
-                if (sh >= 0)
-                    updates.push_back({sh, &r});
-            }
-        }
-    }
-    if (deletes.empty() && updates.empty() && inserts.empty() && reinserts.empty())
-        return 1;
-
-    TransactionScope scope(*m_tr);
-    if (!scope.ok()) {
-        setError(m_tr->SQLErrText);
-        return -1;
-    }
-    auto failWith = [&](const QString &text) {
-        m_tr->setError(text);
-        setError(text);
-        return false;
-    };
-    {
-        sqlite3 *fast = directSqlite(*m_tr);
-        std::vector<std::unique_ptr<detail::SqliteStatement>> direct(shapes.size());
-        std::vector<std::unique_ptr<QSqlQuery>> queries(shapes.size());
-        auto run = [&](const Op &op) {
-            const Shape &sh = shapes[static_cast<size_t>(op.shape)];
-            if (m_sqlPreview) {
-                QVariantList values;
-                for (const Arg &a : sh.args)
-                    values << cellValue(*op.row, a.col, a.original);
-                const int rc = m_sqlPreview(sh.sql, values);
-                if (rc == 1)
-                    return failWith(QStringLiteral("存储被取消。"));
-                if (rc == 2)
-                    return true;
-            }
-            long changed;
-            if (fast) {
-                auto &st = direct[static_cast<size_t>(op.shape)];
-                if (!st) {
-                    st = std::make_unique<detail::SqliteStatement>(fast, sh.sql);
-                    if (!st->ok())
-                        return failWith(st->error());
-                }
-                for (size_t i = 0; i < sh.args.size(); ++i) {
-                    const Arg &a = sh.args[i];
-                    if (!st->bindCell(static_cast<int>(i) + 1,
-                                      detail::cellAt(a.original ? op.row->orig : op.row->cur, n, a.col - 1)))
-                        return failWith(st->error());
-                }
-                changed = st->exec();
-                if (changed < 0)
-                    return failWith(st->error());
-            } else {
-                auto &q = queries[static_cast<size_t>(op.shape)];
-                if (!q) {
-                    q = std::make_unique<QSqlQuery>(m_tr->database());
-                    if (!q->prepare(sh.sql))
-                        return failWith(dbErrorText(q->lastError()));
-                }
-                for (size_t i = 0; i < sh.args.size(); ++i)
-                    q->bindValue(static_cast<int>(i), cellValue(*op.row, sh.args[i].col, sh.args[i].original));
-                if (!q->exec())
-                    return failWith(dbErrorText(q->lastError()));
-                changed = q->numRowsAffected();
-            }
-            if (sh.mustHitRow && changed == 0)
-                return failWith(QStringLiteral("要存储的行在数据库中已不存在（可能已被修改或删除）。"));
-            return true;
-        };
-        for (const auto *list : {&deletes, &updates, &reinserts, &inserts}) {
-            // New rows go to PostgreSQL in one COPY where it can take them.
-            int copied = 0;   // 1 written, -1 failed, 0 row by row
-            if (list == &inserts && !inserts.empty() && !m_sqlPreview) {
-                std::vector<const QByteArray *> blocks;
-                blocks.reserve(inserts.size());
-                for (const Op &op : inserts)
-                    blocks.push_back(&op.row->cur);
-                QSqlError e;
-                const detail::CopyResult r = detail::pgCopyRows(*m_tr, def, updatable, n, blocks, &e);
-                copied = r == detail::CopyResult::Written ? 1 : r == detail::CopyResult::Failed ? -1 : 0;
-                if (copied < 0)
-                    failWith(dbErrorText(e));
-            }
-            for (size_t i = 0; copied == 0 && i < list->size(); ++i)
-                if (!run((*list)[i]))
-                    copied = -1;
-            if (copied < 0) {
-                // Roll back before the statements go: a server frees them
-                // only outside the failed transaction.
-                const QString text = m_tr->SQLErrText;
-                scope.rollback();
-                m_tr->setError(text);
-                return -1;
-            }
-        }
-    }
-    if (!scope.commit()) {
-        setError(m_tr->SQLErrText);
-        return -1;
-    }
-    m_tr->setOk();
-    return 1;
-}
-
-int DataStore::ResetUpdate() {
-    for (auto *buf : {&m_primary, &m_filter}) {
-        for (StoreRow &r : *buf) {
-            if (r.status == RowStatus::New)
-                continue;
-            r.status = RowStatus::NotModified;
-            r.orig = r.cur;
-            r.modified.clear();
-        }
-    }
-    m_delete.clear();
-    return 1;
-}
-
-bool UpdateStores(std::initializer_list<DataStore *> stores) {
-    Transaction *tr = nullptr;
-    for (DataStore *s : stores) {
-        if (!s->transObject())
-            return false;
-        if (tr && s->transObject() != tr)
-            return false;
-        tr = s->transObject();
-    }
-    if (!tr)
-        return true;
-    if (tr->inTransaction()) {
-        // Inside a caller's transaction the caller commits and resets.
-        tr->setError(QStringLiteral("UpdateStores 不能在已打开的事务中调用。"));
-        return false;
-    }
-    {
-        TransactionScope scope(*tr);
-        if (!scope.ok())
-            return false;
-        for (DataStore *s : stores)
-            if (s->Update() != 1)
-                return false;
-        if (!scope.commit())
-            return false;
-    }
-    for (DataStore *s : stores)
-        s->ResetUpdate();
-    return true;
-}
-
-// ---- find, filter, sort -------------------------------------------------------------------
-
-long DataStore::Find(const RowPredicate &pred, long start, long end) const {
-    if (!pred)
-        return -1;
-    const long count = RowCount();
-    if (count == 0)
-        return 0;
-    start = std::clamp<long>(start, 1, count);
-    end = std::clamp<long>(end, 1, count);
-    const long step = start <= end ? 1 : -1;
-    for (long i = start;; i += step) {
-        if (pred(RowRef(*this, m_primary[static_cast<size_t>(i) - 1])))
-            return i;
-        if (i == end)
-            break;
-    }
-    return 0;
-}
-
-int DataStore::SetFilter(RowPredicate pred) {
-    m_filterPred = std::move(pred);
-    return 1;
-}
-
-int DataStore::Filter() {
-    notifyReset(true);
-    std::vector<StoreRow> keep, out;
-    keep.reserve(m_primary.size() + m_filter.size());
-    for (auto *buf : {&m_primary, &m_filter}) {
-        for (StoreRow &r : *buf) {
-            if (!m_filterPred || m_filterPred(RowRef(*this, r)))
-                keep.push_back(std::move(r));
-            else
-                out.push_back(std::move(r));
-        }
-    }
-    m_primary = std::move(keep);
-    m_filter = std::move(out);
-    notifyReset(false);
-    return 1;
-}
-
-int DataStore::SetSort(std::vector<SortKey> keys) {
-    for (const SortKey &k : keys)
-        if (!resolve(k.column))
-            return -1;
-    m_sortKeys = std::move(keys);
-    return 1;
-}
-
-int DataStore::Sort() {
-    notifyReset(true);
-    applyFilterAndSortQuietly();
-    notifyReset(false);
-    return 1;
-}
-
-void DataStore::applyFilterAndSortQuietly() {
-    if (m_filterPred) {
-        std::vector<StoreRow> keep, out;
-        for (StoreRow &r : m_primary) {
-            if (m_filterPred(RowRef(*this, r)))
-                keep.push_back(std::move(r));
-            else
-                out.push_back(std::move(r));
-        }
-        m_primary = std::move(keep);
-        for (StoreRow &r : out)
-            m_filter.push_back(std::move(r));
-    }
-    if (m_sortKeys.empty() || m_primary.size() < 2)
-        return;
-
-    // Decorate: one typed key per row and sort column.
-    struct Key {
-        int kind = 0;   // 0 null, 1 number or date, 2 text
-        double number = 0;
-        QByteArray text;
-    };
-    const size_t rowsN = m_primary.size();
-    const qsizetype n = static_cast<qsizetype>(m_columnCount);
-    std::vector<std::vector<Key>> keys(m_sortKeys.size(), std::vector<Key>(rowsN));
-    std::vector<bool> ascending;
-    for (size_t k = 0; k < m_sortKeys.size(); ++k) {
-        const int c = resolve(m_sortKeys[k].column);
-        ascending.push_back(m_sortKeys[k].ascending);
-        const DwColumn &dc = m_def->columns[static_cast<size_t>(c) - 1];
-        for (size_t i = 0; i < rowsN; ++i) {
-            const CellView v = detail::cellAt(m_primary[i].cur, n, c - 1);
-            Key &key = keys[k][i];
-            switch (v.tag) {
-            case detail::TagNull:
-                break;
-            case detail::TagDouble:
-                key.kind = 1;
-                key.number = v.number();
-                break;
-            case detail::TagInt:
-                key.kind = 1;
-                key.number = static_cast<double>(v.integer());
-                break;
-            case detail::TagDate:
-                key.kind = 1;
-                key.number = static_cast<double>(v.date().toJulianDay());
-                break;
-            case detail::TagAscii:
-            case detail::TagUtf16:
-                if (dc.isText()) {
-                    key.kind = 2;
-                    if (v.tag == detail::TagAscii)
-                        key.text = QByteArray(v.data, v.size);
-                    else
-                        if (!appendGbk(key.text, v.utf16()))   // GB18030 only where GBK has no code
-                            key.text = toGb18030(v.utf16()).value_or(QByteArray());
-                } else if (std::optional<double> d = parsePlainDecimal(cellText(v)); d && dc.isNumber()) {
-                    key.kind = 1;
-                    key.number = *d;
-                }
-                break;
-            }
-        }
-    }
-    std::vector<size_t> order(rowsN);
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        for (size_t k = 0; k < keys.size(); ++k) {
-            const Key &x = keys[k][a];
-            const Key &y = keys[k][b];
-            int cmp = 0;
-            if (x.kind != y.kind)
-                cmp = x.kind < y.kind ? -1 : 1;
-            else if (x.kind == 2)
-                cmp = x.text < y.text ? -1 : (y.text < x.text ? 1 : 0);
-            else if (x.kind == 1)
-                cmp = x.number < y.number ? -1 : (y.number < x.number ? 1 : 0);
-            if (cmp != 0)
-                return ascending[k] ? cmp < 0 : cmp > 0;
-        }
-        return false;
-    });
-    std::vector<StoreRow> sorted;
-    sorted.reserve(rowsN);
-    for (size_t i : order)
-        sorted.push_back(std::move(m_primary[i]));
-    m_primary = std::move(sorted);
-}
-
-// ---- the tab-separated table file --------------------------------------------------------
-
-long DataStore::ImportString(QByteArrayView bytes, const QString &member, int first, int count) {
-    m_importError = TabTextError{member, 0, 0, QString(), QString()};
-    if (!m_def || first < 1 || static_cast<size_t>(first) > m_columnCount || count < 0 ||
-        static_cast<size_t>(first - 1 + count) > m_columnCount) {
-        m_importError.reason = QStringLiteral("导入的列超出了数据窗口的列。");
-        setError(m_importError.message());
-        return ImportInvalidArgument;
-    }
-    const TabLayout layout = tabLayout(*m_def, first, count);
-    TabTextParser parser;
-    if (!parser.open(bytes, member, &m_importError)) {
-        setError(m_importError.message());
-        return ImportInvalidInput;
-    }
-    if (parser.isEmptyFile()) {
-        m_importError.reason = QStringLiteral("文件是空的。");
-        setError(m_importError.message());
-        return ImportEmptyFile;
-    }
-    std::vector<StoreRow> added;
-    CellsBuilder b;
-    std::vector<QStringView> fields;
-    const size_t lead = static_cast<size_t>(first - 1);
-    while (parser.next(fields, &m_importError)) {
-        if (fields.size() != layout.size()) {
-            m_importError = TabTextError{member, parser.lineNumber(), 0, QString(),
-                                         QStringLiteral("应有%1个字段，实有%2个").arg(layout.size()).arg(fields.size())};
-            setError(m_importError.message());
-            return ImportInvalidInput;
-        }
-        b.start(m_columnCount);
-        for (size_t i = 0; i < lead; ++i)
-            b.null();
-        for (size_t i = 0; i < fields.size(); ++i) {
-            QString reason;
-            if (!importCell(b, fields[i], layout[i], &reason)) {
-                m_importError = TabTextError{member, parser.lineNumber(), static_cast<int>(i) + 1, layout[i].name,
-                                             reason};
-                setError(m_importError.message());
-                return ImportInvalidInput;
-            }
-        }
-        for (size_t i = lead + fields.size(); i < m_columnCount; ++i)
-            b.null();
-        StoreRow r;
-        r.status = RowStatus::NewModified;
-        r.cur = b.finish();
-        added.push_back(std::move(r));
-    }
-    if (parser.failed()) {
-        setError(m_importError.message());
-        return ImportInvalidInput;
-    }
-    if (added.empty()) {
-        m_importError.reason = QStringLiteral("文件中没有数据行。");
-        setError(m_importError.message());
-        return ImportNoRows;
-    }
-    b.start(m_columnCount);
-    for (size_t i = 0; i < m_columnCount; ++i)
-        b.null();
-    const QByteArray nulls = b.finish();
-    for (StoreRow &r : added) {
-        r.id = m_nextId++;
-        r.orig = nulls;
-        r.modified.assign(m_columnCount, false);
-        for (size_t i = lead; i < lead + layout.size(); ++i)
-            r.modified[i] = true;
-    }
-    const long at = RowCount() + 1;
-    const long k = static_cast<long>(added.size());
-    forEachObserver(m_observers, [&](DataStoreObserver *o) { o->rowsAboutToBeInserted(at, k); });
-    m_primary.insert(m_primary.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
-    forEachObserver(m_observers, [&](DataStoreObserver *o) { o->rowsInserted(at, k); });
-    return k;
-}
-
-long DataStore::ImportFile(const QString &path, int first, int count) {
-    const QString member = QFileInfo(path).fileName();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        m_importError = TabTextError{member, 0, 0, QString(), QStringLiteral("文件不存在或不能读取。")};
-        setError(m_importError.message());
-        return ImportCannotOpen;
-    }
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        m_importError = TabTextError{member, 0, 0, QString(), QStringLiteral("读文件出错：%1").arg(f.errorString())};
-        setError(m_importError.message());
-        return ImportCannotOpen;
-    }
-    return ImportString(bytes, member, first, count);
-}
-
-int DataStore::SaveAsText(QByteArray *out, bool heading) const {
-    out->clear();
-    return writeText(*out, nullptr, heading);
-}
-
-int DataStore::writeText(QByteArray &buf, const std::function<bool(QByteArray &)> &drain, bool heading) const {
-    if (!m_def) {
-        setError(QStringLiteral("没有数据窗口定义。"));
-        return -1;
-    }
-    const qsizetype n = static_cast<qsizetype>(m_columnCount);
-    QByteArray *out = &buf;
-    if (heading) {
-        for (qsizetype i = 0; i < n; ++i) {
-            if (i > 0)
-                *out += '\t';
-            appendTabField(*out, m_def->columns[static_cast<size_t>(i)].name);
-        }
-        *out += "\r\n";
-    }
-    long rowNo = 0;
-    for (const StoreRow &r : m_primary) {
-        ++rowNo;
-        for (qsizetype i = 0; i < n; ++i) {
-            if (i > 0)
-                *out += '\t';
-            const CellView c = detail::cellAt(r.cur, n, i);
-            switch (c.tag) {
-            case detail::TagNull:
-                break;
-            case detail::TagAscii: {
-                bool plain = c.size == 0 || c.data[0] != '"';
-                for (qsizetype k = 0; plain && k < c.size; ++k)
-                    plain = c.data[k] != '\t' && c.data[k] != '\n' && c.data[k] != '\r';
-                if (plain)
-                    out->append(c.data, c.size);
-                else
-                    appendTabField(*out, QString::fromLatin1(c.data, c.size));
-                break;
-            }
-            case detail::TagUtf16: {
-                qsizetype bad = -1;
-                if (!appendTabField(*out, c.utf16(), &bad)) {
-                    const QStringView text = c.utf16();
-                    const qsizetype len = (text[bad].isHighSurrogate() && bad + 1 < text.size()) ? 2 : 1;
-                    const TabTextError e{QString(), rowNo, static_cast<int>(i) + 1,
-                                         m_def->columns[static_cast<size_t>(i)].name,
-                                         QStringLiteral("字符“%1”不能用GBK编码").arg(text.mid(bad, len))};
-                    setError(e.message());
-                    out->clear();
-                    return -1;
-                }
-                break;
-            }
-            case detail::TagDouble: {
-                const DwColumn &dc = m_def->columns[static_cast<size_t>(i)];
-                *out += formatPlainNumber(c.number(), dc.type == ColType::Numeric ? dc.scale : 15);
-                break;
-            }
-            case detail::TagInt:
-                *out += QByteArray::number(c.integer());
-                break;
-            case detail::TagDate:
-                *out += c.date().toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
-                break;
-            }
-        }
-        *out += "\r\n";
-        if (drain && out->size() >= (1 << 20) && !drain(*out))
-            return -1;
-    }
-    return 1;
-}
-
-int DataStore::SaveAs(const QString &path, SaveAsType type, bool heading) const {
-    if (type != SaveAsType::Text) {
-        setError(QStringLiteral("不支持的文件类型。"));
-        return -1;
-    }
-    // Written piece by piece into a temporary file beside the target, which
-    // replaces the older file only once it is complete.
-    AtomicFileWriter file(path, false);
-    if (!file.ok()) {
-        setError(QStringLiteral("不能写文件%1：%2").arg(path, file.error()));
-        return -1;
-    }
-    QByteArray buf;
-    buf.reserve((1 << 20) + (1 << 16));
-    bool writeFailed = false;
-    auto drain = [&](QByteArray &b) {
-        if (!file.write(b)) {
-            writeFailed = true;
-            return false;
-        }
-        b.resize(0);
-        return true;
-    };
-    if (writeText(buf, drain, heading) != 1 || !drain(buf) || !file.commit()) {
-        if (writeFailed || file.error().size())
-            setError(QStringLiteral("不能写文件%1：%2").arg(path, file.error()));
-        else
-            setError(QFileInfo(path).fileName() + u' ' + m_error);
-        return -1;
-    }
     return 1;
 }
 
@@ -1760,6 +902,21 @@ bool DataWindowDef::isKey(int col) const {
         if (k.compare(columns[static_cast<size_t>(col) - 1].name, Qt::CaseInsensitive) == 0)
             return true;
     return false;
+}
+
+QString DataWindowDef::fault() const {
+    if (columns.empty())
+        return QStringLiteral("数据窗口%1没有列。").arg(name);
+    for (const QString &k : keyColumns)
+        if (!columnNumber(k))
+            return QStringLiteral("数据窗口%1的关键字列%2不存在。").arg(name, k);
+    if (wholeRow && !updateTable.isEmpty()) {
+        for (const DwColumn &c : columns)
+            if (!c.updatable)
+                return QStringLiteral("数据窗口%1按整行存储，列%2却不能更新：关键字互换时这一列会丢失。")
+                    .arg(name, c.name);
+    }
+    return QString();
 }
 
 } // namespace rt

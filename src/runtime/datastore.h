@@ -35,8 +35,9 @@
 // caller's transaction has committed.  A failed Update leaves every row and
 // status as it was, so the user can correct and save again.  For the
 // common case use rt::UpdateStores (below), which does all of that.  An
-// UPDATE or DELETE that finds no row (the row went meanwhile) fails the
-// Update.  Stored rows whose keys were swapped or shifted onto each other
+// UPDATE or DELETE by key must touch exactly one row: none (the row went
+// meanwhile) or more than one (a table whose key columns do not single out
+// a row) fails the Update and rolls it back.  Stored rows whose keys were swapped or shifted onto each other
 // are written as delete-then-insert when the definition covers the whole
 // row (DataWindowDef::wholeRow), and refused otherwise.
 //
@@ -59,6 +60,7 @@
 #include <concepts>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -91,6 +93,7 @@ private:
 
 namespace detail {
 struct StoreRow;
+class Arena;
 }
 
 // One row as a predicate or a sort sees it.  Valid only during the call.
@@ -127,6 +130,7 @@ enum ImportResult : long {
     ImportInvalidArgument = -3,
     ImportInvalidInput = -4,  // a line that does not fit (see lastImportError)
     ImportCannotOpen = -5,
+    ImportCancelled = -6,     // the progress callback said stop
 };
 
 // Told about every change of a store's rows, so that views can follow.
@@ -179,6 +183,17 @@ public:
     void setRetrieveRow(std::function<int(long row)> f) { m_retrieveRow = std::move(f); }
     void setRetrieveEnd(std::function<void(long rows)> f) { m_retrieveEnd = std::move(f); }
 
+    // ---- progress -----------------------------------------------------------
+    // Told now and then (every few thousand rows) how far a Retrieve, an
+    // import (ImportString, ImportFile) or an Update has come: done of total,
+    // in rows (for an import in bytes of the member; total 0 where it is not
+    // known beforehand, as for Retrieve).  Returning false cancels the call:
+    // it fails with "操作被取消。" and changes nothing (Retrieve keeps no
+    // rows, an import adds none and returns ImportCancelled, Update rolls
+    // back).
+    using Progress = std::function<bool(qint64 done, qint64 total)>;
+    void setProgress(Progress f) { m_progress = std::move(f); }
+
     // ---- rows -------------------------------------------------------------
     long RowCount() const;
     long FilteredCount() const;
@@ -209,8 +224,11 @@ public:
     bool IsNull(long row, const Col &col, Buffer buffer = Buffer::Primary) const;
     // Sets a value from code: converted to the column's type and checked
     // against its width (GBK bytes); validation rules do not apply.  An
-    // invalid QVariant sets null.  1, or -1 when the value does not fit
-    // (nothing changes; the reason in lastError()).
+    // invalid QVariant sets null, and so does a null QString: what
+    // GetItemString gives for null, so that a copy of a null stays null; ""
+    // sets the empty text.  A number or date given as blank text is null.
+    // 1, or -1 when the value does not fit (nothing changes; the reason in
+    // lastError()).
     int SetItem(long row, const Col &col, const QVariant &value);
     // The value converted to the column's type as SetItem would store it;
     // nullopt with the reason when it does not fit.
@@ -325,12 +343,30 @@ private:
     // takes what has gathered (and empties buf) every megabyte or so.
     int writeText(QByteArray &buf, const std::function<bool(QByteArray &)> &drain, bool heading) const;
     void notifyReset(bool about);
+    // The import behind ImportString and ImportFile; consumed, when given,
+    // learns how many bytes of the member lie behind the reader.
+    long importBytes(QByteArrayView bytes, const QString &member, int first, int count,
+                     const std::function<void(qsizetype consumed)> &consumed);
+    // Writes the new rows of an Update (after its deletions and changes)
+    // inside its transaction, one INSERT each through insertOne, which runs
+    // the checks of the row path and sets the error.  The one place where
+    // new rows go to the database.  False stops the Update (rolled back).
+    // On PostgreSQL they go in one COPY instead (runtime/pgbulk.h), with
+    // the same errors; done and total are the progress so far.
+    bool writeNewRows(const std::vector<const detail::StoreRow *> &rows,
+                      const std::function<bool(const detail::StoreRow &row)> &insertOne, qint64 done, qint64 total);
+    // The progress callback's answer (true: go on); false sets the error.
+    bool progress(qint64 done, qint64 total);
+    // Drops the rows of every buffer and the arena that held their blocks.
+    void clearRows();
+    detail::Arena *arena();
 
     const DataWindowDef *m_def = nullptr;
     Transaction *m_tr = nullptr;
     QString m_select;
     size_t m_columnCount = 0;
     QHash<QString, int> m_byName;   // lower-case name -> number
+    std::unique_ptr<detail::Arena> m_arena;   // before the rows: it outlives them
     std::vector<detail::StoreRow> m_primary;
     std::vector<detail::StoreRow> m_filter;
     std::vector<detail::StoreRow> m_delete;
@@ -341,6 +377,7 @@ private:
     std::function<int(long)> m_retrieveRow;
     std::function<void(long)> m_retrieveEnd;
     std::function<int(const QString &, const QVariantList &)> m_sqlPreview;
+    Progress m_progress;
     std::vector<DataStoreObserver *> m_observers;
     mutable QString m_error;
     TabTextError m_importError;
@@ -349,7 +386,11 @@ private:
 // Updates the stores in one transaction on their transaction object (they
 // must share one), commits, and resets their statuses.  On failure
 // everything is rolled back, no status changes, and the database's text is
-// in tr.SQLErrText.  True on success.
+// in tr.SQLErrText.  True on success.  Inside a caller's open transaction
+// the stores are written in it and their statuses reset only once the
+// caller's commit has gone through (Transaction::afterCommit); a rollback
+// leaves them as they were, for another try.  The stores must outlive that
+// commit.
 bool UpdateStores(std::initializer_list<DataStore *> stores);
 
 } // namespace rt

@@ -186,7 +186,8 @@ bool pgTransactionFailed(Transaction &tr) {
 namespace detail {
 
 CopyResult pgCopyRows(Transaction &tr, const DataWindowDef &def, const std::vector<int> &columns,
-                      qsizetype cellCount, const std::vector<const QByteArray *> &rows, QSqlError *error) {
+                      qsizetype cellCount, const std::vector<const char *> &rows, QSqlError *error,
+                      const std::function<bool(qint64 sent)> &sent) {
     if (!g_enabled || rows.empty() || columns.empty() || def.updateTable.isEmpty())
         return CopyResult::Unavailable;
     PGconn *conn = directPg(tr);
@@ -218,34 +219,41 @@ CopyResult pgCopyRows(Transaction &tr, const DataWindowDef &def, const std::vect
 
     std::string buf;
     buf.reserve(kChunk + 64 * 1024);
-    bool sent = true;
+    bool delivered = true;   // libpq took every chunk
+    bool stopped = false;    // the caller said stop
     auto flush = [&] {
-        if (sent && !buf.empty() && PQputCopyData(conn, buf.data(), static_cast<int>(buf.size())) != 1)
-            sent = false;
+        if (delivered && !buf.empty() && PQputCopyData(conn, buf.data(), static_cast<int>(buf.size())) != 1)
+            delivered = false;
         buf.clear();
     };
-    for (const QByteArray *block : rows) {
+    qint64 count = 0;
+    for (const char *block : rows) {
         for (size_t i = 0; i < columns.size(); ++i) {
             if (i)
                 buf += '\t';
-            if (block->isEmpty())
+            if (!block)
                 buf += "\\N";
             else
-                appendCell(buf, cellAt(*block, cellCount, columns[i] - 1), types[i]);
+                appendCell(buf, cellAt(block, cellCount, columns[i] - 1), types[i]);
         }
         buf += '\n';
-        if (buf.size() >= kChunk) {
+        if (buf.size() >= kChunk)
             flush();
-            if (!sent)
-                break;
-        }
+        if ((++count & 4095) == 0 && sent && !sent(count))
+            stopped = true;
+        if (!delivered || stopped)
+            break;
     }
-    flush();
-    if (PQputCopyEnd(conn, sent ? nullptr : "the program stopped sending rows") != 1)
-        sent = false;
+    if (!stopped)
+        flush();
+    // A stop ends the COPY with a failure, so that the server keeps nothing.
+    if (PQputCopyEnd(conn, stopped ? "stopped by the program" : nullptr) != 1)
+        delivered = false;
     QSqlError failure;
     const bool ok = drain(conn, &failure);
-    if (ok && sent) {
+    if (stopped)
+        return CopyResult::Stopped;
+    if (ok && delivered) {
         g_written += rows.size();
         return CopyResult::Written;
     }

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class QSqlError;
@@ -38,16 +39,22 @@ namespace detail {
 
 enum class CopyResult {
     Written,       // every row is in the table
-    Failed,        // nothing is; the transaction's status holds the database's text
+    Failed,        // nothing is; error holds the database's error
+    Stopped,       // nothing is: the progress callback said stop
     Unavailable,   // not this connection or not now: write the rows one by one
 };
 
-// Writes rows (blocks of cellCount cells, as the store keeps them) into the
-// definition's update table, filling the columns numbered in `columns`
-// (from 1) in that order.  Runs inside the transaction that is open on tr;
-// on failure error holds the database's error as the Qt driver gives it.
+// Writes rows (the cell blocks of the store, cellCount cells each; nullptr
+// for a row of nulls) into the definition's update table, filling the
+// columns numbered in `columns` (from 1) in that order.  Runs inside the
+// transaction that is open on tr; on failure error holds the database's
+// error as the Qt driver gives it for a failed INSERT.  sent, when given,
+// hears every 4096 rows how many have gone; false stops.  The transaction
+// object's status is left to the caller, which must set it once this has
+// returned (the connection is busy until then).
 CopyResult pgCopyRows(Transaction &tr, const DataWindowDef &def, const std::vector<int> &columns,
-                      qsizetype cellCount, const std::vector<const QByteArray *> &rows, QSqlError *error);
+                      qsizetype cellCount, const std::vector<const char *> &rows, QSqlError *error,
+                      const std::function<bool(qint64 sent)> &sent = {});
 
 } // namespace detail
 } // namespace rt

@@ -405,15 +405,33 @@ bool Transaction::commit() {
         db.rollback();
         clearTransactionState();
         setError(text, code);
+        endTransaction(false);
         return false;
     }
     if (!db.commit()) {
         QSqlError e = db.lastError();
         db.rollback();
         setError(e);
+        endTransaction(false);
         return false;
     }
+    endTransaction(true);
     return true;
+}
+
+void Transaction::afterCommit(std::function<void()> f) {
+    if (m_depth == 0)
+        f();
+    else
+        m_afterCommit.push_back(std::move(f));
+}
+
+void Transaction::endTransaction(bool committed) {
+    std::vector<std::function<void()>> hooks;
+    hooks.swap(m_afterCommit);
+    if (committed)
+        for (auto &f : hooks)
+            f();
 }
 
 bool Transaction::rollback() {
@@ -424,6 +442,7 @@ bool Transaction::rollback() {
         return true;
     }
     clearTransactionState();
+    endTransaction(false);
     QSqlDatabase db = database();
     long code = SQLCode;
     QString text = SQLErrText;

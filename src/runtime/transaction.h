@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 struct sqlite3;
 
@@ -102,6 +103,9 @@ public:
     bool isRollbackOnly() const { return m_depth > 0 && m_rollbackOnly; }
     // The text of the failure that made the transaction rollback-only.
     QString rollbackReason() const { return m_failure; }
+    // Runs f once the outermost transaction has committed (at once when
+    // none is open); dropped when it rolls back or its commit fails.
+    void afterCommit(std::function<void()> f);
 
     // Names of the tables the connected database holds, lower case.
     QStringList tables() const;
@@ -128,6 +132,8 @@ private:
     long m_failureCode = 0;
     bool m_restarting = false;
     bool m_serverOutside = false;   // the restart after a failure did not begin
+    std::vector<std::function<void()>> m_afterCommit;
+    void endTransaction(bool committed);
 };
 
 // Commits on commit(); rolls back when it goes out of scope without one.

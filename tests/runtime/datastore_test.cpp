@@ -1,6 +1,7 @@
 #include "runtime/codec.h"
 #include "runtime/datastore.h"
 #include "runtime/datastore_p.h"
+#include "runtime/tabtext.h"
 #include "runtime/transaction.h"
 #include "support/fixtures.h"
 
@@ -259,6 +260,129 @@ TEST_P(Store, RetrieveBindsArgumentsAndRunsItsEvents) {
     EXPECT_EQ(ds.RowCount(), 0);
 }
 
+TEST_P(Store, ANullTextStaysNullThroughEveryCopy) {
+    exec(u"insert into t values ('n', null, null, null, null)"_qs);
+    ASSERT_EQ(ds.Retrieve(), 4);
+    const long src = ds.Find([](const rt::RowRef &r) { return r.GetItemString(1) == u"n"; }, 1, 4);
+    ASSERT_GT(src, 0);
+    rt::DataStore copy(tDef());
+    copy.SetTransObject(tr);
+    const long r = copy.InsertRow(0);
+    for (int c = 1; c <= ds.ColumnCount(); ++c)
+        ASSERT_EQ(copy.SetItem(r, c, ds.GetItemString(src, c)), 1) << c;
+    copy.SetItem(r, 1, u"m"_qs);
+    EXPECT_TRUE(copy.IsNull(r, 2)) << "GetItemString of a null gives a null QString, and that sets null";
+    ASSERT_EQ(ds.RowsCopy(src, src, Buffer::Primary, copy, 0, Buffer::Primary), 1);
+    copy.SetItem(2, 1, u"o"_qs);
+    EXPECT_TRUE(copy.IsNull(2, 2));
+    ASSERT_TRUE(rt::UpdateStores({&copy})) << qPrintable(tr.SQLErrText);
+    EXPECT_EQ(tr.selectValue(u"select count(*) from t where name is null"_qs)->toInt(), 3);
+    EXPECT_EQ(tr.selectValue(u"select count(*) from t where name = ''"_qs)->toInt(), 1) << "only row c holds ''";
+    // "" stays the empty text.
+    copy.SetItem(1, 2, u""_qs);
+    EXPECT_FALSE(copy.IsNull(1, 2));
+}
+
+// A table whose key columns do not single out a row (as userlist is keyed).
+class KeylessStore : public Store {
+protected:
+    void SetUp() override {
+        Store::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        exec(u"create table u (k varchar(3), name varchar(10))"_qs);
+        exec(u"insert into u values ('a', 'one')"_qs);
+        exec(u"insert into u values ('a', 'two')"_qs);
+        exec(u"insert into u values ('b', 'three')"_qs);
+        exec(u"insert into u values (null, 'four')"_qs);
+        def.name = u"d_u"_qs;
+        def.select = u"select k, name from u order by name"_qs;
+        def.updateTable = u"u"_qs;
+        def.keyColumns = {u"k"_qs};
+        def.columns = {column(u"k"_qs, ColType::Char, 3), column(u"name"_qs, ColType::Char, 10)};
+        us.SetDataObject(def);
+        us.SetTransObject(tr);
+        ASSERT_EQ(us.Retrieve(), 4);   // four one three two
+    }
+    QString names() {
+        QStringList out;
+        tr.select(u"select coalesce(k, '-'), name from u order by name"_qs, {}, [&](const QSqlRecord &r) {
+            out << r.value(0).toString() + u':' + r.value(1).toString();
+            return true;
+        });
+        return out.join(u' ');
+    }
+    rt::DataWindowDef def;
+    rt::DataStore us;
+};
+
+INSTANTIATE_TEST_SUITE_P(Dbms, KeylessStore, ::testing::Values("sqlite", "pg"),
+                         [](const auto &info) { return info.param; });
+
+TEST_P(KeylessStore, AnUpdateOrDeleteByKeyMustTouchExactlyOneRow) {
+    const QString before = names();
+    ASSERT_EQ(us.DeleteRow(2), 1);   // "one", key a: two rows carry it
+    EXPECT_EQ(us.Update(), -1);
+    EXPECT_TRUE(us.lastError().contains(u"2行"_qs)) << qPrintable(us.lastError());
+    EXPECT_EQ(names(), before) << "neither row is deleted";
+    us.Reset();
+    ASSERT_EQ(us.Retrieve(), 4);
+    us.SetItem(4, 2, u"zwei"_qs);   // "two", key a
+    EXPECT_EQ(us.Update(), -1);
+    EXPECT_EQ(names(), before);
+    us.Reset();
+    ASSERT_EQ(us.Retrieve(), 4);
+    // One row by its key, and one by a null key ("k is null").
+    us.SetItem(3, 2, u"drei"_qs);
+    us.SetItem(1, 2, u"vier"_qs);
+    ASSERT_EQ(us.Update(), 1) << qPrintable(us.lastError());
+    EXPECT_EQ(names(), u"b:drei a:one a:two -:vier"_qs);
+}
+
+TEST_P(Store, KeyChainsAndSwapsAreWrittenOnlyForWholeRowDefinitions) {
+    ASSERT_EQ(ds.Retrieve(), 3);
+    // a -> b, b -> c, c -> d: each new key is the old key of the next row.
+    ds.SetItem(1, 1, u"b"_qs);
+    ds.SetItem(2, 1, u"c"_qs);
+    ds.SetItem(3, 1, u"d"_qs);
+    ASSERT_EQ(ds.Update(), 1) << qPrintable(ds.lastError());
+    EXPECT_EQ(table(), u"b|alpha|1.5|1 c|beta|-|2 d||3|-"_qs);
+    ds.ResetUpdate();
+
+    rt::DataWindowDef partial = tDef();
+    partial.wholeRow = false;
+    rt::DataStore p(partial);
+    p.SetTransObject(tr);
+    ASSERT_EQ(p.Retrieve(), 3);
+    p.SetItem(1, 1, u"c"_qs);
+    p.SetItem(2, 1, u"b"_qs);
+    EXPECT_EQ(p.Update(), -1);
+    EXPECT_TRUE(p.lastError().contains(u"冲突"_qs)) << qPrintable(p.lastError());
+    EXPECT_EQ(table(), u"b|alpha|1.5|1 c|beta|-|2 d||3|-"_qs);
+}
+
+TEST_P(Store, UpdateWritesTheRowsTheFilterHides) {
+    ASSERT_EQ(ds.Retrieve(), 3);
+    ds.SetItem(2, 2, u"hidden"_qs);
+    ds.SetFilter([](const rt::RowRef &r) { return r.GetItemString(1) != u"b"; });
+    ds.Filter();
+    ASSERT_EQ(ds.RowCount(), 2);
+    ASSERT_EQ(ds.FilteredCount(), 1);
+    ASSERT_TRUE(rt::UpdateStores({&ds})) << qPrintable(tr.SQLErrText);
+    EXPECT_EQ(table(), u"a|alpha|1.5|1 b|hidden|-|2 c||3|-"_qs);
+    EXPECT_EQ(ds.GetItemStatus(1, 0, Buffer::Filter), RowStatus::NotModified);
+}
+
+TEST_P(Store, RetrieveAppendsOrStopsAsItsEventsSay) {
+    ds.setRetrieveStart([] { return 2; });   // keep the rows and append
+    ASSERT_EQ(ds.Retrieve(), 3);
+    ASSERT_EQ(ds.Retrieve(), 6);
+    ds.setRetrieveStart(nullptr);
+    ds.setRetrieveRow([](long row) { return row == 2 ? 1 : 0; });
+    EXPECT_EQ(ds.Retrieve(), 2);
+    EXPECT_EQ(ds.GetItemString(2, 1), u"b"_qs);
+}
+
 // ---- without a database --------------------------------------------------------
 
 class Rows : public ::testing::Test {
@@ -460,6 +584,124 @@ TEST_F(Rows, RowsCopyGivesNewModifiedCopies) {
     EXPECT_NE(other.GetRowIdFromRow(1), 0u);
     ASSERT_EQ(ds.RowsCopy(2, 2, Buffer::Primary, ds, 1, Buffer::Primary), 1);
     EXPECT_EQ(column(1), u"b a b"_qs);
+}
+
+TEST_F(Rows, RowsCopyAcrossDefinitionsConvertsOrFailsWhole) {
+    add(u"a"_qs, u"x"_qs, 1.5);
+    add(u"b"_qs, u"longer"_qs, 2);
+    rt::DataWindowDef narrow;
+    narrow.name = u"d_narrow"_qs;
+    narrow.columns = {::column(u"k"_qs, ColType::Char, 3), ::column(u"name"_qs, ColType::Char, 2),
+                      ::column(u"n"_qs, ColType::Char, 5)};
+    rt::DataStore other(narrow);
+    ASSERT_EQ(ds.RowsCopy(1, 1, Buffer::Primary, other, 0, Buffer::Primary), 1);
+    EXPECT_EQ(other.GetItemString(1, 3), u"1.5"_qs) << "the number becomes the target's text";
+    EXPECT_EQ(ds.RowsCopy(1, 2, Buffer::Primary, other, 0, Buffer::Primary), -1) << "\"longer\" in char(2)";
+    EXPECT_FALSE(other.lastError().isEmpty());
+    EXPECT_EQ(other.RowCount(), 1) << "a failed copy adds no row";
+}
+
+// The one width test in GBK bytes: SetItem, the store's import and the tab
+// reader answer alike.
+TEST(Width, EveryPathCountsGbkBytesAlike) {
+    struct Case {
+        QString text;
+        int width;
+        bool fits;
+    };
+    const std::vector<Case> cases = {
+        {u"€"_qs, 1, true},           // code page 936 writes it as one byte, 0x80
+        {u"a€"_qs, 2, true},
+        {u"中"_qs, 1, false},
+        {u"中"_qs, 2, true},
+        {u"中文a"_qs, 4, false},
+        {u"abcd"_qs, 4, true},
+        {u"abcde"_qs, 4, false},
+    };
+    for (const Case &c : cases) {
+        rt::DataWindowDef d;
+        d.name = u"d_w"_qs;
+        d.columns = {column(u"v"_qs, ColType::Char, c.width)};
+        rt::DataStore ds(d);
+        const long r = ds.InsertRow(0);
+        EXPECT_EQ(ds.SetItem(r, 1, c.text) == 1, c.fits) << qPrintable(c.text);
+        const QByteArray line = *rt::toGbk(c.text) + "\r\n";
+        EXPECT_EQ(ds.ImportString(line, u"w.txt"_qs) == 1, c.fits) << qPrintable(c.text);
+        EXPECT_EQ(rt::readTabText(line, rt::tabLayout(d), u"w.txt"_qs).has_value(), c.fits) << qPrintable(c.text);
+        EXPECT_EQ(rt::gbkFits(c.text, c.width), c.fits) << qPrintable(c.text);
+    }
+}
+
+TEST_F(Rows, ValuesThatWouldBeCutShortAreRefusedWithMemberLineAndColumn) {
+    struct Case {
+        const char *line;
+        int column;
+    };
+    const std::vector<Case> refused = {
+        {"a\tx\t\t1.0000000001\t", 4},
+        {"a\tx\t\t\t2020-01-02 garbage", 5},
+        {"a\tx\t\t\t2020-01-02 12:30:00", 5},
+        {"a\tx\t1.005\t\t", 3},
+        {"a\tx\t\t1.5\t", 4},
+    };
+    for (const Case &c : refused) {
+        const QByteArray bytes = QByteArray("k\tok\t\t\t\r\n") + c.line + "\r\n";
+        EXPECT_EQ(ds.ImportString(bytes, u"cgb.TXT"_qs), rt::ImportInvalidInput) << c.line;
+        EXPECT_EQ(ds.lastImportError().member, u"cgb.TXT"_qs);
+        EXPECT_EQ(ds.lastImportError().line, 2) << c.line;
+        EXPECT_EQ(ds.lastImportError().column, c.column) << c.line;
+        rt::TabTextError err;
+        EXPECT_FALSE(rt::readTabText(bytes, rt::tabLayout(tDef()), u"cgb.TXT"_qs, &err)) << c.line;
+        EXPECT_EQ(err.line, 2) << c.line;
+        EXPECT_EQ(err.column, c.column) << c.line;
+    }
+    EXPECT_EQ(ds.RowCount(), 0);
+    // What loses nothing is read: zeros past the scale, a midnight time.
+    ASSERT_EQ(ds.ImportString("a\tx\t1.500\t3.0\t2020-01-02 00:00:00\r\n"), 1);
+    EXPECT_EQ(ds.GetItemNumber(1, 3), 1.5);
+    EXPECT_EQ(ds.GetItemNumber(1, 4), 3.0);
+    EXPECT_EQ(ds.GetItemDate(1, 5), QDate(2020, 1, 2));
+    // SetItem follows the same rule.
+    EXPECT_EQ(ds.SetItem(1, 4, u"1.0000000001"_qs), -1);
+    EXPECT_EQ(ds.SetItem(1, 3, u"1.005"_qs), -1);
+    EXPECT_EQ(ds.SetItem(1, 5, u"2020-01-02 garbage"_qs), -1);
+    EXPECT_EQ(ds.GetItemNumber(1, 4), 3.0) << "a refused value changes nothing";
+}
+
+TEST_F(Rows, ImportFromALaterColumnAndOfAWideRow) {
+    rt::DataWindowDef d;
+    d.name = u"d_long"_qs;
+    d.columns = {::column(u"k"_qs, ColType::Char, 3), ::column(u"memo"_qs, ColType::LongVarchar),
+                 ::column(u"price"_qs, ColType::Char, 4)};
+    rt::DataStore s(d);
+    const QString memo = QString(70000, u'长');   // 140,000 GBK bytes: a row over 64 KiB
+    const QByteArray bytes = *rt::toGbk(memo) + "\t5\x80\r\n" + "short\t\r\n";
+    ASSERT_EQ(s.ImportString(bytes, u"m.txt"_qs, 2), 2) << qPrintable(s.lastError());
+    EXPECT_TRUE(s.IsNull(1, 1)) << "columns before the first stay null";
+    EXPECT_EQ(s.GetItemString(1, 2), memo);
+    EXPECT_EQ(s.GetItemString(1, 3), u"5€"_qs);
+    EXPECT_EQ(s.GetItemString(2, 2), u"short"_qs);
+    EXPECT_EQ(s.GetItemString(2, 3), u""_qs);
+    EXPECT_EQ(s.GetItemStatus(1, 1), RowStatus::NotModified);
+    EXPECT_EQ(s.GetItemStatus(1, 2), RowStatus::DataModified);
+    QByteArray out;
+    ASSERT_EQ(s.SaveAsText(&out), 1);
+    EXPECT_EQ(out, "\t" + bytes.left(bytes.indexOf("\r\n") + 2) + "\tshort\t\r\n");
+}
+
+TEST(Definition, AWholeRowDefinitionWithAColumnItCannotWriteIsRefused) {
+    rt::DataWindowDef d = tDef();
+    d.columns[2].updatable = false;
+    EXPECT_FALSE(d.fault().isEmpty());
+    rt::DataStore ds;
+    EXPECT_EQ(ds.SetDataObject(d), -1);
+    EXPECT_TRUE(ds.lastError().contains(u"n"_qs)) << qPrintable(ds.lastError());
+    d.wholeRow = false;   // then a swap is refused at Update instead
+    EXPECT_TRUE(d.fault().isEmpty());
+    EXPECT_EQ(ds.SetDataObject(d), 1);
+    rt::DataWindowDef k = tDef();
+    k.keyColumns = {u"nosuch"_qs};
+    EXPECT_FALSE(k.fault().isEmpty());
 }
 
 TEST_F(Rows, DescribeAnswersTheUsualQuestions) {

@@ -207,3 +207,40 @@ TEST_F(PgBulk, AFailingRowGivesTheRowPathsErrorAndLeavesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// The progress of a COPY is told as the rows go, and a stop leaves nothing
+// and spoils the caller's unit as a stop of the row path does.
+TEST_F(PgBulk, ProgressIsToldAndAStopLeavesNothing) {
+    const long rows = 10000;
+    for (long i = 0; i < rows; ++i)
+        addRow({QString::number(i), u"n"_qs, u"备注"_qs, 1.25, static_cast<int>(i)});
+    std::vector<qint64> told;
+    qint64 stopAt = 0;
+    ds.setProgress([&](qint64 done, qint64 total) {
+        EXPECT_EQ(total, rows);
+        told.push_back(done);
+        return done != stopAt;
+    });
+    stopAt = 8192;
+    {
+        rt::TransactionScope scope(tr);
+        EXPECT_EQ(ds.Update(), -1);
+        EXPECT_EQ(ds.lastError(), u"操作被取消。"_qs);
+        EXPECT_EQ(tr.SQLErrText, ds.lastError());
+        EXPECT_TRUE(tr.isRollbackOnly());
+        EXPECT_EQ(tr.selectValue(u"select count(*) from b"_qs).value_or(-1).toInt(), 0) << qPrintable(tr.SQLErrText);
+        EXPECT_FALSE(scope.commit());
+    }
+    EXPECT_EQ(told, std::vector<qint64>({4096, 8192}));
+    told.clear();
+    stopAt = -1;
+    const quint64 before = rt::pgBulkRowsWritten();
+    ASSERT_TRUE(rt::UpdateStores({&ds})) << qPrintable(tr.SQLErrText);
+    EXPECT_EQ(rt::pgBulkRowsWritten() - before, static_cast<quint64>(rows));
+    EXPECT_EQ(told, std::vector<qint64>({4096, 8192, rows}));
+    EXPECT_EQ(tr.selectValue(u"select count(*) from b"_qs).value_or(-1).toInt(), rows);
+}
+
+} // namespace

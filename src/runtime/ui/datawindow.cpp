@@ -622,9 +622,12 @@ bool DataWindow::checkInput(long row, int col, const QString &text, bool showMes
     return false;
 }
 
-bool DataWindow::acceptInput(long row, int col, const QString &text) {
+bool DataWindow::acceptInput(long row, int col, const QString &typed) {
     if (!definition() || row < 1 || row > RowCount())
         return false;
+    // An emptied field is "" (null only where SetItem makes blank text null:
+    // numbers and dates), whatever string the widget gave for it.
+    const QString text = typed.isNull() ? QStringLiteral("") : typed;
     if (text == GetItemString(row, col))
         return true;   // nothing typed changes the value
     if (!checkInput(row, col, text, true)) {

@@ -17,6 +17,10 @@
 // message through rt::MessageBox), the type and the width in GBK bytes.  A
 // refused value is not stored and the cursor stays in the field with the
 // text as typed.  Values set by code (SetItem) pass no rule.
+// A field the user empties stores "" in a text column and null in a number
+// or date column (as the original runtime does); a null value left empty
+// stays null.  The control always passes the typed text as a non-null
+// string, so this rule does not depend on what the widget hands over.
 //
 // Signals follow the original events: itemChanged after a typed value was
 // stored, itemError when one was refused, rowFocusChanged when the current
