@@ -1,6 +1,7 @@
 #include "datawindows/definitions.h"
 
 #include "datawindows/codetabledefs.h"
+#include "datawindows/importdefs.h"
 
 #include "datawindows/schema.h"
 #include "datawindows/unitcode.h"
@@ -242,6 +243,10 @@ std::vector<std::unique_ptr<DataWindowDef>> build() {
 
     // The import layouts of the code-table update and the topic-source classes.
     for (DataWindowDef &d : codeTableDefinitions())
+        add(std::move(d));
+
+    // The achievement import's edit area and chooser.
+    for (DataWindowDef &d : importDefinitions())
         add(std::move(d));
 
     // The institution picker's search list and institution lists.
