@@ -93,9 +93,9 @@ public:
     // failed statement's text, on every database alike.  PostgreSQL itself
     // refuses every further statement of a transaction once one has failed;
     // there the program's transaction restarts at once on the server (its
-    // work so far is dropped then, where SQLite drops it at the end), so
-    // that later statements run and the statements prepared so far can
-    // still be freed.
+    // work so far is dropped then, where SQLite drops it at the end, and so
+    // are the advisory locks it held), so that later statements run and the
+    // statements prepared so far can still be freed.
     bool begin();
     bool commit();
     bool rollback();
