@@ -49,7 +49,8 @@ enum class CopyResult {
 // columns numbered in `columns` (from 1) in that order.  Runs inside the
 // transaction that is open on tr; on failure error holds the database's
 // error as the Qt driver gives it for a failed INSERT.  sent, when given,
-// hears every 4096 rows how many have gone; false stops.  The transaction
+// hears every 4096 rows how many have gone (false stops; it must not use
+// the connection, which is busy with the COPY).  The transaction
 // object's status is left to the caller, which must set it once this has
 // returned (the connection is busy until then).
 CopyResult pgCopyRows(Transaction &tr, const DataWindowDef &def, const std::vector<int> &columns,
