@@ -192,6 +192,12 @@ TEST_P(Unit, AFailedNestedSaveFreesWhatItPrepared) {
         EXPECT_TRUE(tr.exec(u"update u set v = ? where k = ?"_qs, {5, u"a"_qs}));
         EXPECT_EQ(ds.Update(), -1);
         EXPECT_FALSE(tr.exec(u"insert into u values (?, ?, ?)"_qs, {u"a"_qs, 1, u"again"_qs}));
+        if (GetParam() == "pg") {   // SQLite divides by zero without a failure
+            rt::DataStore failing(uDef());
+            failing.SetTransObject(tr);
+            failing.SetSQLSelect(u"select k, v, name from u where v / ? = 1"_qs);
+            EXPECT_EQ(failing.Retrieve(0), -1);
+        }
         EXPECT_FALSE(scope.commit());
     }
     EXPECT_EQ(preparedOnServer(), before);
