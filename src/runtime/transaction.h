@@ -101,8 +101,6 @@ public:
     bool rollback();
     bool inTransaction() const { return m_depth > 0; }
     bool isRollbackOnly() const { return m_depth > 0 && m_rollbackOnly; }
-    // The text of the failure that made the transaction rollback-only.
-    QString rollbackReason() const { return m_failure; }
     // Runs f once the outermost transaction has committed (at once when
     // none is open); dropped when it rolls back or its commit fails.
     void afterCommit(std::function<void()> f);
