@@ -156,6 +156,7 @@ long DataStore::importBytes(QByteArrayView bytes, const QString &member, int fir
     const long at = RowCount() + 1;
     const long k = static_cast<long>(added.size());
     forEachObserver(m_observers, [&](DataStoreObserver *o) { o->rowsAboutToBeInserted(at, k); });
+    rowsMoved(Buffer::Primary, m_primary.size());
     if (m_primary.empty()) {
         if (added.capacity() > added.size() + added.size() / 8 + 16)
             added.shrink_to_fit();   // values over several lines left much room
