@@ -71,7 +71,7 @@ namespace rt {
 class Transaction;
 class DataStore;
 
-enum class RowStatus { NotModified, DataModified, New, NewModified };
+enum class RowStatus : quint8 { NotModified, DataModified, New, NewModified };
 enum class Buffer { Primary, Filter, Delete };
 enum class SaveAsType { Text };   // dBASE and spreadsheet forms join here
 
