@@ -200,6 +200,9 @@ int DataStore::SetDataObject(const DataWindowDef &def) {
         return -1;
     }
     notifyReset(true);
+    m_childFollowers.clear();
+    m_children.clear();
+    m_codeNames.clear();
     m_def = &def;
     m_select = def.select;
     m_columnCount = def.columns.size();

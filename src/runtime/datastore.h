@@ -60,6 +60,7 @@
 #include <concepts>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -328,6 +329,20 @@ public:
     // separated by newlines; "!" for what is not known.
     QString Describe(const QString &request) const;
 
+    // ---- what a cell shows --------------------------------------------------
+    // The code list of a drop-down column, a store of its own: retrieved
+    // on first use when it takes no arguments and the store has a
+    // connection; a window may retrieve it again (with arguments).  nullptr
+    // for a column without one.
+    DataStore *GetChild(const Col &col);
+    // The name the code list of a column gives a code (the first row with
+    // the code wins); the code itself when the list has none.
+    QString CodeName(const Col &col, const QString &code) const;
+    // The text a cell shows, on a screen, in an export or on paper alike:
+    // the code list's name of a drop-down column, the display format of
+    // others, "" for null.
+    QString displayText(long row, int col) const;
+
     // ---- identity and selection ---------------------------------------------
     // A row's id stays the same across sorts, filters and buffer moves.
     // GetRowFromRowId costs the same however many rows the store holds (an
@@ -348,6 +363,8 @@ public:
     void removeObserver(DataStoreObserver *o);
 
 protected:
+    // A code list of a column was retrieved again or changed.
+    virtual void codeListChanged(int col) {}
     const std::vector<detail::StoreRow> &rows(Buffer b) const;
     void setError(const QString &text) const { m_error = text; }
     // The column (from 1) a Col names, or 0 (with lastError set).
@@ -428,6 +445,10 @@ private:
     };
     mutable IdIndex m_ids[3];
     mutable std::vector<std::unique_ptr<KeyIndex>> m_keys;
+    class CodeListFollower;
+    std::map<int, std::unique_ptr<DataStore>> m_children;   // the code lists, by column
+    std::vector<std::unique_ptr<DataStoreObserver>> m_childFollowers;
+    mutable std::map<int, QHash<QString, QString>> m_codeNames;   // code -> name, by column
     mutable QString m_error;
     TabTextError m_importError;
 };

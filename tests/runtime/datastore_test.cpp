@@ -435,6 +435,38 @@ TEST_P(Store, AProgressCallbackCanStopRetrieveAndUpdate) {
     EXPECT_EQ(table(), u"a|stopped|1.5|1 c||3|-"_qs);
 }
 
+TEST_P(Store, AStoreShowsCodeNamesAndDisplayFormatsWithoutAScreen) {
+    exec(u"create table codes (code varchar(3), name varchar(10))"_qs);
+    exec(u"insert into codes values ('a', '甲')"_qs);
+    exec(u"insert into codes values ('b', '乙')"_qs);
+    exec(u"insert into codes values ('a', '重复')"_qs);
+    rt::DataWindowDef list;
+    list.name = u"d_codes"_qs;
+    list.select = u"select code, name from codes order by name"_qs;
+    list.columns = {column(u"code"_qs, ColType::Char, 3), column(u"name"_qs, ColType::Char, 10)};
+    rt::DataWindowDef shown = tDef();
+    shown.columns[0].edit = rt::EditStyle::DropDown;
+    shown.columns[0].dropDown.dataColumn = u"code"_qs;
+    shown.columns[0].dropDown.displayColumn = u"name"_qs;
+    shown.columns[0].dropDown.child = &list;
+    shown.columns[2].displayFormat = u"#,##0.00"_qs;
+    shown.columns[4].displayFormat = u"yyyy年mm月dd日"_qs;
+    rt::DataStore s(shown);
+    s.SetTransObject(tr);
+    ASSERT_EQ(s.Retrieve(), 3);
+    EXPECT_EQ(s.displayText(1, 1), u"甲"_qs) << "the first row of a code wins";
+    EXPECT_EQ(s.displayText(2, 1), u"乙"_qs);
+    EXPECT_EQ(s.displayText(3, 1), u"c"_qs) << "a code the list lacks shows as itself";
+    EXPECT_EQ(s.displayText(1, 3), u"1.50"_qs);
+    EXPECT_EQ(s.displayText(1, 5), u"2020年01月02日"_qs);
+    EXPECT_EQ(s.displayText(2, 3), u""_qs) << "null";
+    // The list retrieved again with other rows: the names follow.
+    exec(u"update codes set name = '丙' where code = 'b'"_qs);
+    ASSERT_EQ(s.GetChild(1)->Retrieve(), 3);
+    EXPECT_EQ(s.CodeName(1, u"b"_qs), u"丙"_qs);
+    EXPECT_EQ(s.GetChild(2), nullptr);
+}
+
 // ---- without a database --------------------------------------------------------
 
 class Rows : public ::testing::Test {
