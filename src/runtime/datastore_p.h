@@ -28,7 +28,7 @@ namespace detail {
 //
 //   [w][tag x n][pad][end x n, w bytes each][payload]
 //
-// w is 2 or 4 (the width of the end offsets), the header is padded to an
+// w is 1, 2 or 4 (the width of the end offsets), the header is padded to an
 // even length, and UTF-16 payloads start at even offsets, so a QStringView
 // can look at them in place.
 enum CellTag : quint8 { TagNull = 0, TagAscii = 1, TagUtf16 = 2, TagDouble = 3, TagInt = 4, TagDate = 5 };
@@ -214,6 +214,8 @@ inline CellView cellAt(const char *p, qsizetype n, qsizetype i) {
     const quint8 tag = static_cast<quint8>(p[1 + i]);
     const char *ends = p + 1 + n + ((1 + n + n * w) & 1);
     auto endOf = [&](qsizetype k) -> qsizetype {
+        if (w == 1)
+            return static_cast<quint8>(ends[k]);
         if (w == 2) {
             quint16 v;
             std::memcpy(&v, ends + k * 2, 2);
@@ -282,7 +284,7 @@ public:
     // The row's block, from the arena when one is given.
     Block finish(Arena *arena = nullptr) const {
         const qsizetype n = static_cast<qsizetype>(m_tags.size());
-        const int w = m_payload.size() <= 0xFFFF ? 2 : 4;
+        const int w = m_payload.size() <= 0xFF ? 1 : m_payload.size() <= 0xFFFF ? 2 : 4;
         const qsizetype head = headerSize(n, w);
         char *p = nullptr;
         Block out = Block::allocate(head + static_cast<qsizetype>(m_payload.size()), arena, &p);
@@ -292,7 +294,9 @@ public:
         if ((1 + n + n * w) & 1)
             *ends++ = '\0';
         for (qsizetype i = 0; i < n; ++i) {
-            if (w == 2) {
+            if (w == 1) {
+                ends[i] = static_cast<char>(m_ends[static_cast<size_t>(i)]);
+            } else if (w == 2) {
                 const quint16 v = static_cast<quint16>(m_ends[static_cast<size_t>(i)]);
                 std::memcpy(ends + i * 2, &v, 2);
             } else {
@@ -323,18 +327,19 @@ private:
     std::string m_payload;
 };
 
-// One row: 40 bytes beside its block.
+// One row: 32 bytes beside its block.
 struct StoreRow {
     Block cur;
     Block orig;                     // shares cur's block until the row changes
     Bits modified;                  // item flags; empty when none is set
-    quint64 id = 0;
+    quint32 id = 0;                 // a store hands out ids from 1 on
     RowStatus status = RowStatus::New;
     bool selected = false;
 
     bool itemModified(int col) const { return modified.test(static_cast<size_t>(col - 1)); }
     void setItemModified(int col, bool on, size_t n) { modified.set(static_cast<size_t>(col - 1), on, n); }
 };
+static_assert(sizeof(StoreRow) == 32, "a row costs 32 bytes beside its cells");
 
 // The text of a text cell ("" for an empty one, never a null QString).
 const QString &emptyText();

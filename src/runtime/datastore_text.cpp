@@ -83,7 +83,7 @@ long DataStore::importBytes(QByteArrayView bytes, const QString &member, int fir
     std::vector<StoreRow> added;
     {
         size_t lines = 1;
-        constexpr qsizetype step = 16 << 20;
+        constexpr qsizetype step = 1 << 20;
         for (qsizetype at = 0; at < bytes.size(); at += step) {
             lines += static_cast<size_t>(bytes.sliced(at, std::min(step, bytes.size() - at)).count('\n'));
             if (consumed)
@@ -125,7 +125,7 @@ long DataStore::importBytes(QByteArrayView bytes, const QString &member, int fir
         r.status = RowStatus::NewModified;
         r.cur = b.finish(arena());
         added.push_back(std::move(r));
-        if ((added.size() & 4095) == 0) {
+        if ((added.size() & 1023) == 0) {
             if (consumed)
                 consumed(parser.position());
             if (!progress(parser.position(), total))
@@ -156,6 +156,7 @@ long DataStore::importBytes(QByteArrayView bytes, const QString &member, int fir
     const long at = RowCount() + 1;
     const long k = static_cast<long>(added.size());
     forEachObserver(m_observers, [&](DataStoreObserver *o) { o->rowsAboutToBeInserted(at, k); });
+    rowsMoved(Buffer::Primary, m_primary.size());
     if (m_primary.empty()) {
         if (added.capacity() > added.size() + added.size() / 8 + 16)
             added.shrink_to_fit();   // values over several lines left much room
@@ -185,8 +186,10 @@ long DataStore::ImportFile(const QString &path, int first, int count) {
             const qsizetype page = static_cast<qsizetype>(sysconf(_SC_PAGESIZE));
             qsizetype released = 0;
             auto consumed = [&](qsizetype at) {
+                if (at < released)
+                    released = 0;   // the reader begins its second pass
                 const qsizetype upto = at / page * page;
-                if (upto - released >= (4 << 20)) {
+                if (upto - released >= (1 << 20)) {
                     madvise(map + released, static_cast<size_t>(upto - released), MADV_DONTNEED);
                     released = upto;
                 }

@@ -198,6 +198,8 @@ long DataStore::Retrieve(const QVariantList &args) {
         if (q.lastError().isValid())
             return fail(q.lastError());
     }
+    if (!progress(fetched, fetched))
+        return failText(m_error, 0);
     applyFilterAndSortQuietly();
     m_tr->setOk(fetched);
     if (fetched == 0)
@@ -573,6 +575,7 @@ int DataStore::ResetUpdate() {
         }
     }
     m_delete.clear();
+    rowsMoved(Buffer::Delete, 0);
     return 1;
 }
 

@@ -383,6 +383,90 @@ TEST_P(Store, RetrieveAppendsOrStopsAsItsEventsSay) {
     EXPECT_EQ(ds.GetItemString(2, 1), u"b"_qs);
 }
 
+TEST_P(Store, UpdateStoresInsideTheCallersTransactionResetsOnlyAfterItsCommit) {
+    ASSERT_EQ(ds.Retrieve(), 3);
+    ds.SetItem(1, u"name"_qs, u"rolled"_qs);
+    {
+        rt::TransactionScope scope(tr);
+        ASSERT_TRUE(rt::UpdateStores({&ds})) << qPrintable(tr.SQLErrText);
+        EXPECT_EQ(ds.GetItemStatus(1, 0), RowStatus::DataModified) << "not before the caller commits";
+        scope.rollback();
+    }
+    EXPECT_EQ(ds.GetItemStatus(1, 0), RowStatus::DataModified) << "a rollback keeps the statuses for another try";
+    EXPECT_EQ(table().left(7), u"a|alpha"_qs);
+    ds.SetItem(1, u"name"_qs, u"kept"_qs);
+    {
+        rt::TransactionScope scope(tr);
+        ASSERT_TRUE(rt::UpdateStores({&ds})) << qPrintable(tr.SQLErrText);
+        ASSERT_TRUE(tr.exec(u"update t set i = 9 where k = 'c'"_qs));
+        EXPECT_EQ(ds.GetItemStatus(1, 0), RowStatus::DataModified);
+        ASSERT_TRUE(scope.commit());
+    }
+    EXPECT_EQ(ds.GetItemStatus(1, 0), RowStatus::NotModified);
+    EXPECT_EQ(table(), u"a|kept|1.5|1 b|beta|-|2 c||3|9"_qs);
+}
+
+TEST_P(Store, AProgressCallbackCanStopRetrieveAndUpdate) {
+    std::vector<std::pair<qint64, qint64>> seen;
+    bool stop = false;
+    ds.setProgress([&](qint64 done, qint64 total) {
+        seen.emplace_back(done, total);
+        return !stop;
+    });
+    ASSERT_EQ(ds.Retrieve(), 3);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().first, 3);
+    stop = true;
+    EXPECT_EQ(ds.Retrieve(), -1);
+    EXPECT_EQ(ds.RowCount(), 0);
+    EXPECT_EQ(ds.lastError(), u"操作被取消。"_qs);
+    stop = false;
+    ASSERT_EQ(ds.Retrieve(), 3);
+    ds.SetItem(1, 2, u"stopped"_qs);
+    ds.DeleteRow(2);
+    stop = true;
+    seen.clear();
+    EXPECT_EQ(ds.Update(), -1);
+    EXPECT_EQ(seen.back(), std::make_pair(qint64(2), qint64(2)));
+    EXPECT_EQ(table(), u"a|alpha|1.5|1 b|beta|-|2 c||3|-"_qs) << "rolled back";
+    EXPECT_EQ(ds.DeletedCount(), 1);
+    stop = false;
+    ASSERT_EQ(ds.Update(), 1);
+    EXPECT_EQ(table(), u"a|stopped|1.5|1 c||3|-"_qs);
+}
+
+TEST_P(Store, AStoreShowsCodeNamesAndDisplayFormatsWithoutAScreen) {
+    exec(u"create table codes (code varchar(3), name varchar(10))"_qs);
+    exec(u"insert into codes values ('a', '甲')"_qs);
+    exec(u"insert into codes values ('b', '乙')"_qs);
+    exec(u"insert into codes values ('a', '重复')"_qs);
+    rt::DataWindowDef list;
+    list.name = u"d_codes"_qs;
+    list.select = u"select code, name from codes order by name"_qs;
+    list.columns = {column(u"code"_qs, ColType::Char, 3), column(u"name"_qs, ColType::Char, 10)};
+    rt::DataWindowDef shown = tDef();
+    shown.columns[0].edit = rt::EditStyle::DropDown;
+    shown.columns[0].dropDown.dataColumn = u"code"_qs;
+    shown.columns[0].dropDown.displayColumn = u"name"_qs;
+    shown.columns[0].dropDown.child = &list;
+    shown.columns[2].displayFormat = u"#,##0.00"_qs;
+    shown.columns[4].displayFormat = u"yyyy年mm月dd日"_qs;
+    rt::DataStore s(shown);
+    s.SetTransObject(tr);
+    ASSERT_EQ(s.Retrieve(), 3);
+    EXPECT_EQ(s.displayText(1, 1), u"甲"_qs) << "the first row of a code wins";
+    EXPECT_EQ(s.displayText(2, 1), u"乙"_qs);
+    EXPECT_EQ(s.displayText(3, 1), u"c"_qs) << "a code the list lacks shows as itself";
+    EXPECT_EQ(s.displayText(1, 3), u"1.50"_qs);
+    EXPECT_EQ(s.displayText(1, 5), u"2020年01月02日"_qs);
+    EXPECT_EQ(s.displayText(2, 3), u""_qs) << "null";
+    // The list retrieved again with other rows: the names follow.
+    exec(u"update codes set name = '丙' where code = 'b'"_qs);
+    ASSERT_EQ(s.GetChild(1)->Retrieve(), 3);
+    EXPECT_EQ(s.CodeName(1, u"b"_qs), u"丙"_qs);
+    EXPECT_EQ(s.GetChild(2), nullptr);
+}
+
 // ---- without a database --------------------------------------------------------
 
 class Rows : public ::testing::Test {
@@ -702,6 +786,148 @@ TEST(Definition, AWholeRowDefinitionWithAColumnItCannotWriteIsRefused) {
     rt::DataWindowDef k = tDef();
     k.keyColumns = {u"nosuch"_qs};
     EXPECT_FALSE(k.fault().isEmpty());
+}
+
+// Every row's id leads back to it, in every buffer, whatever moved.
+void expectIdsLeadBack(const rt::DataStore &ds, const char *after) {
+    for (Buffer b : {Buffer::Primary, Buffer::Filter, Buffer::Delete}) {
+        const long n = b == Buffer::Primary ? ds.RowCount() : b == Buffer::Filter ? ds.FilteredCount() : ds.DeletedCount();
+        for (long r = 1; r <= n; ++r)
+            ASSERT_EQ(ds.GetRowFromRowId(ds.GetRowIdFromRow(r, b), b), r) << after << " buffer " << int(b);
+    }
+}
+
+TEST_F(Rows, RowIdsAndKeysFollowEveryChange) {
+    for (int i = 0; i < 12; ++i)
+        add(QString::number(i), QStringLiteral("n%1").arg(i % 3), i);
+    ds.ResetUpdate();
+    quint64 gone = 0;
+    // The key index against a plain search, after each step.
+    auto check = [&](const char *after) {
+        expectIdsLeadBack(ds, after);
+        for (long r = 1; r <= ds.RowCount(); ++r) {
+            const QString k = ds.GetItemString(r, 1);
+            const long linear = ds.Find([&](const rt::RowRef &x) { return x.GetItemString(1) == k; }, 1, ds.RowCount());
+            ASSERT_EQ(ds.FindByKey({1}, {k}), linear) << after << " " << qPrintable(k);
+        }
+        for (const QString name : {u"n0"_qs, u"n1"_qs, u"n2"_qs, u"x"_qs}) {
+            long count = 0;
+            for (long r = 1; r <= ds.RowCount(); ++r)
+                count += ds.GetItemString(r, 2) == name && ds.GetItemNumber(r, 3) != 99.0;
+            long both = 0;
+            for (long r = 1; r <= ds.RowCount(); ++r)
+                both += ds.GetItemString(r, 2) == name;
+            ASSERT_EQ(ds.CountByKey({u"name"_qs}, {name}), both) << after << " " << qPrintable(name);
+        }
+    };
+    check("start");
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+    };
+    const std::vector<Step> steps = {
+        {"SetItem of a key", [&] { ds.SetItem(3, 1, u"z"_qs); }},
+        {"SetRow", [&] { ds.SetRow(4, {u"y"_qs, u"x"_qs}); }},
+        {"InsertRow in the middle", [&] { ds.SetItem(ds.InsertRow(2), 1, u"w"_qs); }},
+        {"DeleteRow of a new row", [&] {
+             gone = ds.GetRowIdFromRow(2);
+             ds.DeleteRow(2);
+         }},
+        {"DeleteRows of a set", [&] { ds.DeleteRows(std::vector<long>{1, 3, 5}); }},
+        {"DeleteRows of a range", [&] { ds.DeleteRows(2, 3); }},
+        {"sort", [&] { ds.SetSort({{u"name"_qs, false}}); ds.Sort(); }},
+        {"filter", [&] { ds.SetFilter([](const rt::RowRef &r) { return r.GetItemString(2) != u"n1"; }); ds.Filter(); }},
+        {"RowsMove to the delete buffer", [&] { ds.RowsMove(1, 1, Buffer::Primary, ds, 0, Buffer::Delete); }},
+        {"RowsMove back", [&] { ds.RowsMove(1, 1, Buffer::Delete, ds, 1, Buffer::Primary); }},
+        {"ImportString", [&] { ds.ImportString("v\tn0\r\nu\tn2\r\n", u"m"_qs, 1, 2); }},
+        {"AppendRows", [&] { ds.AppendRows({{u"t"_qs, u"n0"_qs}, {u"s"_qs}}); }},
+        {"RowsDiscard", [&] { ds.RowsDiscard(1, 2, Buffer::Primary); }},
+        {"unfilter", [&] { ds.SetFilter(nullptr); ds.Filter(); }},
+    };
+    for (const Step &st : steps) {
+        st.act();
+        check(st.what);
+    }
+    ASSERT_NE(gone, 0u);
+    EXPECT_EQ(ds.GetRowFromRowId(gone), 0) << "a discarded row is found nowhere";
+    EXPECT_EQ(ds.GetRowFromRowId(gone, Buffer::Delete), 0);
+    EXPECT_EQ(ds.FindByKey({1}, {u"nosuch"_qs}), 0);
+    EXPECT_EQ(ds.FindByKey({1, 2}, {u"s"_qs}), -1) << "two columns, one value";
+    EXPECT_EQ(ds.FindByKey({1, 2}, {u"t"_qs, u"n0"_qs}), ds.FindByKey({1}, {u"t"_qs}));
+    EXPECT_EQ(ds.FindByKey({3}, {u"not a number"_qs}), 0);
+}
+
+TEST_F(Rows, SetRowAndAppendRowsAreOneStepAndAllOrNothing) {
+    const long r = add(u"a"_qs, u"x"_qs);
+    ds.ResetUpdate();
+    EXPECT_EQ(ds.SetRow(r, {u"b"_qs, u"y"_qs, u"12345678"_qs}), -1) << "numeric(9,2) holds seven digits before the point";
+    EXPECT_EQ(ds.GetItemString(r, 1), u"a"_qs) << "nothing changed";
+    EXPECT_EQ(ds.GetItemStatus(r, 0), RowStatus::NotModified);
+    ASSERT_EQ(ds.SetRow(r, {u"b"_qs, QVariant(), 2.5}), 1);
+    EXPECT_EQ(column(1) + u' ' + column(2) + u' ' + column(3), u"b - 2.5"_qs);
+    EXPECT_EQ(ds.GetItemStatus(r, 0), RowStatus::DataModified);
+    EXPECT_EQ(ds.GetItemStatus(r, 3), RowStatus::DataModified);
+    EXPECT_EQ(ds.GetItemStatus(r, 4), RowStatus::NotModified) << "columns without a value keep theirs";
+    EXPECT_EQ(ds.SetRow(r, {1, 2, 3, 4, 5, 6}), -1) << "more values than columns";
+
+    EXPECT_EQ(ds.AppendRows({{u"c"_qs, u"z"_qs}, {u"dddd"_qs}}), -1);
+    EXPECT_TRUE(ds.lastError().contains(u"第2行第1列"_qs)) << qPrintable(ds.lastError());
+    EXPECT_EQ(ds.RowCount(), 1);
+    ASSERT_EQ(ds.AppendRows({{u"c"_qs, u"z"_qs, u"1.5"_qs, 7, QDate(2024, 1, 2)}, {u"d"_qs}}), 2);
+    EXPECT_EQ(ds.RowCount(), 3);
+    EXPECT_EQ(ds.GetItemStatus(2, 0), RowStatus::NewModified);
+    EXPECT_EQ(ds.GetItemDate(2, 5), QDate(2024, 1, 2));
+    EXPECT_TRUE(ds.IsNull(3, 2));
+    EXPECT_EQ(ds.GetItemStatus(3, 1), RowStatus::DataModified);
+    EXPECT_EQ(ds.GetItemStatus(3, 2), RowStatus::NotModified);
+}
+
+TEST_F(Rows, DeletingAndMovingRangesKeepsStatusesWithinTheStore) {
+    for (const char *k : {"a", "b", "c", "d", "e"})
+        add(QString::fromLatin1(k), u"x"_qs);
+    ds.ResetUpdate();
+    add(u"f"_qs, u"new"_qs);   // new: dropped, not deleted
+    EXPECT_EQ(ds.DeleteRows(std::vector<long>{6, 2, 4, 2}), 3);
+    EXPECT_EQ(column(1), u"a c e"_qs);
+    EXPECT_EQ(ds.DeletedCount(), 2);
+    EXPECT_EQ(ds.DeleteRows(std::vector<long>{1, 9}), -1);
+    EXPECT_EQ(ds.RowCount(), 3) << "nothing deleted";
+    ASSERT_EQ(ds.RowsMove(1, 2, Buffer::Delete, ds, 2, Buffer::Primary), 1);
+    EXPECT_EQ(column(1), u"a b d c e"_qs);
+    EXPECT_EQ(ds.GetItemStatus(2, 0), RowStatus::NotModified) << "a deletion taken back";
+    EXPECT_EQ(ds.DeletedCount(), 0);
+    rt::DataStore other(tDef());
+    ASSERT_EQ(ds.RowsMove(4, 5, Buffer::Primary, other, 0, Buffer::Primary), 1);
+    EXPECT_EQ(column(1), u"a b d"_qs);
+    EXPECT_EQ(other.RowCount(), 2);
+    EXPECT_EQ(other.GetItemStatus(1, 0), RowStatus::NewModified);
+    EXPECT_EQ(ds.DeleteRows(1, 3), 3);
+    EXPECT_EQ(ds.DeletedCount(), 3);
+}
+
+TEST_F(Rows, AnImportCanBeStoppedAndAddsNothingThen) {
+    QByteArray member;
+    for (int i = 0; i < 10000; ++i)
+        member += QByteArray::number(i % 1000) + "\tname\r\n";
+    std::vector<qint64> seen;
+    ds.setProgress([&](qint64 done, qint64 total) {
+        EXPECT_EQ(total, member.size());
+        seen.push_back(done);
+        return done < member.size() / 2;
+    });
+    EXPECT_EQ(ds.ImportString(member, u"big.txt"_qs, 1, 2), rt::ImportCancelled);
+    EXPECT_EQ(ds.RowCount(), 0);
+    EXPECT_GE(seen.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    ds.setProgress(nullptr);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"big.txt"_qs);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(member);
+    f.close();
+    EXPECT_EQ(ds.ImportFile(path, 1, 2), 10000);
+    EXPECT_EQ(ds.GetItemString(10000, 1), u"999"_qs);
 }
 
 TEST_F(Rows, DescribeAnswersTheUsualQuestions) {
