@@ -18,8 +18,9 @@
 //     window.  That runs before QDialog's destructor hides the window; a
 //     response window's own destructor does no widget work (or calls
 //     releaseChildSignals first), so nothing emits before it.
-//   - A window or control on another base (QWidget, QMainWindow,
-//     rt::DataWindow) calls it as the first statement of its destructor.
+//   - A window on another base (QWidget, QMainWindow) and a composite
+//     control such as rt::DataWindow call it as the first statement of
+//     their destructors.
 // Connections from the children to other objects, Qt's own among them, stay.
 // tests/support/lifetime.h destroys the windows on screen from each of their
 // controls, for the sanitizer build (tools/sanitize) to report a slot that
