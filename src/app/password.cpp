@@ -1,5 +1,7 @@
 #include "app/password.h"
 
+#include "runtime/writelock.h"
+
 #include <QRandomGenerator>
 #include <crypt.h>
 #include <cstring>
@@ -85,7 +87,7 @@ bool writeStoredPassword(rt::Transaction &tr, PasswordKind kind, const QString &
             *err = QStringLiteral("无法生成口令的存储形式。");
         return false;
     }
-    rt::TransactionScope scope(tr);
+    rt::LockedScope scope(tr, {tableOf(kind)});
     bool ok = scope.ok() &&
               tr.exec(QStringLiteral("update %1 set %2 = ?").arg(tableOf(kind), columnOf(kind)),
                       {stored});

@@ -1,5 +1,7 @@
 #include "codetables/tablefile.h"
 
+#include "runtime/writelock.h"
+
 #include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -396,7 +398,8 @@ bool RowWriter::replace(const rt::DataWindowDef &layout, const MemberRows &rows)
         m_tr.setError(QStringLiteral("数据窗口%1不能更新数据库。").arg(layout.name));
         return false;
     }
-    rt::TransactionScope scope(m_tr);
+    // No other desk writes the table between the delete and the inserts.
+    rt::LockedScope scope(m_tr, {layout.updateTable});
     if (!scope.ok())
         return false;
     if (!exec(QStringLiteral("delete from ") + layout.updateTable))
