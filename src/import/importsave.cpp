@@ -4,6 +4,7 @@
 #include "datawindows/definitions.h"
 #include "datawindows/schema.h"
 #include "runtime/datastore.h"
+#include "runtime/writelock.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -189,55 +190,6 @@ QStringList importSaveLockKinds() {
 }
 
 namespace {
-// The first key of every advisory lock this system takes ("VEMB").
-constexpr int kLockClass = 0x56454D42;
-
-// The second key of a kind: FNV-1a over its lower-case name, the same
-// number on every desk.
-int lockKey(const QString &kind) {
-    quint32 h = 2166136261u;
-    for (char c : kind.trimmed().toLower().toUtf8()) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 16777619u;
-    }
-    return static_cast<int>(h);
-}
-} // namespace
-
-bool beginLocked(rt::Transaction &tr, const QStringList &kinds) {
-    if (!tr.begin())
-        return false;
-    bool ok = true;
-    if (tr.dbms() == rt::Dbms::PostgreSQL) {
-        std::vector<int> keys;
-        for (const QString &k : kinds)
-            keys.push_back(lockKey(k));
-        std::sort(keys.begin(), keys.end());
-        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-        for (int key : keys) {
-            if (!tr.select(QStringLiteral("select 1 from pg_advisory_xact_lock(?, ?)"), {kLockClass, key},
-                           [](const QSqlRecord &) { return true; })) {
-                ok = false;
-                break;
-            }
-        }
-    } else if (!kinds.isEmpty()) {
-        // A statement that writes takes the database's write lock now,
-        // waiting for another desk's save, before anything is read.
-        const dw::TableDef &t = dw::tableRef(kinds.front());
-        ok = tr.exec(QStringLiteral("delete from %1 where 1 = 0").arg(t.qname()));
-    }
-    if (!ok) {
-        const QString why = tr.SQLErrText;
-        tr.rollback();
-        tr.setError(why);
-        return false;
-    }
-    tr.setOk();
-    return true;
-}
-
-namespace {
 
 // ---- the save -------------------------------------------------------------------
 
@@ -327,7 +279,9 @@ SaveOutcome Save::run() {
     for (size_t i = 0; i < m_work.size(); ++i)
         m_work[i] = copyOf(*m_area.stores[i], m_tr);
 
-    if (!beginLocked(m_tr, importSaveLockKinds())) {
+    // The write locks are held from the first statement to the commit.
+    rt::LockedScope scope(m_tr, importSaveLockKinds());
+    if (!scope.ok()) {
         m_out.message = QStringLiteral("数据存储失败，无法锁定数据库：") + m_tr.SQLErrText;
         return m_out;
     }
@@ -353,10 +307,10 @@ SaveOutcome Save::run() {
         // No institution without a name stays in the register.
         check(m_tr.exec(QStringLiteral("delete from unit where item_9 = '' or item_9 is null")), m_tr,
               QStringLiteral("删除没有名称的单位"));
-        if (!m_tr.commit())
+        if (!scope.commit())
             throw Failure(QStringLiteral("提交事务：") + m_tr.SQLErrText);
     } catch (const Failure &f) {
-        m_tr.rollback();
+        scope.rollback();
         m_out = SaveOutcome{};
         m_out.message = QStringLiteral("数据存储失败，数据库未作任何改动，可修正后重新存储。\n") + f.text();
         return m_out;

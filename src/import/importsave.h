@@ -84,15 +84,9 @@ struct PatentSummary {
 // rows where empty (a null patent_type counts as "" also when appended to).
 PatentSummary patentSummary(const CodeValue &patentType, const CodeValue &item511, const PatentRowFlags &rows);
 
-// The kinds of data the save writes, whose write locks it holds.
+// The kinds of data the save writes, whose write locks (rt::LockedScope) it
+// holds from its first statement to its commit.
 QStringList importSaveLockKinds();
-
-// Begins the transaction of an action that issues numbers or codes and
-// takes its write locks at once: on SQLite the first statement writes (an
-// empty delete), so the transaction holds the database's write lock and a
-// second desk waits; on PostgreSQL a transaction-level advisory lock per
-// kind, in one fixed order.  False with SQLErrText when it cannot.
-bool beginLocked(rt::Transaction &tr, const QStringList &kinds);
 
 // ---- the save -----------------------------------------------------------------
 

@@ -55,7 +55,7 @@ void registerStandInWindows() {
     };
     static const Entry others[] = {
         {"w_sjcl", "科技成果"}, {"w_unit", "单位信息"}, {"w_query", "数据查询"},
-        {"w_tjbb", "年度统计"}, {"w_sjzl", "数据整理"}, {"w_jsxh_prompt", "计算序号"},
+        {"w_tjbb", "年度统计"}, {"w_sjzl", "数据整理"},
     };
     for (const Entry &e : others)
         registerStandIn(e.name, e.title,
