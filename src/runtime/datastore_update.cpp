@@ -97,14 +97,6 @@ QByteArray keyBytes(const detail::Block &block, qsizetype n, const std::vector<i
     return k;
 }
 
-QString dbErrorText(const QSqlError &e) {
-    QString text = e.databaseText();
-    if (text.isEmpty())
-        text = e.driverText();
-    else if (!e.driverText().isEmpty() && !text.contains(e.driverText()))
-        text = text + u' ' + e.driverText();
-    return text.trimmed();
-}
 
 } // namespace
 
@@ -140,7 +132,7 @@ long DataStore::Retrieve(const QVariantList &args) {
         notifyReset(false);
         return finish(-1);
     };
-    auto fail = [&](const QSqlError &e) { return failText(dbErrorText(e), e.nativeErrorCode().toLong()); };
+    auto fail = [&](const QSqlError &e) { return failText(databaseErrorText(e), e.nativeErrorCode().toLong()); };
     long fetched = 0;
     bool cancelled = false;
     if (sqlite3 *fast = directSqlite(*m_tr)) {
@@ -464,12 +456,12 @@ int DataStore::Update() {
                 if (!q) {
                     q = std::make_unique<QSqlQuery>(m_tr->database());
                     if (!q->prepare(sh.sql))
-                        return failWith(dbErrorText(q->lastError()));
+                        return failWith(databaseErrorText(q->lastError()));
                 }
                 for (size_t i = 0; i < sh.args.size(); ++i)
                     q->bindValue(static_cast<int>(i), cellValue(*op.row, sh.args[i].col, sh.args[i].original));
                 if (!q->exec())
-                    return failWith(dbErrorText(q->lastError()));
+                    return failWith(databaseErrorText(q->lastError()));
                 changed = q->numRowsAffected();
             }
             if (sh.mustHitRow && changed == 0)
