@@ -20,6 +20,7 @@ struct sqlite3_stmt;
 
 namespace rt {
 class Transaction;
+class SqliteBulkWriter;
 
 namespace detail {
 
@@ -366,25 +367,9 @@ void numberCellFromText(CellsBuilder &b, const QString &s, const DwColumn &col);
 bool sqliteRetrieve(sqlite3 *db, const QString &sql, const QVariantList &args, const std::vector<DwColumn> &cols,
                     Arena *arena, const std::function<bool(Block &&block)> &onRow, QString *err);
 
-// A prepared statement whose values are bound straight from cells.
-class SqliteStatement {
-public:
-    SqliteStatement(sqlite3 *db, const QString &sql);
-    ~SqliteStatement();
-    SqliteStatement(const SqliteStatement &) = delete;
-    SqliteStatement &operator=(const SqliteStatement &) = delete;
-    bool ok() const { return m_st != nullptr; }
-    // The cell must stay where it is until exec() has run.
-    bool bindCell(int i, const CellView &c);
-    // Runs the statement; the number of rows it changed, or -1.
-    long exec();
-    const QString &error() const { return m_error; }
-
-private:
-    sqlite3 *m_db;
-    sqlite3_stmt *m_st = nullptr;
-    QString m_error;
-};
+// Binds a cell to parameter i of the bulk writer; the cell must stay where
+// it is until the writer's exec() has run.
+bool bindCell(SqliteBulkWriter &w, int i, const CellView &c);
 
 } // namespace detail
 

@@ -5,6 +5,7 @@
 #include "runtime/datastore.h"
 #include "runtime/datastore_p.h"
 
+#include "runtime/sqlitebulk.h"
 #include "runtime/tabtext.h"
 #include "runtime/transaction.h"
 
@@ -420,7 +421,7 @@ int DataStore::Update() {
     };
     {
         sqlite3 *fast = directSqlite(*m_tr);
-        std::vector<std::unique_ptr<detail::SqliteStatement>> direct(shapes.size());
+        std::vector<std::unique_ptr<SqliteBulkWriter>> direct(shapes.size());
         std::vector<std::unique_ptr<QSqlQuery>> queries(shapes.size());
         auto run = [&](const Op &op) {
             const Shape &sh = shapes[static_cast<size_t>(op.shape)];
@@ -438,14 +439,14 @@ int DataStore::Update() {
             if (fast) {
                 auto &st = direct[static_cast<size_t>(op.shape)];
                 if (!st) {
-                    st = std::make_unique<detail::SqliteStatement>(fast, sh.sql);
+                    st = std::make_unique<SqliteBulkWriter>(fast, sh.sql);
                     if (!st->ok())
                         return failWith(st->error());
                 }
                 for (size_t i = 0; i < sh.args.size(); ++i) {
                     const Arg &a = sh.args[i];
-                    if (!st->bindCell(static_cast<int>(i) + 1,
-                                      detail::cellAt(a.original ? op.row->orig : op.row->cur, n, a.col - 1)))
+                    if (!detail::bindCell(*st, static_cast<int>(i) + 1,
+                                          detail::cellAt(a.original ? op.row->orig : op.row->cur, n, a.col - 1)))
                         return failWith(st->error());
                 }
                 changed = st->exec();
