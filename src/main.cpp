@@ -2,19 +2,26 @@
 //
 //   vemb10                          run in the application directory
 //   vemb10 --new-installation DIR   make DIR a fresh installation
+//   vemb10 --new-installation DIR --postgresql CONNINFO
+//                                   the same on a PostgreSQL database, or
+//                                   join one that an installation made
 
 #include "app/provision.h"
 #include "app/startup.h"
 #include "app/ui/appwindows.h"
 #include "app/ui/standins.h"
+#include "certificates/ui/certificatewindows.h"
 #include "codetables/ui/codetablewindows.h"
 #include "dbadmin/ui/dbadminwindows.h"
+#include "export/ui/exportwindows.h"
+#include "import/ui/importwindows.h"
 #include "runtime/appcontext.h"
 #include "runtime/fileops.h"
 #include "runtime/instancelock.h"
 #include "runtime/messagebox.h"
 #include "runtime/transaction.h"
 #include "runtime/ui/qtmessagebox.h"
+#include "runtime/ui/translations.h"
 #include "runtime/ui/windows.h"
 #include "units/ui/unitwindows.h"
 
@@ -23,36 +30,60 @@
 #include <QDir>
 
 #include <cstdio>
+#include <optional>
 #include <cstring>
 
 namespace {
 
-int newInstallation(int argc, char **argv, int at) {
+int newInstallation(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    if (at + 1 >= argc) {
-        std::fprintf(stderr, "usage: vemb10 --new-installation DIR\n");
+    std::optional<QString> dir;
+    std::optional<QString> conninfo;
+    bool bad = false;
+    for (int i = 1; i < argc && !bad; ++i) {
+        auto take = [&](std::optional<QString> &into) {
+            if (into || i + 1 >= argc)
+                bad = true;
+            else
+                into = QString::fromLocal8Bit(argv[++i]);
+        };
+        if (std::strcmp(argv[i], "--new-installation") == 0)
+            take(dir);
+        else if (std::strcmp(argv[i], "--postgresql") == 0)
+            take(conninfo);
+        else
+            bad = true;
+    }
+    if (bad || !dir) {
+        std::fprintf(stderr, "usage: vemb10 --new-installation DIR [--postgresql CONNINFO]\n");
         return 2;
     }
     QString msg;
-    auto r = vemb::newInstallation(QString::fromLocal8Bit(argv[at + 1]), &msg);
-    std::fprintf(r == vemb::ProvisionResult::Created ? stdout : stderr, "%s\n", msg.toLocal8Bit().constData());
-    return r == vemb::ProvisionResult::Created ? 0 : 1;
+    auto r = conninfo ? vemb::newPgInstallation(*dir, *conninfo, &msg) : vemb::newInstallation(*dir, &msg);
+    const bool ok = r == vemb::ProvisionResult::Created || r == vemb::ProvisionResult::Joined;
+    std::fprintf(ok ? stdout : stderr, "%s\n", msg.toLocal8Bit().constData());
+    return ok ? 0 : 1;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--new-installation") == 0)
-            return newInstallation(argc, argv, i);
+        if (std::strcmp(argv[i], "--new-installation") == 0 || std::strcmp(argv[i], "--postgresql") == 0)
+            return newInstallation(argc, argv);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(vemb::kAppName));
     rt::installQtRuntime();
+    rt::installQtTranslations();
     vemb::registerAppWindows();
     vemb::registerDbadminWindows();
     vemb::registerCodeTableWindows();
     vemb::registerUnitWindows();
+    vemb::registerImportWindows();
+    vemb::registerCertificateWindows();
+    vemb::openDocumentsOnDesktop();
+    vemb::registerExportWindows();
     // Last: stand-ins only where no window library has registered the window.
     vemb::registerStandInWindows();
 

@@ -3,6 +3,7 @@
 #include "datawindows/schema.h"
 #include "runtime/appcontext.h"
 #include "runtime/codec.h"
+#include "runtime/writelock.h"
 
 #include <algorithm>
 
@@ -45,7 +46,7 @@ HelpSaveOutcome saveHelpEntry(const QString &windowName, const QString &title, c
     auto failed = [&] {
         return HelpSaveOutcome{HelpSaveResult::Failed, QStringLiteral("帮助信息存储失败：\n%1").arg(tr.SQLErrText)};
     };
-    rt::TransactionScope scope(tr);
+    rt::LockedScope scope(tr, {QStringLiteral("window_h_t")});
     if (!scope.ok())
         return failed();
     auto found = tr.selectRow(QStringLiteral("select windowname from window_h_t where windowname = ?"), {name});

@@ -10,6 +10,7 @@
 #include "runtime/fileops.h"
 #include "runtime/messagebox.h"
 #include "runtime/pointer.h"
+#include "runtime/writelock.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -158,7 +159,9 @@ RebuildOutcome buildUnitTable(rt::Transaction &tr, const WaitNotice &wait) {
     } waitGuard(wait);
     rt::HourglassGuard hourglass;
 
-    rt::TransactionScope scope(tr);
+    // The unit tables are replaced whole and every achievement's unit
+    // cleared: no other desk writes them meanwhile.
+    rt::LockedScope scope(tr, {QStringLiteral("unit"), QStringLiteral("unitexpert"), QStringLiteral("vemb")});
     // Rolls back, then takes the notice and the hourglass away before telling.
     auto refuse = [&](const QString &text) {
         scope.rollback();
@@ -275,7 +278,8 @@ CleanLogOutcome cleanDatabaseLog(rt::Transaction &tr) {
 
 DeleteEmptyOutcome deleteEmptyRecords(rt::Transaction &tr) {
     rt::HourglassGuard hourglass;
-    rt::TransactionScope scope(tr);
+    rt::LockedScope scope(tr, {QStringLiteral("vemb"), QStringLiteral("cgwcr"), QStringLiteral("cgwcdw"),
+                               QStringLiteral("jdwyhmd"), QStringLiteral("zlqk")});
     auto fail = [&] {
         const QString text = tr.SQLErrText;
         scope.rollback();

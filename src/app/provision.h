@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace vemb {
 
 // Creates every table of the schema registry that the database does not
@@ -25,10 +27,52 @@ QByteArray defaultIniContents();
 // pictures that are already there.  Returns false when one cannot be written.
 bool installPictures(const QString &dir, QString *err = nullptr);
 
-enum class ProvisionResult { Created, AlreadyExists, Failed };
+enum class ProvisionResult { Created, Joined, AlreadyExists, Failed };
 
 // Makes dir a fresh installation.  Refuses, changing nothing, when dir
 // already holds "vemb10.ini" or "vemb10.db".  message says what happened.
 ProvisionResult newInstallation(const QString &dir, QString *message);
+
+// ---- an installation on a PostgreSQL database ------------------------------
+
+// The connection values of a libpq connection string that the settings
+// file keeps: "servername" host[:port], "database", "userid".
+struct PgConnInfo {
+    QString host;
+    QString port;
+    QString dbname;
+    QString user;
+
+    QString serverName() const { return port.isEmpty() ? host : host + u':' + port; }
+};
+
+// Reads a libpq connection string ("host=… port=… dbname=… user=…" or a
+// postgresql:// URI).  nullopt, with the reason in why, for a syntax error,
+// a password, a key the settings file cannot keep, or no database name.
+std::optional<PgConnInfo> parsePgConnInfo(const QString &conninfo, QString *why);
+
+// The settings file of an installation on that database; no password.
+QByteArray pgIniContents(const PgConnInfo &info);
+
+// Sets the connection properties as the settings file gives them.
+void applyPgConnInfo(rt::Transaction &tr, const PgConnInfo &info);
+
+// What the connected database holds of the schema registry.
+struct SchemaCheck {
+    enum class State { Empty, Complete, Partial, Different, Error };
+    State state = State::Error;
+    QString detail;   // the missing tables, the table and column that differ, or the error
+};
+SchemaCheck checkSchema(rt::Transaction &tr);
+
+// Makes dir an installation on the PostgreSQL database the connection
+// string names.  An empty database gets every table and the seed rows in
+// one transaction (Created); one that holds every table with its columns is
+// joined, only the settings file being written (Joined).  A database that
+// holds only some of the tables, or a table with other columns, is refused;
+// so is a dir that holds an installation.  On every failure nothing is
+// created on the server and no settings file is written; message says what
+// happened.
+ProvisionResult newPgInstallation(const QString &dir, const QString &conninfo, QString *message);
 
 } // namespace vemb

@@ -6,6 +6,7 @@
 #include "runtime/fileops.h"
 #include "runtime/messagebox.h"
 #include "runtime/pointer.h"
+#include "runtime/writelock.h"
 #include "shared/archiver.h"
 
 #include <QDir>
@@ -90,7 +91,7 @@ ClassLoad loadClassMember(rt::Transaction &tr, const QByteArray &bytes, const QS
         return ClassLoad::Empty;
     }
     RowWriter writer(tr);
-    rt::TransactionScope scope(tr);
+    rt::LockedScope scope(tr, classTableKinds());
     if (!scope.ok() || !writer.replace(exportLayout(), *rows) || !rebuildClassCodeRows(writer) ||
         !scope.commit()) {
         if (message)

@@ -1,6 +1,7 @@
 #include "codetables/tablefile.h"
 
 #include "runtime/sqlitebulk.h"
+#include "runtime/writelock.h"
 
 #include <QHash>
 #include <QSqlDriver>
@@ -128,15 +129,15 @@ std::optional<MemberRows> readMemberRows(QByteArrayView bytes, const rt::DataWin
         }
         out.m_lines.push_back(line);
 
-        // A row needs something to be found by.
-        if (!key.empty() && std::all_of(key.begin(), key.end(), [&](int c) {
-                return out.m_textColumn[static_cast<size_t>(c)] ? out.text(row, c).trimmed().isEmpty()
-                                                                 : !out.value(row, c).isValid();
-            })) {
-            const int c = key.front();
-            e = rt::TabTextError{member, line, c + 1, cols[static_cast<size_t>(c)].name,
-                                 QStringLiteral("关键字段不能为空")};
-            return std::nullopt;
+        // A row is found by its whole key: no key column may be empty.
+        for (int c : key) {
+            const bool empty = out.m_textColumn[static_cast<size_t>(c)] ? out.text(row, c).trimmed().isEmpty()
+                                                                         : !out.value(row, c).isValid();
+            if (empty) {
+                e = rt::TabTextError{member, line, c + 1, cols[static_cast<size_t>(c)].name,
+                                     QStringLiteral("关键字段不能为空")};
+                return std::nullopt;
+            }
         }
         for (size_t u = 0; u < unique.size(); ++u) {
             const std::vector<int> &uc = unique[u];
@@ -355,7 +356,8 @@ bool RowWriter::replace(const rt::DataWindowDef &layout, const MemberRows &rows)
         m_tr.setError(QStringLiteral("数据窗口%1不能更新数据库。").arg(layout.name));
         return false;
     }
-    rt::TransactionScope scope(m_tr);
+    // No other desk writes the table between the delete and the inserts.
+    rt::LockedScope scope(m_tr, {layout.updateTable});
     if (!scope.ok())
         return false;
     if (!exec(QStringLiteral("delete from ") + layout.updateTable))

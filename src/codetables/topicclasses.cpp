@@ -4,6 +4,7 @@
 #include "datawindows/definitions.h"
 #include "runtime/codec.h"
 #include "runtime/messagebox.h"
+#include "runtime/writelock.h"
 
 #include <QSet>
 #include <QSqlRecord>
@@ -28,6 +29,8 @@ void sortByPosition(QStringList &codes) {
 bool isBlank(const QString &s) { return s.trimmed().isEmpty(); }
 
 } // namespace
+
+QStringList classTableKinds() { return {QStringLiteral("dfjhzdxx"), QStringLiteral("ktly_gjjh")}; }
 
 QString classCode(const QString &plan, long position) { return plan + QString::number(position); }
 
@@ -161,7 +164,7 @@ TopicClassEditor::SaveResult TopicClassEditor::save() {
     };
 
     RowWriter writer(m_tr);
-    rt::TransactionScope scope(m_tr);
+    rt::LockedScope scope(m_tr, classTableKinds());
     if (!scope.ok())
         return failed();
 

@@ -48,6 +48,10 @@ long maxClassCount(const QString &plan);
 
 class RowWriter;
 
+// The tables a class save or a class package writes ("dfjhzdxx" and the
+// class code rows in "ktly_gjjh"): the kinds of its write lock.
+QStringList classTableKinds();
+
 // Deletes the code rows of "item_41_1" from ktly_gjjh and writes one for
 // every class of every plan, inside the writer's transaction.
 bool rebuildClassCodeRows(RowWriter &writer);

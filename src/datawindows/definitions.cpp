@@ -1,6 +1,8 @@
 #include "datawindows/definitions.h"
 
+#include "datawindows/certificatedefs.h"
 #include "datawindows/codetabledefs.h"
+#include "datawindows/importdefs.h"
 
 #include "datawindows/schema.h"
 #include "datawindows/unitcode.h"
@@ -244,8 +246,16 @@ std::vector<std::unique_ptr<DataWindowDef>> build() {
     for (DataWindowDef &d : codeTableDefinitions())
         add(std::move(d));
 
+    // The achievement import's edit area and chooser.
+    for (DataWindowDef &d : importDefinitions())
+        add(std::move(d));
+
     // The institution picker's search list and institution lists.
     for (DataWindowDef &d : unitPickerDefinitions())
+        add(std::move(d));
+
+    // The certificates' lists and rows, and the achievement list they are opened over.
+    for (DataWindowDef &d : certificateDefinitions())
         add(std::move(d));
 
     // Point every drop-down at its code list.

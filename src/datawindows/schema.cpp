@@ -463,6 +463,20 @@ std::vector<TableDef> buildTables() {
         {"cgs", C(10), false, "成果数"},
     }), {"nf", "dqdm"}, {}});
 
+    // The search's staging table: stored achievements cut to the first 99
+    // columns of the record (up to item_127_1), keyed as the record is.
+    {
+        const TableDef &vemb = t.front();
+        std::vector<ColumnDef> cols(vemb.columns.begin(), vemb.columns.begin() + 99);
+        t.push_back({"vemb_pc", cols, {"item_4", "item_dqdm"}, {}});
+    }
+
+    // The beginnings of the search statements, one per searchable column.
+    t.push_back({"s_sql", columns({
+        {"column_name", C(40), false, "列名"},
+        {"s_sql", LV, false, "查询语句"},
+    }), {}, {}});
+
     // Results of the statistics summary.
     t.push_back({"vemb_report_result", columns({
         {"xh", C(3), false, "序号"},

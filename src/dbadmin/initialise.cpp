@@ -1,6 +1,7 @@
 #include "dbadmin/initialise.h"
 
 #include "datawindows/schema.h"
+#include "runtime/writelock.h"
 
 namespace vemb {
 
@@ -25,7 +26,9 @@ QStringList initialisationStatements(rt::Dbms dbms, const QStringList &existing)
 
 InitialisationOutcome initialiseDatabase(rt::Transaction &tr) {
     InitialisationOutcome out;
-    rt::TransactionScope scope(tr);
+    // Every table it drops or empties, so that no other desk writes one of
+    // them while it works.
+    rt::LockedScope scope(tr, dw::achievementCreateOrder() + initialisationEmptiedTables());
     if (!scope.ok()) {
         out.error = tr.SQLErrText;
         return out;

@@ -165,8 +165,9 @@ long Transaction::Connect() {
     case Dbms::PostgreSQL: {
         QString host = ServerName.trimmed();
         int port = -1;
+        // ":5433" is a port on the default host (libpq's socket).
         qsizetype colon = host.lastIndexOf(u':');
-        if (colon > 0) {
+        if (colon >= 0) {
             bool ok = false;
             int p = host.mid(colon + 1).toInt(&ok);
             if (ok) {
@@ -346,7 +347,16 @@ bool Transaction::begin() {
         return true;
     }
     QSqlDatabase db = database();
-    if (!db.transaction()) {
+    if (dbms() == Dbms::SQLite) {
+        // The write lock is taken at the start, so that two connections to
+        // one file wait for each other (busy timeout) instead of one failing
+        // when it moves from reading to writing.
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            setError(q.lastError());
+            return false;
+        }
+    } else if (!db.transaction()) {
         setError(db.lastError());
         return false;
     }

@@ -4,8 +4,10 @@
 #include "runtime/appcontext.h"
 #include "runtime/messagebox.h"
 #include "runtime/pointer.h"
+#include "runtime/writelock.h"
 #include "units/fvalidation.h"
 
+#include <QHash>
 #include <QSqlRecord>
 
 namespace vemb {
@@ -42,6 +44,41 @@ long firstDuplicate(const rt::DataStore &list) {
         previous = std::move(code);
     }
     return 0;
+}
+
+// The first code the list would store that another desk has stored since
+// the list was read: a row of the table that none of the list's stored rows
+// (in any buffer) stands for.  "" when there is none; nullopt on a read
+// error.  Runs inside the store's transaction, under its lock.
+std::optional<QString> codeStoredElsewhere(const rt::DataStore &list, rt::Transaction &tr) {
+    QHash<QString, int> foreign;
+    if (!tr.select(QStringLiteral("select unit_code from userlist"), {}, [&](const QSqlRecord &r) {
+            ++foreign[r.value(0).toString()];
+            return true;
+        }))
+        return std::nullopt;
+    const std::pair<rt::Buffer, long> buffers[] = {{rt::Buffer::Primary, list.RowCount()},
+                                                   {rt::Buffer::Filter, list.FilteredCount()},
+                                                   {rt::Buffer::Delete, list.DeletedCount()}};
+    for (const auto &[buffer, count] : buffers) {
+        for (long r = 1; r <= count; ++r) {
+            const rt::RowStatus st = list.GetItemStatus(r, 0, buffer);
+            if (st != rt::RowStatus::NotModified && st != rt::RowStatus::DataModified)
+                continue;
+            auto it = foreign.find(list.GetItemString(r, kCode, buffer, true));
+            if (it != foreign.end() && --it.value() == 0)
+                foreign.erase(it);
+        }
+    }
+    for (const rt::Buffer buffer : {rt::Buffer::Primary, rt::Buffer::Filter}) {
+        const long count = buffer == rt::Buffer::Primary ? list.RowCount() : list.FilteredCount();
+        for (long r = 1; r <= count; ++r) {
+            const QString code = list.GetItemString(r, kCode, buffer);
+            if (foreign.contains(code))
+                return code;
+        }
+    }
+    return QString();
 }
 
 } // namespace
@@ -156,7 +193,7 @@ StoreOutcome saveOwnUnit(rt::DataStore &form, rt::Transaction &tr) {
         putBack();
     }
 
-    if (!rt::UpdateStores({&form})) {
+    if (!rt::UpdateStoresLocked({QStringLiteral("userid")}, {&form})) {
         saveFailed(tr.SQLErrText);
         return refused();
     }
@@ -294,10 +331,39 @@ StoreOutcome storeSubordinateUnits(rt::DataStore &list, long currentRow, rt::Tra
         }
     }
 
-    if (!rt::UpdateStores({&list})) {
-        saveFailed(tr.SQLErrText);
-        return refused();
+    {
+        // Another desk's store of the units waits until this one has
+        // committed; a unit it stored before is not stored a second time.
+        if (!list.transObject()) {
+            saveFailed(QString());
+            return refused();
+        }
+        rt::Transaction &writer = *list.transObject();
+        rt::LockedScope scope(writer, {QStringLiteral("userlist")});
+        const std::optional<QString> taken = scope.ok() ? codeStoredElsewhere(list, writer) : std::nullopt;
+        if (!taken) {
+            saveFailed(writer.SQLErrText);
+            return refused();
+        }
+        if (!taken->isEmpty()) {
+            scope.rollback();
+            note(QStringLiteral("代码为 ") + *taken + QStringLiteral(" 的下属单位已在别处存储，请重新打开本页后再存储!"));
+            const long hit = list.Find([&](const rt::RowRef &r) { return r.GetItemString(kCode) == *taken; }, 1,
+                                       list.RowCount());
+            return refused(hit > 0 ? hit : 0, kCode);
+        }
+        if (list.Update() != 1) {
+            const QString text = list.lastError();
+            scope.rollback();
+            saveFailed(text);
+            return refused();
+        }
+        if (!scope.commit()) {
+            saveFailed(writer.SQLErrText);
+            return refused();
+        }
     }
+    list.ResetUpdate();
     StoreOutcome o;
     o.ok = ok;
     return o;

@@ -4,6 +4,7 @@
 #include "runtime/appcontext.h"
 #include "runtime/codec.h"
 #include "runtime/fileops.h"
+#include "runtime/writelock.h"
 #include "units/registration.h"
 
 #include <QDir>
@@ -194,6 +195,15 @@ bool installRegistration(rt::DataStore &ownUnit, rt::DataStore &subordinates, rt
     const QString code = ownUnit.GetItemString(1, kCode);
     const QString level = ownUnit.GetItemString(1, kLevel);
 
+    // The rules are judged and the two tables replaced in one transaction
+    // that holds their locks: another desk's store of the own unit or of
+    // the subordinate units waits until the import has committed.
+    ownUnit.SetTransObject(tr);
+    subordinates.SetTransObject(tr);
+    rt::LockedScope scope(tr, {QStringLiteral("userid"), QStringLiteral("userlist")});
+    if (!scope.ok())
+        return fail(tr.SQLErrText);
+
     // The own-unit rules 4 and 5 hold for the import as for the form.
     const std::optional<StoredOwnUnit> stored = readStoredOwnUnit(tr);
     if (!stored)
@@ -212,21 +222,14 @@ bool installRegistration(rt::DataStore &ownUnit, rt::DataStore &subordinates, rt
     if (*count != 0 && stored->level == u"1" && level != stored->level)
         return fail(QStringLiteral("数据库中已有数据，故其属性不能修改!"));
 
-    ownUnit.SetTransObject(tr);
-    subordinates.SetTransObject(tr);
-    {
-        rt::TransactionScope scope(tr);
-        if (!scope.ok())
-            return fail(tr.SQLErrText);
-        if (!tr.exec(QStringLiteral("delete from userid")) || !tr.exec(QStringLiteral("delete from userlist")))
-            return fail(tr.SQLErrText);
-        if (ownUnit.Update() != 1)
-            return fail(ownUnit.lastError());
-        if (subordinates.Update() != 1)
-            return fail(subordinates.lastError());
-        if (!scope.commit())
-            return fail(tr.SQLErrText);
-    }
+    if (!tr.exec(QStringLiteral("delete from userid")) || !tr.exec(QStringLiteral("delete from userlist")))
+        return fail(tr.SQLErrText);
+    if (ownUnit.Update() != 1)
+        return fail(ownUnit.lastError());
+    if (subordinates.Update() != 1)
+        return fail(subordinates.lastError());
+    if (!scope.commit())
+        return fail(tr.SQLErrText);
     ownUnit.ResetUpdate();
     subordinates.ResetUpdate();
     gs_usertype = level;

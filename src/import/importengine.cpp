@@ -1,0 +1,374 @@
+#include "import/importengine.h"
+
+#include "datawindows/definitions.h"
+#include "runtime/codec.h"
+#include "runtime/messagebox.h"
+#include "runtime/tabtext.h"
+#include "shared/reportpackage.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+namespace vemb {
+namespace {
+
+const QString kNotice = QStringLiteral("提示信息");
+const QString kSystemNotice = QStringLiteral("系统提示信息");
+
+void notice(const QString &text) { rt::MessageBox(kNotice, text, rt::Icon::Exclamation); }
+
+bool isAsciiDigits(QStringView s) {
+    for (QChar c : s)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+// The line of a member where its record n (from 1) starts, as the reader
+// counts them; 0 when there is no such record.
+long recordLine(QByteArrayView bytes, const QString &member, long n) {
+    rt::TabTextParser p;
+    if (!p.open(bytes, member))
+        return 0;
+    std::vector<QStringView> fields;
+    for (long k = 1; p.next(fields); ++k)
+        if (k == n)
+            return p.lineNumber();
+    return 0;
+}
+
+} // namespace
+
+const std::vector<ImportMemberSpec> &reportImportMembers() {
+    static const std::vector<ImportMemberSpec> members = [] {
+        std::vector<ImportMemberSpec> m = {
+            {MemberRole::Main, "d_i_vemb", 0, MemberNeed::Rows, true, "数据导入失败：成果表为空"},
+            {MemberRole::Units, "d_i_cgwcdw", 0, MemberNeed::RowsOrEmpty, true, "数据导入失败!"},
+            {MemberRole::Completers, "d_i_cgwcr", 0, MemberNeed::Rows, true, "数据导入失败：成果完成人表为空"},
+            {MemberRole::Committee, "d_i_jdwyhmd", 0, MemberNeed::RowsOrEmpty, true, "数据导入失败!"},
+            {MemberRole::Patents, "d_i_zlqk", 0, MemberNeed::Optional, true, "数据导入失败!"},
+            // The institutions fill the register's 26 columns; the two
+            // working columns behind them belong to the save.
+            {MemberRole::Institutions, "d_unit_ready", 26, MemberNeed::Optional, false, nullptr},
+            {MemberRole::Experts, "d_unitexpert_all", 0, MemberNeed::Optional, false, nullptr},
+        };
+        // Which members a package must hold, and with rows, is the report
+        // package's own rule.
+        for (ImportMemberSpec &s : m) {
+            const ReportMemberDef &d = reportMember(reportMemberOf(s.role));
+            s.need = d.requiresRows ? MemberNeed::Rows : d.required ? MemberNeed::RowsOrEmpty : MemberNeed::Optional;
+        }
+        return m;
+    }();
+    return members;
+}
+
+QString judgeLoad(const std::vector<ImportMemberSpec> &members, const std::array<MemberCount, kMemberRoles> &counts) {
+    // The main member is judged first, then the completers, then the rest.
+    std::vector<const ImportMemberSpec *> order;
+    for (MemberRole first : {MemberRole::Main, MemberRole::Completers})
+        for (const ImportMemberSpec &m : members)
+            if (m.role == first)
+                order.push_back(&m);
+    for (const ImportMemberSpec &m : members)
+        if (m.role != MemberRole::Main && m.role != MemberRole::Completers)
+            order.push_back(&m);
+    for (const ImportMemberSpec *m : order) {
+        const MemberCount &c = counts[static_cast<size_t>(m->role)];
+        bool good = true;
+        switch (m->need) {
+        case MemberNeed::Rows:
+            good = c.present && c.rows > 0;
+            break;
+        case MemberNeed::RowsOrEmpty:
+            good = c.present;
+            break;
+        case MemberNeed::Optional:
+            break;
+        }
+        if (!good)
+            return QString::fromUtf8(m->failure);
+    }
+    return QString();
+}
+
+ImportEngine::ImportEngine(std::vector<ImportMemberSpec> members) : m_members(std::move(members)) {}
+
+QString ImportEngine::memberName(MemberRole role) const { return importMemberName(role, m_name); }
+
+void ImportEngine::forgetPackage() {
+    m_package.reset();
+    m_flag.clear();
+}
+
+ImportEngine::Choice ImportEngine::choose(const QString &pathName, const QString &fileName,
+                                          const std::optional<QString> &userType, const rt::UnpackOptions &options) {
+    const QString path = pathName.trimmed();
+    if (path.isEmpty())
+        return Choice::Cancelled;
+    // A new choice: whatever an earlier one read is gone from here on.
+    forgetPackage();
+    m_reason.clear();
+    m_path = path;
+    m_folder = QFileInfo(path).absolutePath() + u'/';
+    const QString file = fileName.trimmed().isEmpty() ? QFileInfo(path).fileName() : fileName.trimmed();
+    const PackageName name = classifyPackageName(file);
+    if (userType && *userType == u"2" && name.kind != PackageName::Kind::Fixed)
+        return Choice::CompletingUnitOnly;
+    if (name.kind == PackageName::Kind::Other)
+        return Choice::WrongName;
+    m_dwsx = name.mode();
+    if (name.kind == PackageName::Kind::Coded)
+        m_importjgdm = name.code;
+    m_name = name;
+
+    std::vector<rt::ExpectedMember> expected;
+    for (const ImportMemberSpec &m : m_members)
+        expected.push_back({importMemberName(m.role, name), true});
+    rt::ArchiveError err;
+    std::optional<rt::UnpackedArchive> package = rt::unpackArchive(path, expected, &err, options);
+    if (!package) {
+        m_reason = err.message;
+        return Choice::NotUnpacked;
+    }
+    // The members lie at the top of the package; one in a folder is not
+    // what the export wrote.
+    for (const rt::UnpackedMember &m : package->members) {
+        if (m.present && (m.storedName.contains(u'/') || m.storedName.contains(u'\\'))) {
+            m_reason = QStringLiteral("上报包中的文件“%1”在子目录中，不是本系统导出的上报包").arg(m.storedName);
+            return Choice::NotUnpacked;
+        }
+    }
+    m_package = std::move(package);
+    m_flag = QStringLiteral("S");
+    return Choice::Unpacked;
+}
+
+QString ImportEngine::choiceNotice(Choice c) const {
+    switch (c) {
+    case Choice::Cancelled:
+    case Choice::Unpacked:
+        return QString();
+    case Choice::CompletingUnitOnly:
+        return QStringLiteral("成果完成单位只能导入名称为'cgsbqy.zip 或 cgsbqy.arj'的上报包！");
+    case Choice::WrongName:
+        return QStringLiteral("所选文件非上报文件，请重新选择！");
+    case Choice::NotUnpacked:
+        return m_reason.isEmpty() ? QStringLiteral("文件未被成功解包！")
+                                  : QStringLiteral("文件未被成功解包！\n") + m_reason;
+    }
+    return QString();
+}
+
+QString ImportEngine::st_wcdw() const {
+    return m_target && m_dwsx != u"cgjg" ? m_target->code : QString();
+}
+QString ImportEngine::st_jgdm() const {
+    return m_target && m_dwsx == u"cgjg" ? m_target->code : QString();
+}
+QString ImportEngine::st_jgmc() const {
+    return m_target && m_dwsx == u"cgjg" ? m_target->name : QString();
+}
+
+struct ImportEngine::Read {
+    std::array<MemberCount, kMemberRoles> counts{};
+};
+
+bool ImportEngine::readMembers(const EditArea &area, Read &read, QString *why) {
+    for (const ImportMemberSpec &m : m_members) {
+        const rt::UnpackedMember *member = m_package->member(importMemberName(m.role, m_name));
+        MemberCount &c = read.counts[static_cast<size_t>(m.role)];
+        if (!member || !member->present)
+            continue;
+        c.present = true;
+        rt::DataStore &store = area[m.role];
+        const long n = store.ImportString(member->bytes, member->storedName, 1, m.columns);
+        if (n > 0) {
+            c.rows = n;
+        } else if (n == rt::ImportEmptyFile || n == rt::ImportNoRows) {
+            c.rows = 0;
+        } else {
+            *why = store.lastImportError().message();
+            return false;
+        }
+        if (m.role == MemberRole::Main && !checkMainKeys(store, why))
+            return false;
+    }
+    return true;
+}
+
+bool ImportEngine::checkMainKeys(const rt::DataStore &main, QString *why) const {
+    const int c4 = main.ColumnNumber(QStringLiteral("item_4"));
+    const int cd = main.ColumnNumber(QStringLiteral("item_dqdm"));
+    const rt::UnpackedMember *member = m_package->member(importMemberName(MemberRole::Main, m_name));
+    auto refuse = [&](long row, int col, const QString &reason) {
+        rt::TabTextError e;
+        e.member = member->storedName;
+        e.line = recordLine(member->bytes, member->storedName, row);
+        e.column = col;
+        e.columnName = main.ColumnName(col);
+        e.reason = reason;
+        *why = e.message();
+        return false;
+    };
+    QHash<EditKey, long> seen;
+    seen.reserve(main.RowCount());
+    for (long row = 1; row <= main.RowCount(); ++row) {
+        const QString item4 = main.GetItemString(row, c4);
+        if (item4.size() != 10 || !isAsciiDigits(item4))
+            return refuse(row, c4,
+                          QStringLiteral("成果登记号“%1”不是十位数字（四位年份和六位序号）").arg(item4));
+        const EditKey key{item4, main.GetItemString(row, cd)};
+        const auto it = seen.constFind(key);
+        if (it != seen.constEnd())
+            return refuse(row, c4,
+                          QStringLiteral("成果登记号“%1”与单位代码“%2”已在第%3行出现")
+                              .arg(key.item4, key.dqdm)
+                              .arg(recordLine(member->bytes, member->storedName, *it)));
+        seen.insert(key, row);
+    }
+    return true;
+}
+
+QString ImportEngine::countsText(const rt::DataStore &main) {
+    long applied = 0, basic = 0, soft = 0;
+    const int cg = main.ColumnNumber(QStringLiteral("item_cglb"));
+    for (long row = 1; row <= main.RowCount(); ++row) {
+        const QString c = main.GetItemString(row, cg);
+        if (c == u"1")
+            ++applied;
+        else if (c == u"3")
+            ++basic;
+        else if (c == u"2")
+            ++soft;
+    }
+    return QStringLiteral("总共导入：%1   其中：应用成果：%2基础理论：%3软科学：%4")
+        .arg(main.RowCount())
+        .arg(applied)
+        .arg(basic)
+        .arg(soft);
+}
+
+ImportEngine::LoadOutcome ImportEngine::load(const EditArea &area, rt::Transaction &tr,
+                                             const std::optional<QString> &userType, const LoadHooks &hooks) {
+    LoadOutcome out;
+    // The target is chosen afresh for every load.
+    m_target.reset();
+    if (userType && *userType == u"1") {
+        if (hooks.chooseTarget)
+            m_target = hooks.chooseTarget();
+        // Without a target every achievement would be stored under the
+        // unit code "".
+        if (!m_target || m_target->code.trimmed().isEmpty()) {
+            m_target.reset();
+            rt::MessageBox(kSystemNotice, QStringLiteral("必须选择成果归属单位"));
+            return out;
+        }
+    }
+    if (m_dwsx == u"cgjg") {
+        if (m_target && !m_target->code.isEmpty() && m_importjgdm != m_target->code) {
+            const QString q = QStringLiteral("是否将代码为") + m_importjgdm + QStringLiteral("机构的成果归并到") +
+                              m_target->name + QStringLiteral("(代码为：") + m_target->code + u')';
+            if (rt::MessageBox(kSystemNotice, q, rt::Icon::Exclamation, rt::Buttons::OKCancel, 2) != 1)
+                return out;
+        } else if (!m_target || m_target->code.isEmpty()) {
+            rt::MessageBox(kSystemNotice, QStringLiteral("必须选择成果归属单位"));
+            return out;
+        }
+    }
+    if (m_path.trimmed().isEmpty()) {
+        notice(QStringLiteral("请先选择导入文件"));
+        return out;
+    }
+    if (m_flag != u"S" || !m_package) {
+        notice(QStringLiteral("文件未被成功解包，不能进行导入操作"));
+        return out;
+    }
+
+    if (hooks.readingStarts)
+        hooks.readingStarts();
+    out.result = Load::Failed;
+    area.reset();
+    Read read;
+    QString why;
+    if (!readMembers(area, read, &why)) {
+        area.reset();
+        notice(QStringLiteral("数据导入失败!\n") + why);
+        return out;
+    }
+    zlqk_exist = read.counts[static_cast<size_t>(MemberRole::Patents)].present;
+
+    // The staging table holds the institutions of the package being saved.
+    if (!tr.exec(QStringLiteral("delete from unit_ready"))) {
+        area.reset();
+        notice(QStringLiteral("数据导入失败!\n") + tr.SQLErrText);
+        return out;
+    }
+    const QString judgement = judgeLoad(m_members, read.counts);
+    if (!judgement.isEmpty()) {
+        area.reset();
+        QString detail;
+        for (const ImportMemberSpec &m : m_members) {
+            const MemberCount &c = read.counts[static_cast<size_t>(m.role)];
+            if (!c.present && m.need != MemberNeed::Optional)
+                detail += QStringLiteral("\n上报包中没有文件%1").arg(importMemberName(m.role, m_name));
+        }
+        notice(judgement + detail);
+        return out;
+    }
+
+    rt::DataStore &main = area.main();
+    const int cr = main.ColumnNumber(QStringLiteral("item_sjdr"));
+    const int cc = main.ColumnNumber(QStringLiteral("item_sjdc"));
+    for (long row = 1; row <= main.RowCount(); ++row) {
+        main.SetItem(row, cc, QStringLiteral("0"));
+        main.SetItem(row, cr, QStringLiteral("0"));
+    }
+    main.SetSort({{QStringLiteral("item_dqdm"), true}, {QStringLiteral("item_4"), false}});
+    main.Sort();
+    rt::DataStore &units = area[MemberRole::Institutions];
+    const int cbz = units.ColumnNumber(QStringLiteral("bz"));
+    if (cbz > 0)
+        for (long row = 1; row <= units.RowCount(); ++row)
+            units.SetItem(row, cbz, QStringLiteral(""));
+    for (size_t i = 0; i < kChildRoles.size(); ++i)
+        out.orphans[i] = countOrphans(main, area[kChildRoles[i]]);
+    out.counts = countsText(main);
+    out.result = Load::Loaded;
+
+    QString text = QStringLiteral("数据导入成功!请排重后，再进行存储!!!");
+    if (out.orphanTotal() > 0) {
+        static const char *what[] = {"成果完成单位", "成果完成人", "鉴定委员会人员", "专利"};
+        QStringList parts;
+        for (size_t i = 0; i < kChildRoles.size(); ++i)
+            if (out.orphans[i] > 0)
+                parts << QStringLiteral("%1%2条").arg(QString::fromUtf8(what[i])).arg(out.orphans[i]);
+        text += QStringLiteral("\n另有%1条附表记录找不到对应的成果（%2），存储时不会保存。")
+                    .arg(out.orphanTotal())
+                    .arg(parts.join(QStringLiteral("，")));
+    }
+    // The members read are done with; the package itself stays where it is.
+    forgetPackage();
+    notice(text);
+    return out;
+}
+
+} // namespace vemb
+
+namespace vemb {
+
+static_assert(static_cast<int>(MemberRole::Units) == static_cast<int>(ReportMember::CompletingUnits) &&
+              static_cast<int>(MemberRole::Patents) == static_cast<int>(ReportMember::Patents) &&
+              static_cast<int>(MemberRole::Experts) == static_cast<int>(ReportMember::Experts) &&
+              kMemberRoles == kReportMemberCount);
+
+ReportMember reportMemberOf(MemberRole role) { return static_cast<ReportMember>(static_cast<int>(role)); }
+
+QString importMemberName(MemberRole role, const PackageName &package) {
+    const ReportPackageNames names = package.kind == PackageName::Kind::Coded
+                                         ? reportPackageNames(QStringLiteral("1"), package.code)
+                                         : reportPackageNames(QStringLiteral("2"), QString());
+    return names.member(reportMemberOf(role));
+}
+
+} // namespace vemb

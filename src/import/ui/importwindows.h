@@ -1,0 +1,6 @@
+#pragma once
+
+namespace vemb {
+// Registers w_sjdr_copy.
+void registerImportWindows();
+} // namespace vemb

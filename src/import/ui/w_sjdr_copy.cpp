@@ -1,0 +1,289 @@
+#include "import/ui/w_sjdr_copy.h"
+
+#include "app/help.h"
+#include "datawindows/definitions.h"
+#include "import/ui/w_jgxz.h"
+#include "runtime/appcontext.h"
+#include "runtime/pointer.h"
+#include "runtime/transaction.h"
+#include "runtime/ui/controls.h"
+#include "runtime/ui/datawindow.h"
+#include "runtime/ui/filedialog.h"
+#include "runtime/ui/layoutunits.h"
+#include "runtime/messagebox.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+using vemb::ImportEngine;
+using vemb::MemberRole;
+
+namespace {
+
+rt::DataWindow *dataWindow(QWidget *parent, const char *name, const char *definition) {
+    auto *dw = new rt::DataWindow(parent);
+    dw->setObjectName(QString::fromLatin1(name));
+    if (definition)
+        dw->SetDataObject(dw::definitionRef(QString::fromLatin1(definition)));
+    dw->hide();
+    return dw;
+}
+
+QRadioButton *radio(QWidget *parent, const char *name, const QString &text, int x, int y, int w, int h) {
+    auto *rb = new QRadioButton(text, parent);
+    rb->setObjectName(QString::fromLatin1(name));
+    rb->setGeometry(rt::unitsRect(x, y, w, h));
+    rb->setStyleSheet(QStringLiteral("QRadioButton { color: red; font-weight: bold; }"));
+    rb->hide();
+    return rb;
+}
+
+QGroupBox *group(QWidget *parent, const char *name, const QString &title, int x, int y, int w, int h) {
+    QGroupBox *g = rt::ui::frame(parent, QString::fromLatin1(name), x, y, w, h);
+    g->setTitle(title);
+    return g;
+}
+
+QLabel *hiddenText(QWidget *parent, const char *name, const QString &text, int x, int y, int w, int h,
+                   const char *colour = nullptr) {
+    QLabel *l = rt::ui::label(parent, QString::fromLatin1(name), text, x, y, w, h, {.colour = colour});
+    l->hide();
+    return l;
+}
+
+} // namespace
+
+w_sjdr_copy::w_sjdr_copy(QWidget *parent, rt::WindowParm parm) : rt::ResponseWindow(parent, std::move(parm)) {
+    setObjectName(QStringLiteral("w_sjdr_copy"));
+    setWindowTitle(QStringLiteral("数据导入"));
+    // A response window without title bar, of fixed size.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setFixedSize(rt::unitsSize(3730, 2464));
+    rt::ui::background(this, QColor(192, 192, 192));
+
+    // Frames first, so that the controls they frame lie above them.
+    gb_1 = group(this, "gb_1", QStringLiteral("请选择上报成果的单位属性"), 101, 196, 1330, 152);
+    gb_1->hide();
+    gb_2 = group(this, "gb_2", QString(), 105, 160, 1253, 180);
+    gb_3 = group(this, "gb_3", QString(), 1495, 172, 2007, 164);
+    gb_4 = group(this, "gb_4", QStringLiteral("当前搜索项"), 110, 364, 1842, 168);
+    gb_4->setStyleSheet(QStringLiteral("QGroupBox { color: red; font-weight: bold; }"));
+    gb_5 = group(this, "gb_5", QStringLiteral("请键入搜索内容"), 2839, 368, 704, 160);
+    gb_5->hide();
+
+    cb_upyear = rt::ui::button(this, QStringLiteral("cb_upyear"), QStringLiteral("更改年份"), 3291, 416, 256, 96);
+    cb_upyear->setEnabled(false);
+    st_jgmc = hiddenText(this, "st_jgmc", QStringLiteral("none"), 2560, 96, 402, 48);
+    dw_unitexpert = dataWindow(this, "dw_unitexpert", "d_unitexpert_all");
+    dw_unit = dataWindow(this, "dw_unit", "d_unit_ready");
+    sle_4 = rt::ui::edit(this, QStringLiteral("sle_4"), 105, 2316, 1216, 92, {.colour = "red"});
+    sle_4->setReadOnly(true);
+    dw_cgmpc3 = dataWindow(this, "dw_cgmpc3", nullptr);
+    cb_tmfg = rt::ui::button(this, QStringLiteral("cb_tmfg"), QStringLiteral("同名覆盖"), 2651, 220, 274, 96);
+    cb_tmfg->setEnabled(false);
+    dw_5 = dataWindow(this, "dw_5", "d_i_zlqk");
+    dw_cgmpc1 = dataWindow(this, "dw_cgmpc1", nullptr);
+    cb_pcsc = rt::ui::button(this, QStringLiteral("cb_pcsc"), QStringLiteral("排重且删除"), 878, 40, 329, 108);
+    cb_pcsc->hide();
+    st_del2 = hiddenText(this, "st_del2", QString(), 3328, 68, 293, 76, "blue");
+    st_del1 = hiddenText(this, "st_del1", QStringLiteral("正在查找附表中相应的成果值并将其删除...... "), 2181, 68,
+                         1125, 76, "blue");
+    st_3 = hiddenText(this, "st_3", QString(), 2857, 36, 247, 76, "blue");
+    dw_cgmpc = dataWindow(this, "dw_cgmpc", nullptr);
+    st_2 = rt::ui::label(this, QStringLiteral("st_2"), QStringLiteral("搜索内容:"), 951, 432, 265, 76,
+                         {.family = QStringLiteral("Arial"), .bold = true, .colour = "red"});
+    sle_3 = rt::ui::edit(this, QStringLiteral("sle_3"), 2409, 84, 1166, 80, {.colour = "blue"});
+    sle_3->setFrame(false);
+    sle_3->setReadOnly(true);
+    sle_3->hide();
+    st_ss = hiddenText(this, "st_ss", QStringLiteral("正在搜索，请稍候......"), 2235, 96, 859, 76, "blue");
+    st_cc = hiddenText(this, "st_cc", QStringLiteral("正在查重，请稍候......"), 2245, 52, 594, 56, "blue");
+    cb_3 = rt::ui::button(this, QStringLiteral("cb_3"), QStringLiteral("搜索"), 1765, 408, 160, 104);
+    sle_ss = rt::ui::edit(this, QStringLiteral("sle_ss"), 1253, 420, 466, 92,
+                          {.family = QStringLiteral("Arial"), .colour = "blue"});
+    st_itemdqdm = hiddenText(this, "st_itemdqdm", QStringLiteral("none"), 2272, 76, 247, 76);
+    st_item4 = hiddenText(this, "st_item4", QStringLiteral("none"), 2272, 56, 247, 76);
+    dw_sort = dataWindow(this, "dw_sort", "d_vemb_sort1");
+    rb_xs = radio(this, "rb_xs", QStringLiteral("包含"), 1225, 432, 247, 76);
+    rb_xd = radio(this, "rb_xd", QStringLiteral("相等"), 955, 432, 219, 76);
+    rb_xd->setChecked(true);
+    ddlb_pccol = rt::ui::dropDownList(this, QStringLiteral("ddlb_pccol"), 146, 424, 773, 92,
+                                      {.family = QStringLiteral("Arial")});
+    ddlb_pccol->setEditable(true);
+    rb_1 = radio(this, "rb_1", QStringLiteral("none"), 256, 168, 247, 76);
+    rb_1->setChecked(true);
+    rb_dw = radio(this, "rb_dw", QStringLiteral("成果完成单位"), 247, 184, 571, 76);
+    st_wcdw = hiddenText(this, "st_wcdw", QString(), 2126, 108, 247, 68);
+    st_1 = rt::ui::label(this, QStringLiteral("st_1"), QStringLiteral("数据导入"), 1499, 16, 590, 160,
+                         {.points = 22, .bold = true, .colour = "darkblue"});
+    st_1->setFrameShape(QFrame::Box);
+    st_1->setAlignment(Qt::AlignCenter);
+    cb_help = rt::ui::button(this, QStringLiteral("cb_help"), QStringLiteral("帮助"), 3241, 220, 247, 96);
+    sle_1 = rt::ui::pathText(this, QStringLiteral("sle_1"), 690, 220, 599, 92);
+    sle_2 = rt::ui::edit(this, QStringLiteral("sle_2"), 1321, 2316, 2258, 92, {.colour = "red"});
+    sle_2->setReadOnly(true);
+    st_save = hiddenText(this, "st_save", QStringLiteral("正在进行数据存储，请稍候......"), 2409, 24, 873, 88, "red");
+    st_sfcf = hiddenText(this, "st_sfcf", QStringLiteral("none"), 1851, 280, 247, 76);
+    st_dr = hiddenText(this, "st_dr", QStringLiteral("正在导入，请稍候......"), 2464, 32, 768, 76, "red");
+    dw_4 = dataWindow(this, "dw_4", "d_i_jdwyhmd");
+    dw_3 = dataWindow(this, "dw_3", "d_i_cgwcr");
+    dw_2 = dataWindow(this, "dw_2", "d_i_cgwcdw");
+    st_currpath = hiddenText(this, "st_currpath", QString(), 1445, 412, 247, 76);
+    st_drwjjb = hiddenText(this, "st_drwjjb", QString(), 1490, 312, 247, 76);
+    cb_dr = rt::ui::button(this, QStringLiteral("cb_dr"), QStringLiteral("导入"), 1527, 220, 247, 96);
+    cb_dr->setEnabled(false);
+    cb_2 = rt::ui::button(this, QStringLiteral("cb_2"), QStringLiteral("退出"), 2962, 220, 247, 96);
+    cb_save = rt::ui::button(this, QStringLiteral("cb_save"), QStringLiteral("存储"), 2313, 220, 247, 96);
+    cb_save->setEnabled(false);
+    cb_del = rt::ui::button(this, QStringLiteral("cb_del"), QStringLiteral("删除"), 2048, 220, 247, 96);
+    cb_del->setEnabled(false);
+    cb_pc = rt::ui::button(this, QStringLiteral("cb_pc"), QStringLiteral("排重"), 1787, 220, 247, 96);
+    cb_pc->setEnabled(false);
+    dw_1 = dataWindow(this, "dw_1", "d_i_vemb");
+    dw_1->setGeometry(rt::unitsRect(73, 544, 3657 - 73, 1760));
+    dw_1->show();
+    cb_1 = rt::ui::button(this, QStringLiteral("cb_1"), QStringLiteral("请选择要导入文件"), 146, 212, 494, 104);
+    st_jgdm = hiddenText(this, "st_jgdm", QString(), 1403, 176, 247, 68);
+    rb_jg = radio(this, "rb_jg", QStringLiteral("成果管理机构"), 841, 240, 571, 80);
+    // Two sets of options: the match kind, and the hidden unit kinds.
+    auto *kinds = new QButtonGroup(this);
+    kinds->addButton(rb_xs);
+    kinds->addButton(rb_xd);
+    auto *units = new QButtonGroup(this);
+    for (QRadioButton *rb : {rb_1, rb_dw, rb_jg})
+        units->addButton(rb);
+    rb_xd->setChecked(true);
+    rb_1->setChecked(true);
+    for (QLabel *l : {st_jgdm, st_wcdw}) {
+        QFont f(QStringLiteral("Arial"), 12);
+        l->setFont(f);
+    }
+
+    setTabOrder(cb_dr, cb_save);
+    setTabOrder(cb_save, cb_del);
+    setTabOrder(cb_del, cb_2);
+    setTabOrder(cb_2, cb_pc);
+    setTabOrder(cb_pc, cb_1);
+    setTabOrder(cb_1, sle_ss);
+    setTabOrder(sle_ss, cb_3);
+    setTabOrder(cb_3, cb_upyear);
+    setTabOrder(cb_upyear, ddlb_pccol);
+    setTabOrder(ddlb_pccol, sle_2);
+    setTabOrder(sle_2, sle_4);
+    setTabOrder(sle_4, dw_1);
+    setTabOrder(dw_1, cb_help);
+    setTabOrder(cb_help, cb_tmfg);
+
+    chooseTarget = [this]() { return w_jgxz::choose(m_engine.dwsx(), m_engine.importjgdm(), this); };
+
+    connect(cb_1, &QPushButton::clicked, this, &w_sjdr_copy::choosePackage);
+    connect(cb_dr, &QPushButton::clicked, this, &w_sjdr_copy::loadPackage);
+    connect(cb_2, &QPushButton::clicked, this, &w_sjdr_copy::exit);
+    connect(cb_help, &QPushButton::clicked, this, &w_sjdr_copy::help);
+    connect(dw_1, &rt::DataWindow::clicked, this, [this](long row, int) { showCurrentRecord(row); });
+    connect(dw_1, &rt::DataWindow::itemFocusChanged, this, [this](long row, int) { showCurrentRecord(row); });
+}
+
+w_sjdr_copy::~w_sjdr_copy() = default;
+
+vemb::EditArea w_sjdr_copy::editArea() const {
+    return vemb::EditArea{{dw_1, dw_2, dw_3, dw_4, dw_5, dw_unit, dw_unitexpert}};
+}
+
+void w_sjdr_copy::onOpen() {
+    // The search columns: tag, 56 blanks, "/" and the name of each column
+    // of d_vemb_sort1, in column order.
+    const int n = dw_sort->ColumnCount();
+    for (int c = n; c >= 1; --c)
+        ddlb_pccol->insertItem(0, dw_sort->Describe(QStringLiteral("#%1.tag").arg(c)) + QString(56, u' ') + u'/' +
+                                      dw_sort->ColumnName(c));
+    ddlb_pccol->setCurrentIndex(-1);
+    ddlb_pccol->setEditText(QStringLiteral("成果名称") + QString(40, u' ') + QStringLiteral("/item_3"));
+    if (QLineEdit *e = ddlb_pccol->lineEdit())
+        e->setCursorPosition(0);
+    if (rb_xd->isChecked())
+        is_pc_kind = QStringLiteral("xd");
+}
+
+void w_sjdr_copy::syncState() {
+    sle_1->setText(m_engine.path());
+    st_currpath->setText(m_engine.folder());
+    st_drwjjb->setText(m_engine.flag());
+    st_wcdw->setText(m_engine.st_wcdw());
+    st_jgdm->setText(m_engine.st_jgdm());
+    st_jgmc->setText(m_engine.target() && m_engine.dwsx() == u"cgjg" ? m_engine.st_jgmc() : QStringLiteral("none"));
+}
+
+void w_sjdr_copy::choosePackage() {
+    QString path, name;
+    rt::GetFileOpenName(QStringLiteral("导入文件选择:"), path, name, QStringLiteral("ARJ"),
+                        QStringLiteral("files(*.ZIP),*.ZIP,files(*.ARJ),*.ARJ"), this);
+    ImportEngine::Choice c;
+    {
+        rt::HourglassGuard hourglass;
+        c = m_engine.choose(path, name, gs_usertype);
+    }
+    syncState();
+    if (c == ImportEngine::Choice::Cancelled)
+        return;
+    if (c == ImportEngine::Choice::Unpacked) {
+        cb_dr->setEnabled(true);
+        return;
+    }
+    // The earlier package is gone: nothing is there to load.
+    cb_dr->setEnabled(false);
+    rt::MessageBox(QStringLiteral("提示信息"), m_engine.choiceNotice(c), rt::Icon::Exclamation);
+}
+
+void w_sjdr_copy::loadPackage() {
+    ImportEngine::LoadHooks hooks;
+    hooks.chooseTarget = chooseTarget;
+    std::optional<rt::HourglassGuard> hourglass;
+    hooks.readingStarts = [&]() {
+        cb_1->setEnabled(false);
+        st_dr->show();
+        rt::ui::paintNow(this);
+        hourglass.emplace();
+    };
+    const ImportEngine::LoadOutcome out = m_engine.load(editArea(), sqlca, gs_usertype, hooks);
+    hourglass.reset();
+    st_dr->hide();
+    syncState();
+    switch (out.result) {
+    case ImportEngine::Load::Stopped:
+        return;
+    case ImportEngine::Load::Failed:
+        cb_1->setEnabled(true);
+        return;
+    case ImportEngine::Load::Loaded:
+        break;
+    }
+    cb_dr->setEnabled(false);
+    for (QPushButton *b : {cb_del, cb_pc, cb_tmfg, cb_upyear})
+        b->setEnabled(true);
+    sle_2->setText(out.counts);
+    dw_1->setFocus();
+    if (dw_1->RowCount() > 0) {
+        dw_1->ScrollToRow(1);
+        dw_1->SetColumn(QStringLiteral("item_3"));
+        showCurrentRecord(1);
+    }
+}
+
+void w_sjdr_copy::showCurrentRecord(long row) {
+    if (row > 0)
+        dw_1->ScrollToRow(row);
+    sle_4->setText(QStringLiteral("当前记录: ") + QString::number(row));
+}
+
+void w_sjdr_copy::help() { vemb::showWindowHelp(QStringLiteral("w_sjdr_copy"), this); }
+
+void w_sjdr_copy::exit() {
+    rt::HourglassGuard hourglass;
+    closeWindow();
+}

@@ -1,0 +1,107 @@
+#pragma once
+// The achievement import window (数据导入): the user chooses a report
+// package, a management agency chooses the unit that receives it, and the
+// load fills the edit area (dw_1 with the achievements, the hidden child
+// lists, institutions and experts) and says how many arrived.  The work is
+// the import engine's; the window holds the controls and wires them.
+
+#include "import/importengine.h"
+#include "runtime/ui/responsewindow.h"
+
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace rt {
+class DataWindow;
+}
+
+class w_sjdr_copy : public rt::ResponseWindow {
+    Q_OBJECT
+public:
+    explicit w_sjdr_copy(QWidget *parent = nullptr, rt::WindowParm parm = std::nullopt);
+    ~w_sjdr_copy() override;
+
+    void onOpen() override;
+    void choosePackage();   // cb_1
+    void loadPackage();     // cb_dr
+    void help();            // cb_help
+    void exit();            // cb_2
+    // The current-record field follows a click or a focus change in dw_1.
+    void showCurrentRecord(long row);
+
+    vemb::ImportEngine &engine() { return m_engine; }
+    vemb::EditArea editArea() const;
+    // The chooser the load opens; tests may replace it.
+    std::function<std::optional<vemb::ImportTarget>()> chooseTarget;
+
+    QString is_pc_kind;
+
+    QPushButton *cb_upyear;
+    QLabel *st_jgmc;
+    rt::DataWindow *dw_unitexpert;
+    rt::DataWindow *dw_unit;
+    QLineEdit *sle_4;
+    rt::DataWindow *dw_cgmpc3;
+    QPushButton *cb_tmfg;
+    rt::DataWindow *dw_5;
+    rt::DataWindow *dw_cgmpc1;
+    QPushButton *cb_pcsc;
+    QLabel *st_del2;
+    QLabel *st_del1;
+    QLabel *st_3;
+    rt::DataWindow *dw_cgmpc;
+    QLabel *st_2;
+    QLineEdit *sle_3;
+    QLabel *st_ss;
+    QLabel *st_cc;
+    QPushButton *cb_3;
+    QLineEdit *sle_ss;
+    QLabel *st_itemdqdm;
+    QLabel *st_item4;
+    rt::DataWindow *dw_sort;
+    QRadioButton *rb_xs;
+    QRadioButton *rb_xd;
+    QComboBox *ddlb_pccol;
+    QRadioButton *rb_1;
+    QRadioButton *rb_dw;
+    QLabel *st_wcdw;
+    QLabel *st_1;
+    QPushButton *cb_help;
+    QLineEdit *sle_1;
+    QLineEdit *sle_2;
+    QLabel *st_save;
+    QLabel *st_sfcf;
+    QLabel *st_dr;
+    rt::DataWindow *dw_4;
+    rt::DataWindow *dw_3;
+    rt::DataWindow *dw_2;
+    QLabel *st_currpath;
+    QLabel *st_drwjjb;
+    QPushButton *cb_dr;
+    QPushButton *cb_2;
+    QPushButton *cb_save;
+    QPushButton *cb_del;
+    QPushButton *cb_pc;
+    rt::DataWindow *dw_1;
+    QPushButton *cb_1;
+    QLabel *st_jgdm;
+    QRadioButton *rb_jg;
+    QGroupBox *gb_5;
+    QGroupBox *gb_4;
+    QGroupBox *gb_3;
+    QGroupBox *gb_2;
+    QGroupBox *gb_1;
+
+private:
+    // The hidden texts show what the engine holds.
+    void syncState();
+
+    vemb::ImportEngine m_engine;
+};

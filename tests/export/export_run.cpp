@@ -1,0 +1,178 @@
+// An agency's export from start to end under a real X server, for looking
+// at by eye (tools/export-run): the export window lists the unexported
+// achievements, the user ticks two of them in the list, chooses the
+// directory with the picker and exports; the notice, the list afterwards,
+// the ledger and the flags are shown, and every member of the package is
+// read back and written again byte for byte.  Pictures of every step go to
+// the output folder.  Not part of the test run.
+
+#include "app/ui/appwindows.h"
+#include "export/ui/w_sjdc.h"
+#include "export_support.h"
+#include "runtime/appcontext.h"
+#include "runtime/archive.h"
+#include "runtime/messagebox.h"
+#include "runtime/ui/datawindow.h"
+#include "runtime/ui/qtmessagebox.h"
+#include "shared/drivepicker.h"
+#include "shared/ui/drivepickercontrols.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlRecord>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+int g_failures = 0;
+
+void settle(int ms = 300) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
+}
+
+void check(bool ok, const QString &what) {
+    std::printf("%s %s\n", ok ? "ok  " : "FAIL", qPrintable(what));
+    if (!ok)
+        ++g_failures;
+}
+
+void shoot(QWidget *w, const QString &file) {
+    settle();
+    check(w->grab().save(file), QStringLiteral("picture ") + file);
+}
+
+QString dump(const QString &sql) {
+    QStringList rows;
+    sqlca.select(sql, {}, [&](const QSqlRecord &rec) {
+        QStringList f;
+        for (int i = 0; i < rec.count(); ++i)
+            f << rec.value(i).toString();
+        rows << f.join(u'|');
+        return true;
+    });
+    return rows.join(u'\n');
+}
+
+// Clicks the tick of a list row as the user does.
+void clickTick(rt::DataWindow *dw, int row) {
+    QTableView *grid = dw->grid();
+    const QModelIndex idx = dw->model()->index(row - 1, 0);
+    grid->scrollTo(idx);
+    const QRect r = grid->visualRect(idx);
+    // The box sits at the left of its cell.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 11, r.center().y()));
+    settle(100);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    rt::installQtRuntime();
+    vemb::registerAppWindows();   // the notice w_delay
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+
+    rt::setMessageBoxHandler([](const rt::MessageBoxCall &c) {
+        std::printf("     [%s] %s\n", qPrintable(c.title), qPrintable(c.text));
+        return 1;
+    });
+
+    etest::ExportDb db(sqlca, "sqlite");
+    check(db.db.ok(), QStringLiteral("installation"));
+    db.seed();
+    gs_usertype = QStringLiteral("1");
+
+    // The drive the picker offers: a folder of our own with "exchange" below it.
+    QTemporaryDir drive;
+    QDir(drive.path()).mkdir(QStringLiteral("exchange"));
+    vemb::setDriveSource([&] { return QList<vemb::Drive>{{drive.path(), QStringLiteral("U盘"), false, false}}; });
+    const QString target = QDir(drive.path()).filePath(QStringLiteral("exchange"));
+
+    w_sjdc w;
+    w.move(10, 10);
+    w.show();
+    settle();
+    shoot(&w, out + QStringLiteral("/1-opened.png"));
+    w.tab_1->setCurrentIndex(1);
+    shoot(&w, out + QStringLiteral("/1-ledger-page-frame.png"));
+    w.tab_1->setCurrentIndex(0);
+
+    w.rb_3->click();
+    shoot(&w, out + QStringLiteral("/2-all-unexported.png"));
+    check(w.dw_1->RowCount() == 3, QStringLiteral("three unexported achievements listed"));
+
+    w.rb_5->click();   // untick all, then tick two by hand
+    for (long r = 1; r <= w.dw_1->RowCount(); ++r)
+        if (w.dw_1->GetItemString(r, QStringLiteral("item_1")) != u"2")
+            clickTick(w.dw_1, static_cast<int>(r));
+    int ticked = 0;
+    for (long r = 1; r <= w.dw_1->RowCount(); ++r)
+        ticked += w.dw_1->GetItemString(r, QStringLiteral("item_sjdc")) == u"1";
+    check(ticked == 2, QStringLiteral("two ticked by clicking (%1)").arg(ticked));
+    shoot(&w, out + QStringLiteral("/3-ticked.png"));
+
+    w.cb_1->click();
+    settle();
+    shoot(&w, out + QStringLiteral("/4-drive-list.png"));
+    w.picker1->takeDrive(0);
+    w.cb_2->click();
+    settle();
+    shoot(&w, out + QStringLiteral("/5-directory-list.png"));
+    w.picker1->takeDirectory(0);
+    check(w.sle_1->text() == target, QStringLiteral("path ") + w.sle_1->text());
+
+    // The notice "打包完成!" is pictured and closed by its button.
+    QTimer::singleShot(800, [&] {
+        if (QWidget *notice = QApplication::activeModalWidget()) {
+            shoot(notice, out + QStringLiteral("/6-notice.png"));
+            if (auto *ok = notice->findChild<QPushButton *>())
+                ok->click();
+            else if (auto *d = qobject_cast<QDialog *>(notice))
+                d->accept();
+        }
+    });
+    w.cb_dc->click();
+    shoot(&w, out + QStringLiteral("/7-after-export.png"));
+    check(w.lastOutcome().kind == vemb::ExportOutcome::Kind::Done, QStringLiteral("export done ") + w.lastOutcome().message);
+
+    std::printf("ledger:\n%s\n", qPrintable(dump(QStringLiteral("select dcpc, nf, sj, item_4, item_dqdm, item_3, "
+                                                                "item_120 from dcqkk order by item_4"))));
+    std::printf("flags:\n%s\n", qPrintable(dump(QStringLiteral("select item_4, item_sjdc from vemb order by item_4"))));
+    check(db.count("select count(*) from dcqkk where dcpc = '1'") == 2, QStringLiteral("two ledger rows of batch 1"));
+    check(db.count("select count(*) from vemb where item_sjdc = '1'") == 2, QStringLiteral("two records marked exported"));
+
+    const QString zip = QDir(target).filePath(QStringLiteral("cgsb101.zip"));
+    const auto names = vemb::reportPackageNames(QStringLiteral("1"), QStringLiteral("101"));
+    rt::ArchiveError err;
+    auto un = rt::unpackArchive(zip, vemb::reportExpectedMembers(names), &err);
+    check(un.has_value(), QStringLiteral("package ") + zip + u' ' + err.message);
+    if (un)
+        for (const vemb::ReportMemberDef &d : vemb::reportMembers()) {
+            const QString name = names.member(d.member);
+            const QByteArray bytes = un->bytes(name);
+            auto rows = rt::readTabText(bytes, vemb::reportLayout(d.member), name);
+            const bool same = rows && rt::writeTabText(rows->rows, vemb::reportLayout(d.member)) == bytes;
+            check(same, QStringLiteral("%1: %2 rows, %3 bytes read back byte for byte")
+                            .arg(name)
+                            .arg(rows ? rows->rows.size() : 0)
+                            .arg(bytes.size()));
+        }
+    check(etest::dirEntries(target) == QStringList{QStringLiteral("cgsb101.zip")},
+          QStringLiteral("only the package in the folder: ") + etest::dirEntries(target).join(u' '));
+    std::printf("%s\n", g_failures ? "FAILED" : "all well");
+    return g_failures ? 1 : 0;
+}

@@ -1,0 +1,111 @@
+// An achievement import from start to end under a real X server, for
+// looking at by eye (tools/import-run): a management agency's fresh
+// installation (code ABC) stores achievements and exports them; a second
+// fresh installation (the agency ZZZ, with ABC among its subordinate units)
+// chooses the package, chooses the receiving unit in w_jgxz and loads it.
+// Pictures of every step go to the output folder; the notices are printed.
+// Not part of the test run.
+
+#include "import/ui/w_jgxz.h"
+#include "import/ui/w_sjdr_copy.h"
+#include "import_package.h"
+
+#include "runtime/appcontext.h"
+#include "runtime/messagebox.h"
+#include "runtime/ui/datawindow.h"
+#include "runtime/ui/filedialog.h"
+#include "runtime/ui/qtmessagebox.h"
+#include "support/fixtures.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+void settle(int ms = 300) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
+}
+
+int g_failures = 0;
+
+void check(bool ok, const char *what) {
+    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what);
+    if (!ok)
+        ++g_failures;
+}
+
+void shoot(QWidget *w, const QString &file) {
+    settle();
+    check(w->grab().save(file), qPrintable(QStringLiteral("picture ") + file));
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    rt::installQtRuntime();
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+    const QString exchange = QDir(out).filePath(QStringLiteral("exchange"));
+    QDir(exchange).removeRecursively();
+    QDir().mkpath(exchange);
+    rt::setMessageBoxHandler([](const rt::MessageBoxCall &c) {
+        std::printf("     [%s] %s\n", qPrintable(c.title), qPrintable(c.text));
+        return 1;
+    });
+
+    QString package;
+    {
+        rt::Transaction tr;
+        vtest::TempInstallation a(tr);
+        check(a.ok(), "installation A");
+        a.exec(QStringLiteral("delete from userid"));
+        a.exec(QStringLiteral("insert into userid (unit_code, unit_name, unit_level) values ('ABC', '某市科学技术局', '1')"));
+        itest::storeSampleAchievements(tr, QStringLiteral("ABC"), 14);
+        QString why;
+        package = itest::exportPackage(tr, exchange, &why);
+        check(!package.isEmpty(), qPrintable(QStringLiteral("package ") + package + why));
+    }
+
+    vtest::TempInstallation b;
+    check(b.ok(), "installation B");
+    b.exec(QStringLiteral("delete from userid"));
+    b.exec(QStringLiteral("insert into userid (unit_code, unit_name, unit_level) values ('ZZZ', '某省科学技术厅', '1')"));
+    b.exec(QStringLiteral("insert into userlist (unit_code, unit_name, unit_no) values ('ABC', '某市科学技术局', 1)"));
+    b.exec(QStringLiteral("insert into userlist (unit_code, unit_name, unit_no) values ('DEF', '某大学科技处', 2)"));
+    gs_usertype = QStringLiteral("1");
+    rt::setFileOpenHandler([&](const rt::FileOpenRequest &) -> std::optional<QString> { return package; });
+
+    w_sjdr_copy w;
+    w.show();
+    shoot(&w, out + QStringLiteral("/1-import-window.png"));
+    w.cb_1->click();
+    check(w.cb_dr->isEnabled(), "package chosen");
+    shoot(&w, out + QStringLiteral("/2-package-chosen.png"));
+    // The chooser: a picture of it, then "确定" on the preselected row.
+    QTimer::singleShot(500, [&]() {
+        auto *chooser = qobject_cast<w_jgxz *>(QApplication::activeModalWidget());
+        check(chooser != nullptr, "chooser opened");
+        if (!chooser)
+            return;
+        shoot(chooser, out + QStringLiteral("/3-chooser.png"));
+        chooser->cb_1->click();
+    });
+    w.cb_dr->click();
+    check(w.dw_1->RowCount() == 14, "fourteen achievements loaded");
+    std::printf("     sle_2: %s\n", qPrintable(w.sle_2->text()));
+    shoot(&w, out + QStringLiteral("/4-loaded.png"));
+    gs_usertype.reset();
+    std::printf("%s\n", g_failures ? "FAILED" : "done");
+    return g_failures ? 1 : 0;
+}

@@ -1,0 +1,189 @@
+// The import window and the target chooser on screen (offscreen), driven as
+// the user drives them.
+
+#include "import/ui/w_jgxz.h"
+#include "import/ui/w_sjdr_copy.h"
+
+#include "import_support.h"
+#include "runtime/appcontext.h"
+#include "runtime/transaction.h"
+#include "runtime/ui/datawindow.h"
+#include "runtime/ui/filedialog.h"
+#include "runtime/ui/windows.h"
+#include "support/fixtures.h"
+#include "support/scriptedboxes.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ImportWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(inst.ok());
+        ASSERT_TRUE(packages.isValid());
+        inst.exec(QStringLiteral("delete from userid"));
+        inst.exec(QStringLiteral("insert into userid (unit_code, unit_name, unit_level) values ('ZZZ', '本机构', '1')"));
+        inst.exec(QStringLiteral("insert into userlist (unit_code, unit_name, unit_no) values ('ABC', '下属甲', 1)"));
+        inst.exec(QStringLiteral("insert into userlist (unit_code, unit_name, unit_no) values ('DEF', '下属乙', 2)"));
+        gs_usertype = QStringLiteral("1");
+        previousFiles = rt::setFileOpenHandler([this](const rt::FileOpenRequest &r) -> std::optional<QString> {
+            requests.append(r);
+            return nextFile;
+        });
+    }
+    void TearDown() override {
+        rt::setFileOpenHandler(previousFiles);
+        gs_usertype.reset();
+    }
+    template <typename W, typename... A>
+    std::unique_ptr<W> open(A &&...args) {
+        auto w = std::make_unique<W>(std::forward<A>(args)...);
+        w->show();
+        QApplication::processEvents();
+        return w;
+    }
+    QString package(const QString &name, int n) {
+        const QString path = packages.filePath(name);
+        EXPECT_TRUE(itest::samplePackage(vemb::classifyPackageName(name), n, QStringLiteral("ABC")).write(path));
+        return path;
+    }
+
+    vtest::TempInstallation inst;
+    QTemporaryDir packages;
+    vtest::ScriptedBoxes boxes;
+    std::optional<QString> nextFile;
+    QList<rt::FileOpenRequest> requests;
+    rt::FileOpenHandler previousFiles;
+};
+
+TEST_F(ImportWindows, OpensWithTheSearchColumnsAndOnlyItsFirstButtonsUsable) {
+    auto w = open<w_sjdr_copy>();
+    ASSERT_EQ(w->ddlb_pccol->count(), 8);
+    EXPECT_EQ(w->ddlb_pccol->itemText(0), QStringLiteral("部门地方登记号") + QString(56, u' ') + QStringLiteral("/item_120"));
+    EXPECT_EQ(w->ddlb_pccol->itemText(7), QStringLiteral("推荐单位") + QString(56, u' ') + QStringLiteral("/item_128"));
+    EXPECT_EQ(w->ddlb_pccol->currentText(), QStringLiteral("成果名称") + QString(40, u' ') + QStringLiteral("/item_3"));
+    EXPECT_EQ(w->is_pc_kind, u"xd");
+    for (QPushButton *b : {w->cb_1, w->cb_3, w->cb_2, w->cb_help})
+        EXPECT_TRUE(b->isEnabled()) << qPrintable(b->objectName());
+    for (QPushButton *b : {w->cb_dr, w->cb_pc, w->cb_del, w->cb_save, w->cb_tmfg, w->cb_upyear})
+        EXPECT_FALSE(b->isEnabled()) << qPrintable(b->objectName());
+    for (QWidget *c : std::initializer_list<QWidget *>{w->cb_pcsc, w->rb_xs, w->rb_xd, w->rb_1, w->rb_dw, w->rb_jg,
+                                                       w->gb_1, w->gb_5, w->st_dr, w->dw_2, w->dw_unit})
+        EXPECT_FALSE(c->isVisible()) << qPrintable(c->objectName());
+    EXPECT_TRUE(w->dw_1->isVisible());
+    EXPECT_EQ(w->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).size(), 55);
+}
+
+TEST_F(ImportWindows, AnAgencyChoosesLoadsAndSeesTheCounts) {
+    auto w = open<w_sjdr_copy>();
+    std::optional<vemb::ImportTarget> target = vemb::ImportTarget{QStringLiteral("ABC"), QStringLiteral("下属甲")};
+    int chooserOpened = 0;
+    w->chooseTarget = [&]() {
+        ++chooserOpened;
+        return target;
+    };
+    nextFile = package(QStringLiteral("cgsbABC.zip"), 12);
+    w->cb_1->click();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].title, u"导入文件选择:");
+    EXPECT_EQ(boxes.count(), 0) << qPrintable(boxes.lastText());
+    EXPECT_EQ(w->sle_1->text(), *nextFile);
+    EXPECT_EQ(w->st_drwjjb->text(), u"S");
+    EXPECT_TRUE(w->cb_dr->isEnabled());
+
+    w->cb_dr->click();
+    EXPECT_EQ(chooserOpened, 1);
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("数据导入成功!请排重后，再进行存储!!!"));
+    EXPECT_EQ(w->dw_1->RowCount(), 12);
+    EXPECT_EQ(w->sle_2->text(), QStringLiteral("总共导入：12   其中：应用成果：4基础理论：4软科学：4"));
+    EXPECT_EQ(w->st_jgdm->text(), u"ABC");
+    EXPECT_EQ(w->st_jgmc->text(), u"下属甲");
+    EXPECT_FALSE(w->cb_dr->isEnabled());
+    EXPECT_FALSE(w->cb_1->isEnabled());
+    for (QPushButton *b : {w->cb_del, w->cb_pc, w->cb_tmfg, w->cb_upyear})
+        EXPECT_TRUE(b->isEnabled()) << qPrintable(b->objectName());
+    EXPECT_FALSE(w->cb_save->isEnabled());
+    EXPECT_FALSE(w->st_dr->isVisible());
+    EXPECT_EQ(w->dw_2->RowCount(), 24);
+    EXPECT_EQ(w->sle_4->text(), u"当前记录: 1");
+
+    w->showCurrentRecord(12);
+    EXPECT_EQ(w->dw_1->GetRow(), 12);
+    EXPECT_EQ(w->sle_4->text(), u"当前记录: 12");
+    w->showCurrentRecord(0);
+    EXPECT_EQ(w->sle_4->text(), u"当前记录: 0");
+    // Red until saved.
+    const rt::DwColumn *local = w->dw_1->definition()->column(u"item_120");
+    ASSERT_TRUE(local && local->color);
+    EXPECT_EQ(local->color(*w->dw_1, 1), 0xFF0000u);
+}
+
+TEST_F(ImportWindows, AFailedLoadGivesThePackageButtonBack) {
+    auto w = open<w_sjdr_copy>();
+    w->chooseTarget = []() { return vemb::ImportTarget{QStringLiteral("ZZZ"), QStringLiteral("本机构")}; };
+    itest::Package p = itest::samplePackage(vemb::classifyPackageName(QStringLiteral("cgsbqy.zip")), 2,
+                                            QStringLiteral("AAA"));
+    p.remove(QStringLiteral("cgwcr.TXT"));
+    nextFile = packages.filePath(QStringLiteral("cgsbqy.zip"));
+    ASSERT_TRUE(p.write(*nextFile));
+    w->cb_1->click();
+    w->cb_dr->click();
+    EXPECT_TRUE(boxes.lastText().startsWith(u"数据导入失败：成果完成人表为空")) << qPrintable(boxes.lastText());
+    EXPECT_TRUE(w->cb_1->isEnabled());
+    EXPECT_TRUE(w->cb_dr->isEnabled());
+    EXPECT_EQ(w->dw_1->RowCount(), 0);
+
+    // A wrong name: the notice, and nothing left to load.
+    nextFile = package(QStringLiteral("cgsbAB.zip"), 1);
+    w->cb_1->click();
+    EXPECT_EQ(boxes.lastText(), u"所选文件非上报文件，请重新选择！");
+    EXPECT_FALSE(w->cb_dr->isEnabled());
+    EXPECT_EQ(w->st_drwjjb->text(), u"");
+}
+
+TEST_F(ImportWindows, TheChooserPreselectsBySuggestedCodeAndGivesTheChosenUnit) {
+    {
+        auto w = open<w_jgxz>(QStringLiteral("wcdw"), QString());
+        ASSERT_EQ(w->dw_1->RowCount(), 3);
+        EXPECT_EQ(w->st_1->text(), u"请选择本次上报成果归并机构");
+        EXPECT_EQ(w->dw_1->GetItemString(1, QStringLiteral("unit_code")), u"ZZZ");
+        EXPECT_EQ(w->dw_1->GetRow(), 1);
+        EXPECT_TRUE(w->dw_1->IsSelected(1));
+        w->cb_1->click();
+        ASSERT_TRUE(w->chosen());
+        EXPECT_EQ(w->chosen()->code, u"ZZZ");
+        EXPECT_EQ(w->chosen()->name, u"本机构");
+    }
+    {
+        // The package's code in another letter case.
+        auto w = open<w_jgxz>(QStringLiteral("cgjg"), QStringLiteral("def"));
+        EXPECT_EQ(w->dw_1->GetRow(), 3);
+        EXPECT_TRUE(w->dw_1->IsSelected(3));
+        EXPECT_FALSE(w->dw_1->IsSelected(1));
+        w->cb_1->click();
+        ASSERT_TRUE(w->chosen());
+        EXPECT_EQ(w->chosen()->code, u"DEF");
+    }
+    {
+        auto w = open<w_jgxz>(QStringLiteral("cgjg"), QStringLiteral("ABC"));
+        w->cb_2->click();
+        EXPECT_FALSE(w->chosen());
+    }
+    {
+        // The close box is a cancel.
+        auto w = open<w_jgxz>(QStringLiteral("cgjg"), QStringLiteral("ABC"));
+        w->close();
+        EXPECT_FALSE(w->chosen());
+    }
+}
+
+} // namespace
