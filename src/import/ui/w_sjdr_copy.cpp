@@ -3,7 +3,7 @@
 #include "app/help.h"
 #include "datawindows/definitions.h"
 #include "import/ui/w_jgxz.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/pointer.h"
 #include "runtime/transaction.h"
 #include "runtime/ui/controls.h"
