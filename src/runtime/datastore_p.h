@@ -126,13 +126,37 @@ public:
     ~Arena() { clear(); }
     char *allocate(qsizetype bytes);
     void clear();
-    size_t bytes() const { return m_total; }
+    // Where the arena stands, and the return to it: what a refused bulk
+    // load allocated is given back.
+    struct Mark {
+        size_t chunks = 0;
+        char *at = nullptr;
+        qsizetype left = 0;
+    };
+    Mark mark() const { return Mark{m_chunks.size(), m_at, m_left}; }
+    void rollback(const Mark &m);
+
+    // Gives back what was allocated since it was made unless kept; must
+    // outlive every block allocated meanwhile that is dropped.
+    class Scope {
+    public:
+        explicit Scope(Arena *a) : m_arena(a), m_mark(a->mark()) {}
+        ~Scope() {
+            if (!m_keep)
+                m_arena->rollback(m_mark);
+        }
+        void keep() { m_keep = true; }
+
+    private:
+        Arena *m_arena;
+        Mark m_mark;
+        bool m_keep = false;
+    };
 
 private:
     std::vector<char *> m_chunks;
     char *m_at = nullptr;
     qsizetype m_left = 0;
-    size_t m_total = 0;
 };
 
 // Item flags of a row: one bit a column, shared by reference count (the
