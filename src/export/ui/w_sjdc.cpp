@@ -2,7 +2,7 @@
 
 #include "app/help.h"
 #include "export/exportlist.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/messagebox.h"
 #include "runtime/pointer.h"
 #include "runtime/transaction.h"
