@@ -233,6 +233,7 @@ void w_sjdc::buildPage2() {
     lb_pc->setStyleSheet(QStringLiteral("QListWidget { background: white; }"));
     lb_3 = rt::ui::listBox(p, QStringLiteral("lb_3"), 759, 660, 494, 360, songti(), false);
     rb_7 = radio(p, QStringLiteral("rb_7"), QStringLiteral("去掉所有选择"), 1545, 228, 466, 76, "blue");
+    rb_7->setStyleSheet(QStringLiteral("QRadioButton { color: blue; } QRadioButton:disabled { color: gray; }"));
     rb_7->setEnabled(false);
     rb_7->raise();
     for (QWidget *w : std::initializer_list<QWidget *>{lb_pc, lb_2_1, lb_1_1})
