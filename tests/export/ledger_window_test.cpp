@@ -247,4 +247,15 @@ TEST_P(LedgerPage, ReexportsTheTickedRows) {
               before);
 }
 
+TEST_P(LedgerPage, AFailedReadOfTheLedgerIsReported) {
+    db->exec("ALTER TABLE dcqkk RENAME TO dcqkk_gone");
+    w_sjdc &win = openLedger();
+    EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("不能调出"))) << qPrintable(boxes.lastText());
+    EXPECT_EQ(win.dw_2->RowCount(), 0);
+    EXPECT_FALSE(win.p_1->isEnabled());
+    EXPECT_FALSE(win.st_status_1->isVisible());
+    EXPECT_EQ(win.sle_5->text(), QStringLiteral("工作区已导出科技成果条数: 0"));
+    db->exec("ALTER TABLE dcqkk_gone RENAME TO dcqkk");
+}
+
 } // namespace
