@@ -104,16 +104,21 @@ std::vector<rt::DataWindowDef> importDefinitions() {
         const rt::DataWindowDef all = wholeTable(u"vemb");
         rt::DataWindowDef d;
         d.name = QStringLiteral("d_vemb_pc1");
+        // Shown first: the unit code, the number, the name, the first
+        // completing unit, the category and the local number.
+        const char *shown[] = {"item_dqdm", "item_4", "item_3", "item_9", "item_cglb", "item_120"};
+        for (const char *name : shown)
+            d.columns.push_back(all.columns[static_cast<size_t>(all.columnNumber(QString::fromLatin1(name)) - 1)]);
+        for (size_t i = 0; i < 129 && i < all.columns.size(); ++i)
+            if (!d.columnNumber(all.columns[i].name)) {
+                d.columns.push_back(all.columns[i]);
+                d.columns.back().visible = false;
+            }
         QStringList names;
-        for (size_t i = 0; i < 129 && i < all.columns.size(); ++i) {
-            rt::DwColumn c = all.columns[i];
-            c.visible = false;
+        for (rt::DwColumn &c : d.columns) {
             c.protect = true;
-            d.columns.push_back(std::move(c));
-            names << d.columns.back().name;
+            names << c.name;
         }
-        for (const char *name : {"item_dqdm", "item_4", "item_3", "item_9", "item_cglb", "item_120"})
-            column(d, name).visible = true;
         column(d, "item_dqdm").label = QStringLiteral("单位代码");
         column(d, "item_4").label = QStringLiteral("成果登记号");
         column(d, "item_3").label = QStringLiteral("成果名称");
