@@ -10,15 +10,19 @@
 #include "app/startup.h"
 #include "app/ui/appwindows.h"
 #include "app/ui/standins.h"
+#include "certificates/ui/certificatewindows.h"
 #include "codetables/ui/codetablewindows.h"
 #include "dbadmin/ui/dbadminwindows.h"
+#include "export/ui/exportwindows.h"
 #include "import/ui/importwindows.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/fileops.h"
 #include "runtime/instancelock.h"
 #include "runtime/messagebox.h"
 #include "runtime/transaction.h"
+#include "runtime/ui/picture.h"
 #include "runtime/ui/qtmessagebox.h"
+#include "runtime/ui/translations.h"
 #include "runtime/ui/windows.h"
 #include "units/ui/unitwindows.h"
 
@@ -72,11 +76,15 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(vemb::kAppName));
     rt::installQtRuntime();
+    rt::installQtTranslations();
     vemb::registerAppWindows();
     vemb::registerDbadminWindows();
     vemb::registerCodeTableWindows();
     vemb::registerUnitWindows();
     vemb::registerImportWindows();
+    vemb::registerCertificateWindows();
+    vemb::openDocumentsOnDesktop();
+    vemb::registerExportWindows();
     // Last: stand-ins only where no window library has registered the window.
     vemb::registerStandInWindows();
 
@@ -94,6 +102,7 @@ int main(int argc, char **argv) {
         return 0;
     }
     gs_apppath = vemb::captureAppPath(dir);
+    rt::setPictureFolder(gs_apppath);
 
     rt::Open(QStringLiteral("w_login"));
     int rc = app.exec();

@@ -1,5 +1,6 @@
 #include "datawindows/definitions.h"
 
+#include "datawindows/certificatedefs.h"
 #include "datawindows/codetabledefs.h"
 #include "datawindows/importdefs.h"
 
@@ -251,6 +252,10 @@ std::vector<std::unique_ptr<DataWindowDef>> build() {
 
     // The institution picker's search list and institution lists.
     for (DataWindowDef &d : unitPickerDefinitions())
+        add(std::move(d));
+
+    // The certificates' lists and rows, and the achievement list they are opened over.
+    for (DataWindowDef &d : certificateDefinitions())
         add(std::move(d));
 
     // Point every drop-down at its code list.

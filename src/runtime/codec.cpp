@@ -310,6 +310,34 @@ QString gbkLeft(QStringView text, qsizetype maxBytes) {
     return text.left(i).toString();
 }
 
+qsizetype utf8ChineseAt(QByteArrayView bytes) {
+    if (!isValidUtf8(bytes))
+        return -1;
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+        } else if ((c & 0xE0) == 0xC0) {
+            i += 2;
+        } else if ((c & 0xF0) == 0xE0) {
+            const unsigned cp = ((c & 0x0Fu) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu);
+            if ((cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+                (cp >= 0xFF00 && cp <= 0xFFEF))
+                return i;
+            i += 3;
+        } else {
+            const unsigned cp = ((c & 0x07u) << 18) | ((p[i + 1] & 0x3Fu) << 12) |
+                                ((p[i + 2] & 0x3Fu) << 6) | (p[i + 3] & 0x3Fu);
+            if (cp >= 0x20000 && cp <= 0x3FFFF)
+                return i;
+            i += 4;
+        }
+    }
+    return -1;
+}
+
 bool isValidUtf8(QByteArrayView bytes) {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     qsizetype n = bytes.size();

@@ -54,4 +54,12 @@ QString gbkLeft(QStringView text, qsizetype maxBytes);
 // True when the bytes are well-formed UTF-8.
 bool isValidUtf8(QByteArrayView bytes);
 
+// Offset of the first Chinese character when the bytes are well-formed UTF-8
+// text holding Chinese (CJK ideographs, CJK punctuation or full-width forms);
+// -1 otherwise.  Short GBK text is often well-formed UTF-8 by chance ("委员"
+// is CE AF D4 B1, two two-byte sequences), but it then decodes to Greek,
+// Armenian and the like, never to Chinese; real UTF-8 Chinese is three-byte
+// sequences in these ranges.
+qsizetype utf8ChineseAt(QByteArrayView bytes);
+
 } // namespace rt

@@ -116,6 +116,16 @@ bool TabTextParser::open(QByteArrayView bytes, const QString &member, TabTextErr
         return fail(1, 1, QStringLiteral("文件是UTF-8编码的，不是GBK编码的文本文件"));
     // A NUL byte is looked for line by line as the lines are read (next()),
     // so that the member is passed over once.
+    // Chinese text written as UTF-8 is also well-formed GB18030 ("北北" would
+    // read as "鍖楀寳"); a member that is UTF-8 Chinese is refused rather than
+    // stored as other characters.  (GBK text stops the test within its first
+    // Chinese character.)
+    if (const qsizetype high = utf8ChineseAt(bytes); high >= 0) {
+        long line;
+        int column;
+        locateByte(bytes, high, &line, &column);
+        return fail(line, column, QStringLiteral("文件是UTF-8编码的，不是GBK编码的文本文件"));
+    }
     // Line ends after the last line are no rows.
     m_end = bytes.size();
     while (m_end > 0 && (bytes[m_end - 1] == '\n' || bytes[m_end - 1] == '\r'))

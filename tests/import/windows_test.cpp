@@ -7,7 +7,7 @@
 #include "import/ui/w_vemb_pc1.h"
 
 #include "import_support.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/profile.h"
 #include "runtime/transaction.h"
 #include "runtime/ui/datawindow.h"

@@ -1,0 +1,384 @@
+// vemb10-bench export [ACHIEVEMENTS]: the achievement export against the
+// sqlite3 shell, iconv and zip doing the same work in the same run.
+//
+// A generated installation of ACHIEVEMENTS (12000 by default) unexported
+// achievements with 3 completing units, 8 completers, 9 committee members
+// and 1 patent each on average and long multi-line texts, 2000 institutions
+// (1200 of them named as a first completing unit) and 10000 experts; the
+// first 10000 achievements by registration number are ticked.  The export
+// of a management agency runs in a child process (so that its peak memory is
+// its own): the package of seven members, the batch in the ledger and the
+// exported flags.  The baseline dumps the seven members with the shell's
+// -separator output, writes the ledger with INSERT ... SELECT and the flags
+// with one UPDATE in one transaction, converts the members with iconv and
+// packs them with zip.  After our export a second child re-exports the
+// recorded batch from the ledger page's list (the ledger query of the year
+// and the batch, every row ticked) into a fresh folder.  The last lines are
+// the ratios:
+//
+//   export_ratio R          our time / the baseline's (goal: at most 1.5)
+//   export_memory_ratio M   our peak memory / the members' total size
+//                           (goal: at most 0.5)
+//   reexport_ratio R        our re-export's time / the same baseline
+//                           (goal: at most 1.5)
+
+#include "bench/command.h"
+#include "bench/generator.h"
+#include "datawindows/schema.h"
+#include "export/exportrun.h"
+#include "export/ledger.h"
+#include "export/reexport.h"
+#include "runtime/archive.h"
+#include "runtime/fileops.h"
+#include "runtime/messagebox.h"
+#include "runtime/transaction.h"
+#include "shared/reportpackage.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kTicked = 10000;
+
+bool connectTo(rt::Transaction &tr, const QString &file) {
+    tr.DBMS = QStringLiteral("SQLite");
+    tr.Database = QFileInfo(file).absoluteFilePath();
+    return tr.Connect() == 0;
+}
+
+qint64 procStatus(const char *key) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray k(key);
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(k))
+            return line.mid(k.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+void resetPeak() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+// Institutions and experts beside the generated achievements; every
+// achievement unexported; the own unit a management agency.
+bool completeInstallation(const QString &dbFile, QString *err) {
+    rt::Transaction tr;
+    if (!connectTo(tr, dbFile)) {
+        *err = tr.SQLErrText;
+        return false;
+    }
+    QRandomGenerator rng(20261229);
+    QStringList names;
+    tr.select(QStringLiteral("SELECT DISTINCT item_9 FROM vemb WHERE item_9 IS NOT NULL ORDER BY item_9"), {},
+              [&](const QSqlRecord &r) {
+                  names << r.value(0).toString();
+                  return names.size() < 1200;
+              });
+    rt::TransactionScope scope(tr);
+    bool ok = tr.exec(QStringLiteral("UPDATE vemb SET item_sjdc = '0'")) && tr.exec(QStringLiteral("DELETE FROM userid")) &&
+              tr.exec(QStringLiteral("INSERT INTO userid (unit_code, unit_name, unit_level) VALUES ('101', ?, '1')"),
+                      {QStringLiteral("某省科学技术厅")});
+    QSqlQuery unit(tr.database());
+    unit.prepare(QStringLiteral("INSERT INTO unit (item_9, unitcode, unitlevel, item_37, unitintroduce, advantage, "
+                                "chiefexpertintro, studydirection) VALUES (?, ?, '1', ?, ?, ?, ?, ?)"));
+    QSqlQuery expert(tr.database());
+    expert.prepare(QStringLiteral("INSERT INTO unitexpert (unitcode, item_187, item_180, item_181, item_186) "
+                                  "VALUES (?, ?, ?, '1', ?)"));
+    for (int i = 0; ok && i < 2000; ++i) {
+        const QString code = QStringLiteral("U%1").arg(i, 9, 10, QLatin1Char('0'));
+        unit.bindValue(0, i < names.size() ? names[i] : bench::chineseText(rng, 10, false) + QStringLiteral("研究院"));
+        unit.bindValue(1, code);
+        unit.bindValue(2, bench::chineseText(rng, 20, false));
+        for (int k = 3; k < 7; ++k)
+            unit.bindValue(k, bench::chineseText(rng, 200 + static_cast<int>(rng.bounded(400u)), true));
+        ok = unit.exec();
+        for (int e = 1; ok && e <= 5; ++e) {
+            expert.bindValue(0, code);
+            expert.bindValue(1, e);
+            expert.bindValue(2, bench::chineseText(rng, 3, false));
+            expert.bindValue(3, bench::chineseText(rng, 60, false));
+            ok = expert.exec();
+        }
+    }
+    if (!ok)
+        *err = unit.lastError().text() + expert.lastError().text() + tr.SQLErrText;
+    unit = QSqlQuery();
+    expert = QSqlQuery();
+    return ok && scope.commit();
+}
+
+// export-run DB OUT: one export in this process; prints its seconds, its
+// peak memory above what the process held before, and the members' size.
+int exportRun(const QStringList &args) {
+    if (args.size() != 2)
+        return 2;
+    rt::Transaction tr;
+    if (!connectTo(tr, args[0]))
+        return 1;
+    std::vector<vemb::ExportListRow> rows;
+    tr.select(QStringLiteral("SELECT item_4, item_dqdm, item_1 FROM vemb WHERE item_sjdc = '0' ORDER BY item_4"), {},
+              [&](const QSqlRecord &r) {
+                  rows.push_back({{r.value(0).toString(), r.value(1).toString()}, r.value(2).toString(),
+                                  rows.size() < kTicked});
+                  return true;
+              });
+    // The classified question is answered with OK.
+    rt::setMessageBoxHandler([](const rt::MessageBoxCall &c) {
+        if (c.buttons == rt::Buttons::OK)
+            std::fprintf(stderr, "%s\n", qPrintable(c.text));
+        return 1;
+    });
+    const qint64 before = procStatus("VmRSS:");
+    resetPeak();
+    QElapsedTimer t;
+    t.start();
+    const vemb::ExportOutcome o = vemb::runExport(tr, args[1], rows);
+    const double seconds = t.nsecsElapsed() / 1e9;
+    const qint64 peak = std::max(procStatus("VmHWM:"), procStatus("VmRSS:"));
+    if (o.kind != vemb::ExportOutcome::Kind::Done) {
+        std::fprintf(stderr, "export failed: %s\n", qPrintable(o.message));
+        return 1;
+    }
+    qint64 members = 0;
+    if (auto listed = rt::listArchive(o.packagePath))
+        for (const rt::ArchiveEntry &e : *listed)
+            members += e.size;
+    std::printf("exported %ld\nseconds %.3f\npeak_bytes %lld\nmember_bytes %lld\n", o.exported, seconds,
+                static_cast<long long>(peak - before), static_cast<long long>(members));
+    return 0;
+}
+
+// reexport-run DB OUT: the re-export of the ledger's batch 1 of its year in
+// this process, the ledger list retrieved as the ledger page does; prints
+// its seconds.
+int reexportRun(const QStringList &args) {
+    if (args.size() != 2)
+        return 2;
+    rt::Transaction tr;
+    if (!connectTo(tr, args[0]))
+        return 1;
+    rt::setMessageBoxHandler([](const rt::MessageBoxCall &c) {
+        if (c.buttons == rt::Buttons::OK)
+            std::fprintf(stderr, "%s\n", qPrintable(c.text));
+        return 1;
+    });
+    QElapsedTimer t;
+    t.start();
+    const QStringList years = vemb::ledgerYears(tr).value_or(QStringList());
+    if (years.isEmpty())
+        return 1;
+    const QStringList batches{vemb::defaultBatch(vemb::ledgerBatchesOfYear(tr, years.last()).value_or(QStringList()))};
+    rt::DataStore ledger;
+    ledger.SetDataObject(vemb::ledgerLayoutDef());
+    ledger.SetSort(vemb::ledgerSort());
+    ledger.SetTransObject(tr);
+    ledger.SetSQLSelect(vemb::ledgerQuery(static_cast<int>(batches.size())));
+    if (ledger.Retrieve(vemb::ledgerQueryArguments(years.last(), batches)) < 0)
+        return 1;
+    vemb::tickAllLedger(ledger);
+    const vemb::ReexportOutcome o = vemb::runReexport(tr, false, args[1], vemb::ledgerRows(ledger));
+    const double seconds = t.nsecsElapsed() / 1e9;
+    if (o.kind != vemb::ReexportOutcome::Kind::Done) {
+        std::fprintf(stderr, "re-export failed: %s\n", qPrintable(o.message));
+        return 1;
+    }
+    std::printf("reexported %ld\nseconds %.3f\n", o.exported, seconds);
+    return 0;
+}
+
+QString mainColumns() {
+    QStringList cols;
+    for (const QString &c : vemb::reportColumns(vemb::ReportMember::Main))
+        cols << ((c == u"item_sjdr" || c == u"item_sjdc") ? QStringLiteral("'0'") : QStringLiteral("v.") + c);
+    return cols.join(u", ");
+}
+
+QString prefixed(vemb::ReportMember m, const char *alias) {
+    QStringList cols;
+    for (const QString &c : vemb::reportColumns(m))
+        cols << QString::fromLatin1(alias) + u'.' + c;
+    return cols.join(u", ");
+}
+
+// The same work with the standard tools.
+QString baselineScript(const QString &db, const QString &work) {
+    const QString units = QStringLiteral(
+        "(SELECT v.item_9 FROM sel s JOIN vemb v ON v.item_4 = s.item_4 AND v.item_dqdm = s.item_dqdm)");
+    QString sql;
+    sql += QStringLiteral(".separator \"\\t\" \"\\r\\n\"\n.nullvalue ''\n");
+    sql += QStringLiteral("CREATE TEMP TABLE sel(pos INTEGER PRIMARY KEY, item_4, item_dqdm);\n");
+    sql += QStringLiteral("INSERT INTO sel(item_4, item_dqdm) SELECT item_4, item_dqdm FROM vemb WHERE item_sjdc = '0' "
+                          "ORDER BY item_4 LIMIT %1;\n")
+               .arg(kTicked);
+    sql += QStringLiteral(".output vemb.TXT\nSELECT %1 FROM sel s JOIN vemb v ON v.item_4 = s.item_4 AND v.item_dqdm "
+                          "= s.item_dqdm ORDER BY s.pos;\n")
+               .arg(mainColumns());
+    const struct {
+        vemb::ReportMember m;
+        const char *file;
+        const char *table;
+        const char *seq;
+    } children[] = {
+        {vemb::ReportMember::CompletingUnits, "cgwcdw.TXT", "cgwcdw", "item_176"},
+        {vemb::ReportMember::Completers, "cgwcr.TXT", "cgwcr", "item_187"},
+        {vemb::ReportMember::Committee, "jdwyhmd.TXT", "jdwyhmd", "item_190"},
+        {vemb::ReportMember::Patents, "zlqk.TXT", "zlqk", "item_no"},
+    };
+    for (const auto &c : children)
+        sql += QStringLiteral(".output %1\nSELECT %2 FROM sel s JOIN %3 c ON c.item_4 = s.item_4 AND c.item_dqdm = "
+                              "s.item_dqdm ORDER BY s.pos, c.%4;\n")
+                   .arg(QString::fromLatin1(c.file), prefixed(c.m, "c"), QString::fromLatin1(c.table),
+                        QString::fromLatin1(c.seq));
+    sql += QStringLiteral(".output unit.TXT\nSELECT %1 FROM unit u WHERE u.item_9 IN %2;\n")
+               .arg(prefixed(vemb::ReportMember::Institutions, "u"), units);
+    sql += QStringLiteral(".output expert.TXT\nSELECT %1 FROM unitexpert e WHERE e.unitcode IN (SELECT unitcode FROM "
+                          "unit WHERE item_9 IN %2);\n")
+               .arg(prefixed(vemb::ReportMember::Experts, "e"), units);
+    sql += QStringLiteral(".output stdout\nBEGIN;\n"
+                          "INSERT INTO dcqkk (dcpc, nf, sj, item_4, item_3, item_dqdm, item_120) SELECT '1', "
+                          "strftime('%Y', 'now'), date('now'), v.item_4, v.item_3, v.item_dqdm, substr(v.item_120, 1, 20) "
+                          "FROM sel s JOIN vemb v ON v.item_4 = s.item_4 AND v.item_dqdm = s.item_dqdm ORDER BY s.pos;\n"
+                          "UPDATE vemb SET item_sjdc = '1' WHERE EXISTS (SELECT 1 FROM sel s WHERE s.item_4 = "
+                          "vemb.item_4 AND s.item_dqdm = vemb.item_dqdm);\nCOMMIT;\n");
+    QFile f(rt::joinPath(work, QStringLiteral("export.sql")));
+    if (!f.open(QIODevice::WriteOnly))
+        return QString();
+    f.write(sql.toUtf8());
+    f.close();
+    return QStringLiteral("set -e\ncd '%1'\nsqlite3 -batch -noheader '%2' < export.sql\n"
+                          "for f in vemb cgwcdw cgwcr jdwyhmd zlqk unit expert; do iconv -f UTF-8 -t GBK \"$f.TXT\" > "
+                          "\"$f.g\" && mv \"$f.g\" \"$f.TXT\"; done\n"
+                          "zip -q -X cgsbqy.zip vemb.TXT cgwcdw.TXT cgwcr.TXT jdwyhmd.TXT zlqk.TXT unit.TXT expert.TXT\n"
+                          "rm -f *.TXT\n")
+        .arg(work, db);
+}
+
+int run(const QStringList &args) {
+    const int achievements = args.isEmpty() ? 12000 : args[0].toInt();
+    if (achievements < kTicked)
+        return 2;
+    QTemporaryDir tmp;
+    const QString instDir = tmp.filePath(QStringLiteral("installation"));
+    bench::Generated g;
+    QString err;
+    QElapsedTimer gen;
+    gen.start();
+    bench::GeneratorOptions opt;
+    opt.achievements = achievements;
+    opt.units = 3;
+    opt.completers = 8;
+    opt.committee = 9;
+    opt.patents = 1;
+    if (!bench::generateInstallation(instDir, opt, &g, &err) || !completeInstallation(g.dbFile, &err)) {
+        std::fprintf(stderr, "cannot generate the installation: %s\n", qPrintable(err));
+        return 1;
+    }
+    std::printf("installation of %lld achievements, %lld child rows, 2000 institutions, 10000 experts "
+                "(%.1f s)\n",
+                static_cast<long long>(g.achievements), static_cast<long long>(g.childRows), gen.elapsed() / 1000.0);
+
+    // Each side works on its own copy of the database.
+    const QString oursDb = tmp.filePath(QStringLiteral("ours.db")), shellDb = tmp.filePath(QStringLiteral("shell.db"));
+    const QString oursOut = tmp.filePath(QStringLiteral("ours")), shellOut = tmp.filePath(QStringLiteral("shell"));
+    QDir().mkpath(oursOut);
+    QDir().mkpath(shellOut);
+
+    double ours = -1, shell = -1, again = -1;
+    long reexported = 0;
+    qint64 peak = -1, members = -1;
+    for (int round = 0; round < 3; ++round) {
+        for (const QString &f : {oursDb, shellDb}) {
+            QFile::remove(f);
+            if (!QFile::copy(g.dbFile, f)) {
+                std::fprintf(stderr, "cannot copy the database\n");
+                return 1;
+            }
+        }
+        QDir(oursOut).removeRecursively();
+        QDir(shellOut).removeRecursively();
+        QDir().mkpath(oursOut);
+        QDir().mkpath(shellOut);
+
+        QProcess child;
+        child.start(bench::selfPath(), {QStringLiteral("export-run"), oursDb, oursOut});
+        if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+            std::fprintf(stderr, "our export failed: %s\n", child.readAllStandardError().constData());
+            return 1;
+        }
+        double s = -1;
+        for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("seconds "))
+                s = line.mid(8).toDouble();
+            else if (line.startsWith("peak_bytes "))
+                peak = std::max(peak, line.mid(11).toLongLong());
+            else if (line.startsWith("member_bytes "))
+                members = line.mid(13).toLongLong();
+        }
+        if (ours < 0 || s < ours)
+            ours = s;
+
+        // The recorded batch once more, into a folder of its own.
+        const QString againOut = tmp.filePath(QStringLiteral("again"));
+        QDir(againOut).removeRecursively();
+        QDir().mkpath(againOut);
+        QProcess re;
+        re.start(bench::selfPath(), {QStringLiteral("reexport-run"), oursDb, againOut});
+        if (!re.waitForFinished(-1) || re.exitCode() != 0) {
+            std::fprintf(stderr, "our re-export failed: %s\n", re.readAllStandardError().constData());
+            return 1;
+        }
+        for (const QByteArray &line : re.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("seconds ")) {
+                const double r = line.mid(8).toDouble();
+                if (again < 0 || r < again)
+                    again = r;
+            } else if (line.startsWith("reexported ")) {
+                reexported = line.mid(11).toLong();
+            }
+        }
+
+        const QString script = baselineScript(shellDb, shellOut);
+        QElapsedTimer t;
+        t.start();
+        QProcess sh;
+        sh.start(QStringLiteral("bash"), {QStringLiteral("-c"), script});
+        if (!sh.waitForFinished(-1) || sh.exitCode() != 0) {
+            std::fprintf(stderr, "the baseline failed: %s\n", sh.readAllStandardError().constData());
+            return 1;
+        }
+        const double b = t.nsecsElapsed() / 1e9;
+        if (shell < 0 || b < shell)
+            shell = b;
+    }
+    const qint64 shellZip = QFileInfo(rt::joinPath(shellOut, QStringLiteral("cgsbqy.zip"))).size();
+    const qint64 oursZip = QFileInfo(rt::joinPath(oursOut, QStringLiteral("cgsb101.zip"))).size();
+    std::printf("members %.1f MB; archive %.1f MB (zip %.1f MB)\n", members / 1048576.0, oursZip / 1048576.0,
+                shellZip / 1048576.0);
+    std::printf("re-exported %ld achievements of the recorded batch\n", reexported);
+    std::printf("export_s %.3f\nreexport_s %.3f\nbaseline_s %.3f\nexport_peak_mb %.1f\n", ours, again, shell,
+                peak / 1048576.0);
+    std::printf("export_ratio %.2f\nexport_memory_ratio %.2f\nreexport_ratio %.2f\n", ours / shell,
+                members > 0 ? static_cast<double>(peak) / static_cast<double>(members) : -1.0, again / shell);
+    return 0;
+}
+
+} // namespace
+
+VEMB_BENCH_COMMAND("export", "[ACHIEVEMENTS]  the achievement export against sqlite3, iconv and zip", run);
+VEMB_BENCH_COMMAND("export-run", "", exportRun);
+VEMB_BENCH_COMMAND("reexport-run", "", reexportRun);

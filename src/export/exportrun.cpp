@@ -1,0 +1,254 @@
+#include "export/exportrun.h"
+
+#include "runtime/codec.h"
+#include "runtime/fileops.h"
+#include "runtime/messagebox.h"
+#include "runtime/pointer.h"
+#include "runtime/writelock.h"
+
+#include <QDir>
+
+namespace vemb {
+namespace {
+
+const QString kTitle = QStringLiteral("系统提示信息");
+
+// The outcomes carry their message; runExport shows it once the pointer is
+// back and everything of the run has been undone.
+ExportOutcome refused(const QString &text, const QString &title = kTitle) {
+    ExportOutcome o;
+    o.kind = ExportOutcome::Kind::Refused;
+    o.title = title;
+    o.message = text;
+    return o;
+}
+
+ExportOutcome failed(ExportOutcome o, const QString &why) {
+    o.kind = ExportOutcome::Kind::Failed;
+    o.batch.clear();
+    o.exported = 0;
+    o.title = kTitle;
+    o.icon = rt::Icon::StopSign;
+    o.message = QStringLiteral("数据导出失败：%1\n没有记录导出批次，原有的上报文件未作改动。").arg(why);
+    return o;
+}
+
+} // namespace
+
+bool isClassified(const QString &item1) {
+    const QString s = item1.trimmed();
+    return s != QLatin1String("1") && s != QLatin1String("5");
+}
+
+int nextBatchNumber(const QStringList &batchesOfYear) {
+    qlonglong greatest = 0;
+    for (const QString &b : batchesOfYear) {
+        bool ok = false;
+        const QString t = b.trimmed();
+        const qlonglong n = t.toLongLong(&ok);
+        if (ok && n > greatest && !t.startsWith(u'+') && !t.startsWith(u'-'))
+            greatest = n;
+    }
+    return static_cast<int>(std::min<qlonglong>(greatest, kMaxBatchNumber) + 1);
+}
+
+std::optional<QStringList> ledgerBatches(rt::Transaction &tr, const QString &year, QString *why) {
+    QStringList out;
+    const bool ok = tr.select(QStringLiteral("SELECT DISTINCT dcpc FROM dcqkk WHERE nf = ?"), {year},
+                              [&](const QSqlRecord &r) {
+                                  out << r.value(0).toString();
+                                  return true;
+                              });
+    if (!ok) {
+        if (why)
+            *why = tr.SQLErrText;
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::optional<OwnPackage> ownPackage(rt::Transaction &tr, QString *refusal) {
+    QString why;
+    const std::optional<OwnUnit> unit = readOwnUnit(tr, &why);
+    if (!unit) {
+        *refusal = QStringLiteral("不能读取本单位的注册信息：%1").arg(why);
+        return std::nullopt;
+    }
+    OwnPackage p;
+    p.agency = unit->agency();
+    if (p.agency && !isPackageUnitCode(unit->code)) {
+        *refusal = QStringLiteral("本单位是管理机构，但单位代码“%1”不是三位代码，上级单位不能导入这样的上报文件。"
+                                  "请先在“用户注册”中改正单位代码，再进行导出。")
+                       .arg(unit->code.trimmed());
+        return std::nullopt;
+    }
+    p.names = reportPackageNames(unit->level, unit->code);
+    return p;
+}
+
+bool confirmClassifiedExport() {
+    return rt::MessageBox(kTitle, QStringLiteral("有涉密成果将被导出,是否继续？"), rt::Icon::Question,
+                          rt::Buttons::OKCancel, 2) == 1;
+}
+
+QString ledgerLocalNumber(const QString &item120) {
+    if (item120.isNull())
+        return QString();
+    QString out;
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < item120.size();) {
+        const qsizetype n = (item120[i].isHighSurrogate() && i + 1 < item120.size()) ? 2 : 1;
+        const qsizetype len = rt::gbkLength(QStringView(item120).mid(i, n));
+        if (bytes + len > 20)
+            break;
+        out += QStringView(item120).mid(i, n);
+        bytes += len;
+        i += n;
+    }
+    return out;
+}
+
+namespace {
+
+ExportOutcome runChecked(rt::Transaction &tr, const QString &path, const std::vector<ExportListRow> &rows,
+                         const ExportOptions &options, std::optional<rt::HourglassGuard> &hourglass) {
+    // 1. Checks.  A path of blanks is no path.
+    const QString dir = path.trimmed();
+    if (dir.isEmpty())
+        return refused(QStringLiteral("请输入传输目录"));
+    if (!rt::isUsableDirectory(dir))
+        return refused(QStringLiteral("非法路径"));
+    if (rows.empty())
+        return refused(QStringLiteral("无导出记录，不能进行导出操作！"));
+
+    hourglass.emplace();
+    bool classified = false;
+    std::vector<AchievementKey> keys;
+    for (const ExportListRow &r : rows) {
+        if (!r.ticked)
+            continue;
+        keys.push_back(r.key);
+        classified = classified || isClassified(r.item1);
+    }
+    if (classified) {
+        hourglass.reset();
+        if (!confirmClassifiedExport()) {
+            ExportOutcome o;
+            o.kind = ExportOutcome::Kind::Cancelled;
+            return o;
+        }
+        hourglass.emplace();
+    }
+    if (keys.empty())
+        return refused(QStringLiteral("没有记录被选择导出"), QStringLiteral("提示信息"));
+
+    QString why;
+    const std::optional<OwnPackage> own = ownPackage(tr, &why);
+    if (!own)
+        return refused(why);
+    ExportOutcome outcome;
+    outcome.agency = own->agency;
+
+    // nf and sj of every ledger row come from this one date.
+    const QDate today = options.today.isValid() ? options.today : QDate::currentDate();
+    outcome.year = today.toString(QStringLiteral("yyyy"));
+    {
+        const std::optional<QStringList> batches = ledgerBatches(tr, outcome.year, &why);
+        if (!batches)
+            return failed(outcome, why);
+        if (nextBatchNumber(*batches) > kMaxBatchNumber)
+            return refused(QStringLiteral("%1年的导出批次已经到了%2，不能再导出。").arg(outcome.year).arg(kMaxBatchNumber));
+    }
+
+    // 2. The package, beside the older one.
+    std::unique_ptr<ReportPackage> pkg = buildReportPackage(tr, dir, own->names, keys, options.progress);
+    if (!pkg->ok())
+        return failed(outcome, pkg->error());
+    // Everything below that fails leaves no temporary archive and no
+    // transaction open when the user reads why.
+    auto drop = [&](const QString &reason) {
+        pkg->discard();
+        return failed(outcome, reason);
+    };
+    outcome.missing = pkg->missing();
+    outcome.packagePath = pkg->targetPath();
+    if (pkg->records().empty())
+        return drop(QStringLiteral("选中的成果都已不在数据库中"));
+    if (options.failAfterPackage)
+        if (const QString f = options.failAfterPackage(); !f.isEmpty())
+            return drop(f);
+
+    // 3. Batch number, ledger rows and exported flags as one unit.
+    if (options.progress)
+        options.progress(QStringLiteral("正在更新数据库...... "));
+    // Every writer of the ledger and of the records holds their locks, so
+    // the greatest batch read here is still the greatest at the commit.
+    rt::LockedScope t(tr, {QStringLiteral("dcqkk"), QStringLiteral("vemb")});
+    if (!t.ok())
+        return drop(tr.SQLErrText);
+    auto rollBack = [&](const QString &reason) {
+        t.rollback();
+        return drop(reason);
+    };
+    const std::optional<QStringList> batches = ledgerBatches(tr, outcome.year, &why);
+    if (!batches)
+        return rollBack(why);
+    const int batch = nextBatchNumber(*batches);
+    if (batch > kMaxBatchNumber)
+        return rollBack(QStringLiteral("%1年的导出批次已经到了%2").arg(outcome.year).arg(kMaxBatchNumber));
+    outcome.batch = QString::number(batch);
+
+    std::vector<QVariantList> ledger;
+    ledger.reserve(pkg->records().size());
+    for (const PackagedRecord &r : pkg->records())
+        ledger.push_back({outcome.batch, outcome.year, today, r.key.item4, r.item3.isNull() ? QVariant() : r.item3,
+                          r.key.dqdm, r.item120.isNull() ? QVariant() : ledgerLocalNumber(r.item120)});
+    if (!insertRows(tr, QStringLiteral("dcqkk"),
+                    {QStringLiteral("dcpc"), QStringLiteral("nf"), QStringLiteral("sj"), QStringLiteral("item_4"),
+                     QStringLiteral("item_3"), QStringLiteral("item_dqdm"), QStringLiteral("item_120")},
+                    ledger, &why))
+        return rollBack(QStringLiteral("不能写入导出台账：%1").arg(why));
+
+    if (outcome.agency) {
+        // The packed records, found through their new ledger rows.
+        if (!tr.exec(QStringLiteral("UPDATE vemb SET item_sjdc = '1' WHERE EXISTS (SELECT 1 FROM dcqkk d WHERE "
+                                    "d.dcpc = ? AND d.nf = ? AND d.item_4 = vemb.item_4 AND d.item_dqdm = "
+                                    "vemb.item_dqdm)"),
+                     {outcome.batch, outcome.year}))
+            return rollBack(QStringLiteral("不能写入导出标志：%1").arg(tr.SQLErrText));
+        if (tr.SQLNRows != static_cast<long>(pkg->records().size()))
+            return rollBack(QStringLiteral("导出期间有成果被删除，请重新导出"));
+    }
+    if (options.failBeforeCommit)
+        if (const QString f = options.failBeforeCommit(); !f.isEmpty())
+            return rollBack(f);
+    if (!t.commit())
+        return drop(tr.SQLErrText.isEmpty() ? QStringLiteral("事务提交失败") : tr.SQLErrText);
+    outcome.exported = static_cast<long>(pkg->records().size());
+
+    // 4. The package replaces the older one only now.
+    if (!pkg->install(&why)) {
+        outcome.kind = ExportOutcome::Kind::Failed;
+        outcome.title = kTitle;
+        outcome.icon = rt::Icon::StopSign;
+        outcome.message = QStringLiteral("第%1批导出已记入导出台账，但上报文件未能放到导出目录中：%2")
+                              .arg(outcome.batch, why);
+        return outcome;
+    }
+    outcome.kind = ExportOutcome::Kind::Done;
+    return outcome;
+}
+
+} // namespace
+
+ExportOutcome runExport(rt::Transaction &tr, const QString &path, const std::vector<ExportListRow> &rows,
+                        const ExportOptions &options) {
+    std::optional<rt::HourglassGuard> hourglass;
+    ExportOutcome o = runChecked(tr, path, rows, options, hourglass);
+    hourglass.reset();
+    if (o.kind != ExportOutcome::Kind::Done && !o.message.isEmpty())
+        rt::MessageBox(o.title, o.message, o.icon);
+    return o;
+}
+
+} // namespace vemb

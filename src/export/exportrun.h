@@ -1,0 +1,106 @@
+#pragma once
+// The export run of the export window (导出): the ticked achievements of
+// the list become the next batch of the year in the export ledger and a
+// report package in the chosen directory.
+//
+// Order of the run, so that a failure anywhere leaves the database, the
+// ledger and an older package as they were:
+//   1. checks: a directory, a list, a question before classified
+//      achievements leave, something ticked, the own unit's code;
+//   2. the stored records re-read by their keys (a record deleted
+//      meanwhile is left out and counted) and the package built under a
+//      temporary name in the directory, reopened and checked;
+//   3. one transaction, serialised against other numbering work: the next
+//      batch number of the year (the year's batches compared as numbers),
+//      one ledger row per packed record, and for a management agency the
+//      exported flag of the packed records;
+//   4. only after the commit the package is renamed over the older one.
+// Any failure rolls back, removes the temporary archive and says what
+// failed; "打包完成!" is the window's to show after a run that is done.
+
+#include "runtime/messagebox.h"
+#include "shared/packagebuilder.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace vemb {
+
+// The classified rule: a secrecy level item_1 that, trimmed, is neither "1"
+// nor "5"; a null or empty level counts as classified.  One rule for the
+// count, the untick, the colour and the question.
+bool isClassified(const QString &item1);
+
+inline constexpr int kMaxBatchNumber = 9999;
+
+// The next batch number after the year's batch texts: one more than the
+// greatest of them as a number (texts that are not whole numbers are left
+// out), 1 for a year without batches.
+int nextBatchNumber(const QStringList &batchesOfYear);
+
+// The year's batch texts from the ledger; nullopt with why on failure.
+std::optional<QStringList> ledgerBatches(rt::Transaction &tr, const QString &year, QString *why);
+
+// A row of the export list as the run sees it.
+struct ExportListRow {
+    AchievementKey key;
+    QString item1;
+    bool ticked = false;
+};
+
+struct ExportOptions {
+    QDate today;                 // the client's date of the run; invalid: today
+    PackageProgress progress;    // status texts while the package is built
+    // Fault injection for tests: called after the package is built and
+    // after the ledger is written, before the commit; a non-empty answer
+    // fails the run with that reason there.
+    std::function<QString()> failAfterPackage;
+    std::function<QString()> failBeforeCommit;
+};
+
+struct ExportOutcome {
+    enum class Kind {
+        Refused,     // a check refused the run (the user has been told)
+        Cancelled,   // the user answered Cancel to the classified question
+        Failed,      // the run failed and changed nothing (the user has been told)
+        Done,        // the batch is recorded and the package in place
+    };
+    Kind kind = Kind::Refused;
+    bool agency = false;           // the own unit is a management agency
+    QString batch;                 // dcpc of the run
+    QString year;                  // nf of the run
+    QString packagePath;           // the package written
+    long exported = 0;             // records packed and recorded
+    std::vector<AchievementKey> missing;   // ticked keys whose record was gone
+    QString message;               // what the user was told on failure
+    QString title;                 // ... in a box with this title
+    rt::Icon icon = rt::Icon::Information;
+};
+
+// The own unit's package: whether it is a management agency and the names
+// its package carries.  nullopt with the refusal for the user when the own
+// unit cannot be read, or when a management agency's code would give a
+// package its receivers cannot import.
+struct OwnPackage {
+    bool agency = false;
+    ReportPackageNames names;
+};
+std::optional<OwnPackage> ownPackage(rt::Transaction &tr, QString *refusal);
+
+// The question before classified achievements leave: true for OK.
+bool confirmClassifiedExport();
+
+// Runs the export of the ticked rows (in list order) into the directory
+// path.  Messages and the question go through rt::MessageBox.
+ExportOutcome runExport(rt::Transaction &tr, const QString &path, const std::vector<ExportListRow> &rows,
+                        const ExportOptions &options = {});
+
+// The text a ledger row keeps of a local number: at most 20 GBK bytes,
+// never cutting a character.
+QString ledgerLocalNumber(const QString &item120);
+
+} // namespace vemb

@@ -1,0 +1,582 @@
+#include "export/ui/w_sjdc.h"
+
+#include "app/help.h"
+#include "export/exportlist.h"
+#include "app/appcontext.h"
+#include "export/ledger.h"
+#include "runtime/messagebox.h"
+#include "runtime/pointer.h"
+#include "runtime/transaction.h"
+#include "runtime/ui/controls.h"
+#include "runtime/ui/datawindow.h"
+#include "runtime/ui/layoutunits.h"
+#include "runtime/ui/picture.h"
+#include "runtime/ui/windows.h"
+#include "shared/ui/drivepickercontrols.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDateTime>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+using rt::ui::Look;
+
+namespace {
+
+const QString kTitle = QStringLiteral("系统提示信息");
+
+Look songti(bool bold = false, const char *colour = nullptr) { return Look{QStringLiteral("宋体"), 9, bold, colour}; }
+
+QRadioButton *radio(QWidget *parent, const QString &name, const QString &text, int x, int y, int w, int h,
+                    const char *colour, bool bold = true) {
+    auto *b = new QRadioButton(text, parent);
+    b->setObjectName(name);
+    b->setGeometry(rt::unitsRect(x, y, w, h));
+    QFont f(QStringLiteral("宋体"), 9);
+    f.setBold(bold);
+    b->setFont(f);
+    if (colour)
+        b->setStyleSheet(QStringLiteral("color: %1;").arg(QString::fromLatin1(colour)));
+    return b;
+}
+
+QGroupBox *group(QWidget *parent, const QString &name, const QString &title, int x, int y, int w, int h) {
+    auto *g = new QGroupBox(title, parent);
+    g->setObjectName(name);
+    g->setGeometry(rt::unitsRect(x, y, w, h));
+    QFont f(QStringLiteral("宋体"), 9);
+    f.setBold(true);
+    g->setFont(f);
+    g->setStyleSheet(QStringLiteral("QGroupBox { color: red; }"));
+    g->lower();
+    return g;
+}
+
+QWidget *page(QTabWidget *tab, const QString &name) {
+    auto *p = new QWidget;
+    p->setObjectName(name);
+    p->setAutoFillBackground(true);
+    rt::ui::background(p, QColor(192, 192, 192));
+    return p;
+}
+
+} // namespace
+
+w_sjdc::w_sjdc(QWidget *parent, rt::WindowParm parm) : rt::ResponseWindow(parent, std::move(parm)) {
+    setObjectName(QStringLiteral("w_sjdc"));
+    setWindowTitle(QStringLiteral("数据导出"));
+    setFixedSize(rt::unitsSize(3648, 2236));
+    rt::ui::background(this, QColor(192, 192, 192));
+
+    dw_sort = new rt::DataWindow(this);
+    dw_sort->setObjectName(QStringLiteral("dw_sort"));
+    dw_sort->SetDataObject(vemb::sortSourceDef());
+    dw_sort->setGeometry(rt::unitsRect(1902, 1280, 494, 360));
+    dw_sort->hide();
+
+    st_2 = rt::ui::label(this, QStringLiteral("st_2"), QStringLiteral("数据导出"), 1454, 12, 663, 152,
+                         Look{QStringLiteral("Arial"), 24, true, "navy"});
+    st_2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    st_2->setFrameShape(QFrame::Panel);
+    st_2->setFrameShadow(QFrame::Sunken);
+    cb_4 = rt::ui::button(this, QStringLiteral("cb_4"), QStringLiteral("帮助"), 3182, 1972, 247, 108,
+                          Look{QStringLiteral("Arial"), 9});
+
+    tab_1 = new QTabWidget(this);
+    tab_1->setObjectName(QStringLiteral("tab_1"));
+    tab_1->setGeometry(rt::unitsRect(27, 204, 3602, 1632));
+    tab_1->setFont(QFont(QStringLiteral("宋体"), 9));
+    tab_1->setStyleSheet(QStringLiteral("QTabBar::tab { color: red; }"));
+    tabpage_1 = page(tab_1, QStringLiteral("tabpage_1"));
+    tabpage_2 = page(tab_1, QStringLiteral("tabpage_2"));
+    tab_1->addTab(tabpage_1, QStringLiteral("   未导出成果   "));
+    tab_1->addTab(tabpage_2, QStringLiteral("   已导出成果   "));
+
+    sle_5 = rt::ui::edit(this, QStringLiteral("sle_5"), 27, 2092, 3483, 92, Look{QStringLiteral("Arial"), 9});
+    sle_5->setStyleSheet(QStringLiteral("QLineEdit { color: red; background: white; }"));
+
+    m_root = std::make_shared<vemb::PickerRoot>();
+    buildPage1();
+    buildPage2();
+
+    connect(cb_4, &QPushButton::clicked, this, [this] { vemb::showWindowHelp(QStringLiteral("w_sjdc"), this); });
+    connect(tab_1, &QTabWidget::currentChanged, this, [this](int) { pageChanged(); });
+}
+
+w_sjdc::~w_sjdc() = default;
+
+void w_sjdc::buildPage1() {
+    QWidget *p = tabpage_1;
+    dw_1 = new rt::DataWindow(p);
+    dw_1->setObjectName(QStringLiteral("dw_1"));
+    dw_1->setGeometry(rt::unitsRect(87, 552, 3397, 960));
+    dw_1->SetDataObject(vemb::exportListDef());
+
+    gb_1 = group(p, QStringLiteral("gb_1"), QStringLiteral("选择排序项"), 82, 320, 987, 216);
+    ddlb_sortcol = rt::ui::dropDownList(p, QStringLiteral("ddlb_sortcol"), 114, 400, 667, 84,
+                                        Look{QStringLiteral("Arial"), 9});
+    rb_asc = radio(p, QStringLiteral("rb_asc"), QStringLiteral("升序"), 800, 372, 206, 76, "red");
+    rb_desc = radio(p, QStringLiteral("rb_desc"), QStringLiteral("降序"), 800, 444, 206, 76, "red");
+    auto *direction = new QButtonGroup(p);
+    direction->addButton(rb_asc);
+    direction->addButton(rb_desc);
+    rb_desc->setChecked(true);
+
+    gb_2 = group(p, QStringLiteral("gb_2"), QStringLiteral("导出范围"), 1147, 344, 2149, 200);
+    rb_3 = radio(p, QStringLiteral("rb_3"), QStringLiteral("全部"), 1234, 416, 215, 76, "red");
+    rb_4 = radio(p, QStringLiteral("rb_4"), QStringLiteral("按年份"), 1605, 416, 261, 76, "red");
+    st_3 = rt::ui::label(p, QStringLiteral("st_3"), QStringLiteral("年份"), 1897, 428, 151, 64, songti());
+    st_4 = rt::ui::label(p, QStringLiteral("st_4"), QStringLiteral("="), 2053, 424, 59, 60,
+                         Look{QStringLiteral("Arial"), 9});
+    st_4->setAlignment(Qt::AlignCenter);
+    ddlb_year = rt::ui::dropDownList(p, QStringLiteral("ddlb_year"), 2171, 408, 375, 84,
+                                     Look{QStringLiteral("Arial"), 9});
+    rb_5 = radio(p, QStringLiteral("rb_5"), QStringLiteral("去掉所有选择"), 2674, 384, 457, 76, "blue");
+    rb_6 = radio(p, QStringLiteral("rb_6"), QStringLiteral("去掉所有涉密成果"), 2674, 448, 576, 76, "blue");
+    auto *range = new QButtonGroup(p);
+    for (QRadioButton *b : {rb_3, rb_4, rb_5, rb_6})
+        range->addButton(b);
+    st_3->hide();
+    st_4->hide();
+    ddlb_year->hide();
+
+    st_1 = rt::ui::label(p, QStringLiteral("st_1"), QStringLiteral("请选择导出文件目录"), 87, 220, 581, 76,
+                         songti(true, "red"));
+    sle_1 = rt::ui::pathText(p, QStringLiteral("sle_1"), 681, 212, 645, 84, songti(false));
+    sle_1->setStyleSheet(QStringLiteral("QLineEdit { color: blue; }"));
+    cb_1 = rt::ui::button(p, QStringLiteral("cb_1"), QStringLiteral("选择驱动器"), 1426, 200, 325, 100, songti());
+    cb_2 = rt::ui::button(p, QStringLiteral("cb_2"), QStringLiteral("选择目录"), 1778, 200, 325, 100, songti());
+    lb_2 = rt::ui::listBox(p, QStringLiteral("lb_2"), 1385, 184, 370, 408, songti(false, "blue"));
+    lb_1 = rt::ui::listBox(p, QStringLiteral("lb_1"), 1751, 184, 448, 788, songti(false, "blue"));
+    rb_1 = radio(p, QStringLiteral("rb_1"), QStringLiteral("上报形式"), 2181, 200, 361, 76, nullptr);
+    rb_2 = radio(p, QStringLiteral("rb_2"), QStringLiteral("数据库形式"), 2181, 264, 411, 72, nullptr);
+    auto *form = new QButtonGroup(p);
+    form->addButton(rb_1);
+    form->addButton(rb_2);
+    rb_1->setChecked(true);
+    rb_1->hide();
+    rb_2->hide();
+    cb_dc = rt::ui::button(p, QStringLiteral("cb_dc"), QStringLiteral("导出"), 2834, 212, 247, 96, songti());
+    cb_exit = rt::ui::button(p, QStringLiteral("cb_exit"), QStringLiteral("退出"), 3118, 212, 247, 96, songti());
+    st_7 = rt::ui::label(p, QStringLiteral("st_7"), QString(), 87, 56, 978, 76, songti(false, "blue"));
+    st_7->hide();
+    st_status = rt::ui::label(p, QStringLiteral("st_status"), QString(), 2418, 32, 1125, 76, songti(false, "red"));
+    st_status->hide();
+    // The lists lie in front of what they overlap.
+    for (QWidget *w : std::initializer_list<QWidget *>{ddlb_year, lb_2, lb_1})
+        w->raise();
+
+    picker1 = new vemb::DrivePickerControls(cb_1, lb_2, cb_2, lb_1, sle_1, m_root, this);
+
+    connect(rb_3, &QRadioButton::clicked, this, [this] { fillAll(); });
+    connect(rb_4, &QRadioButton::clicked, this, [this] { showYearChoice(); });
+    connect(ddlb_year, &QComboBox::activated, this, [this](int) { fillYear(ddlb_year->currentText()); });
+    connect(rb_5, &QRadioButton::clicked, this, [this] { untickAll(); });
+    connect(rb_6, &QRadioButton::clicked, this, [this] { untickClassified(); });
+    connect(rb_desc, &QRadioButton::clicked, this, [this] {
+        is_sort_sequence = QStringLiteral("d");
+        wf_sort_dw(ddlb_sortcol->currentText(), is_sort_sequence);
+    });
+    connect(rb_asc, &QRadioButton::clicked, this, [this] {
+        is_sort_sequence = QStringLiteral("a");
+        wf_sort_dw(ddlb_sortcol->currentText(), is_sort_sequence);
+    });
+    connect(ddlb_sortcol, &QComboBox::activated, this,
+            [this](int) { wf_sort_dw(ddlb_sortcol->currentText(), is_sort_sequence); });
+    connect(cb_dc, &QPushButton::clicked, this, [this] { exportTicked(); });
+    connect(cb_exit, &QPushButton::clicked, this, [this] { exitWindow(); });
+}
+
+void w_sjdc::buildPage2() {
+    QWidget *p = tabpage_2;
+    st_1_1 = rt::ui::label(p, QStringLiteral("st_1_1"), QStringLiteral("请选择导出文件目录"), 87, 48, 553, 68,
+                           songti(true, "red"));
+    sle_1_1 = rt::ui::pathText(p, QStringLiteral("sle_1_1"), 658, 32, 631, 96, songti());
+    sle_1_1->setStyleSheet(QStringLiteral("QLineEdit { color: blue; }"));
+    cb_1_1 = rt::ui::button(p, QStringLiteral("cb_1_1"), QStringLiteral("选择驱动器"), 1403, 16, 325, 100, songti());
+    cb_2_1 = rt::ui::button(p, QStringLiteral("cb_2_1"), QStringLiteral("选择目录"), 1765, 16, 325, 100, songti());
+    lb_2_1 = rt::ui::listBox(p, QStringLiteral("lb_2_1"), 1399, 132, 370, 408, songti(false, "blue"));
+    lb_1_1 = rt::ui::listBox(p, QStringLiteral("lb_1_1"), 1751, 124, 448, 788, songti(false, "blue"));
+    gb_3 = group(p, QStringLiteral("gb_3"), QStringLiteral("导出范围"), 32, 172, 1998, 176);
+    st_5 = rt::ui::label(p, QStringLiteral("st_5"), QStringLiteral("导出年份="), 82, 248, 283, 76, songti(true));
+    ddlb_1 = rt::ui::dropDownList(p, QStringLiteral("ddlb_1"), 361, 228, 361, 84, songti());
+    ddlb_1->setEditable(true);
+    st_6 = rt::ui::label(p, QStringLiteral("st_6"), QStringLiteral("批次="), 777, 240, 169, 76, songti(true));
+    sle_pc = rt::ui::edit(p, QStringLiteral("sle_pc"), 942, 228, 466, 76, songti());
+    cb_3 = rt::ui::button(p, QStringLiteral("cb_3"), QStringLiteral("导出"), 2811, 216, 247, 104, songti());
+    cb_exit2 = rt::ui::button(p, QStringLiteral("cb_exit2"), QStringLiteral("退出"), 3099, 212, 247, 108, songti());
+    st_9 = rt::ui::label(p, QStringLiteral("st_9"), QString(), 2606, 80, 951, 76, songti(false, "blue"));
+    st_status_1 = rt::ui::label(p, QStringLiteral("st_status_1"), QStringLiteral("正在进行数据导出，请稍候......"),
+                                2423, 28, 1093, 76, songti(false, "blue"));
+    st_status_1->hide();
+    dw_2 = new rt::DataWindow(p);
+    dw_2->setObjectName(QStringLiteral("dw_2"));
+    dw_2->setGeometry(rt::unitsRect(27, 368, 3511, 1124));
+    dw_2->SetDataObject(vemb::ledgerAllDef());
+    dw_2->SetSort(vemb::ledgerSort());
+
+    // The batch picker: the button at the end of the batch field opens the
+    // batch list below the field; closing it lists the chosen batches.
+    ddlb_1->setInsertPolicy(QComboBox::NoInsert);
+    p_1 = new rt::PictureButton(QStringLiteral("butxjt.bmp"), QStringLiteral("▼"), p);
+    p_1->setObjectName(QStringLiteral("p_1"));
+    p_1->setGeometry(rt::unitsRect(1413, 228, 87, 76));
+    lb_pc = rt::ui::listBox(p, QStringLiteral("lb_pc"), 946, 304, 466, 712, songti(), false);
+    lb_pc->setSelectionMode(QAbstractItemView::MultiSelection);
+    lb_pc->setFrameShadow(QFrame::Sunken);
+    lb_pc->setStyleSheet(QStringLiteral("QListWidget { background: white; }"));
+    lb_3 = rt::ui::listBox(p, QStringLiteral("lb_3"), 759, 660, 494, 360, songti(), false);
+    rb_7 = radio(p, QStringLiteral("rb_7"), QStringLiteral("去掉所有选择"), 1545, 228, 466, 76, "blue");
+    rb_7->setStyleSheet(QStringLiteral("QRadioButton { color: blue; } QRadioButton:disabled { color: gray; }"));
+    rb_7->setEnabled(false);
+    rb_7->raise();
+    for (QWidget *w : std::initializer_list<QWidget *>{lb_pc, lb_2_1, lb_1_1})
+        w->raise();
+    picker2 = new vemb::DrivePickerControls(cb_1_1, lb_2_1, cb_2_1, lb_1_1, sle_1_1, m_root, this);
+
+    // The ledger list's retrievals show their progress and hold the picker.
+    dw_2->setRetrieveStart([this] {
+        st_status_1->clear();
+        st_status_1->show();
+        p_1->setEnabled(false);
+        showProgress(st_status_1, QString(), true);
+        return 0;
+    });
+    dw_2->setRetrieveRow([this](long row) {
+        showProgress(st_status_1, QStringLiteral("正在调出数据：") + QString::number(row));
+        return 0;
+    });
+    dw_2->setRetrieveEnd([this](long) {
+        p_1->setEnabled(true);
+        st_status_1->hide();
+        st_status_1->clear();
+    });
+
+    connect(p_1, &QPushButton::clicked, this, [this] { pickBatches(); });
+    connect(ddlb_1, &QComboBox::activated, this, [this](int) { yearChanged(); });
+    connect(rb_7, &QRadioButton::clicked, this, [this] { untickLedger(); });
+    connect(cb_3, &QPushButton::clicked, this, [this] { reexportTicked(); });
+    connect(cb_exit2, &QPushButton::clicked, this, [this] { exitWindow(); });
+}
+
+void w_sjdc::onOpen() {
+    cb_2->setEnabled(false);
+    tab_1->setTabVisible(1, gs_usertype && *gs_usertype == QLatin1String("1"));
+    cb_2_1->setEnabled(false);
+
+    // Sort items: the tag, 40 blanks, "/" and the column; column 1's shown.
+    ddlb_sortcol->clear();
+    ddlb_sortcol->addItems(vemb::sortItems(*dw_sort));
+    if (dw_sort->ColumnCount() >= 1)
+        ddlb_sortcol->setCurrentIndex(ddlb_sortcol->findText(
+            vemb::sortItem(dw_sort->Describe(QStringLiteral("#1.tag")), dw_sort->Describe(QStringLiteral("#1.name")))));
+
+    ddlb_year->clear();
+    if (auto years = vemb::exportYears(sqlca))
+        ddlb_year->addItems(*years);
+    ddlb_year->setCurrentIndex(-1);
+
+    dw_1->SetTransObject(sqlca);
+    dw_2->SetTransObject(sqlca);
+}
+
+void w_sjdc::showProgress(QLabel *label, const QString &text, bool force) {
+    label->setText(text);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (force || now - m_lastPaint >= 50) {
+        m_lastPaint = now;
+        rt::ui::paintNow(label);
+    }
+}
+
+void w_sjdc::wireRetrieval() {
+    dw_1->setRetrieveStart([this] {
+        cb_dc->setEnabled(false);
+        st_7->show();
+        showProgress(st_7, QStringLiteral("正在库中搜索未导出数据，请等候......"), true);
+        return 0;
+    });
+    dw_1->setRetrieveRow([this](long row) {
+        showProgress(st_7, QStringLiteral("正在工作: ") + QString::number(row));
+        return 0;
+    });
+    // Runs after every retrieval, a failed one included.
+    dw_1->setRetrieveEnd([this](long) {
+        cb_dc->setEnabled(true);
+        st_7->clear();
+        st_7->hide();
+    });
+}
+
+bool w_sjdc::retrieveList(const QString &year) {
+    m_yearList = !year.isNull();
+    m_year = year;
+    dw_1->SetDataObject(m_yearList ? vemb::exportYearListDef() : vemb::exportListDef());
+    dw_1->SetTransObject(sqlca);
+    wireRetrieval();
+    const long n = m_yearList ? dw_1->Retrieve(year) : dw_1->Retrieve();
+    if (n < 0) {
+        rt::MessageBox(kTitle, QStringLiteral("未导出成果不能调出：%1").arg(dw_1->lastError()), rt::Icon::StopSign);
+        return false;
+    }
+    return true;
+}
+
+void w_sjdc::fillAll() {
+    st_3->hide();
+    st_4->hide();
+    sle_5->clear();
+    rt::HourglassGuard hourglass;
+    ddlb_year->hide();
+    if (!retrieveList(QString()))
+        return;
+    const long n = dw_1->RowCount();
+    if (n == 0)
+        return;
+    st_7->show();
+    showProgress(st_7, QString(), true);
+    QString why;
+    const std::optional<long> m = vemb::classifiedCount(
+        sqlca, [this](long count) { showProgress(st_7, QStringLiteral("正在统计涉密成果数: ") + QString::number(count)); },
+        &why);
+    st_7->clear();
+    st_7->hide();
+    vemb::tickAll(*dw_1);
+    if (!m) {
+        hourglass.release();
+        rt::MessageBox(kTitle, QStringLiteral("涉密成果数不能统计：%1").arg(why), rt::Icon::StopSign);
+    }
+    sle_5->setText(vemb::countLineAfterFill(n, m ? m : std::optional<long>()));
+}
+
+void w_sjdc::showYearChoice() {
+    st_3->setVisible(rb_4->isChecked());
+    st_4->setVisible(rb_4->isChecked());
+    ddlb_year->setVisible(rb_4->isChecked());
+}
+
+void w_sjdc::fillYear(const QString &year) {
+    rt::HourglassGuard hourglass;
+    sle_5->clear();
+    if (!retrieveList(year.isNull() ? QStringLiteral("") : year))
+        return;
+    sle_5->setText(vemb::countLineAfterFill(dw_1->RowCount(), std::nullopt));
+    vemb::tickAll(*dw_1);
+}
+
+void w_sjdc::untickAll() { vemb::untickAll(*dw_1); }
+
+void w_sjdc::untickClassified() {
+    vemb::untickClassified(*dw_1);
+    sfsm = QStringLiteral("N");
+}
+
+void w_sjdc::wf_sort_dw(const QString &column, const QString &sequence) { vemb::sortList(*dw_1, column, sequence); }
+
+void w_sjdc::exportTicked() {
+    // The path field ends with "/" once an export has taken it.
+    const QString path = sle_1->text().trimmed();
+    if (!path.isEmpty() && !path.endsWith(u'/'))
+        sle_1->setText(path + u'/');
+    const std::vector<vemb::ExportListRow> rows = vemb::exportListRows(*dw_1);
+    sfsm = QStringLiteral("N");
+    for (const vemb::ExportListRow &r : rows)
+        if (r.ticked && vemb::isClassified(r.item1)) {
+            sfsm = QStringLiteral("Y");
+            break;
+        }
+
+    vemb::ExportOptions options = exportOptions;
+    options.progress = [this](const QString &s) { showProgress(st_status, s); };
+    st_status->show();
+    m_lastOutcome = vemb::runExport(sqlca, sle_1->text(), rows, options);
+    st_status->clear();
+    st_status->hide();
+
+    using Kind = vemb::ExportOutcome::Kind;
+    const vemb::ExportOutcome &o = m_lastOutcome;
+    if (o.kind == Kind::Refused && (o.message == QLatin1String("请输入传输目录") || o.message == QLatin1String("非法路径")))
+        sle_1->setFocus();
+    if (o.kind == Kind::Done) {
+        rt::Open(QStringLiteral("w_delay"), this);
+        if (!o.missing.empty())
+            rt::MessageBox(kTitle, QStringLiteral("有%1条选中的成果在导出前已被删除，没有导出。").arg(o.missing.size()));
+    }
+    if (o.batch.isEmpty())
+        return;   // nothing recorded: the list stays as it is
+    rt::HourglassGuard hourglass;
+    if (!retrieveList(m_yearList ? m_year : QString()))
+        return;
+    // A unit that is not a management agency keeps every row and finds
+    // them ticked again.
+    if (!o.agency)
+        vemb::tickAll(*dw_1);
+    sle_5->setText(vemb::countLineAfterExport(dw_1->RowCount()));
+}
+
+void w_sjdc::pageChanged() {
+    if (tab_1->currentIndex() == 0)
+        sle_5->setText(vemb::countLineAfterExport(dw_1->RowCount()));
+    else if (tab_1->currentIndex() == 1)
+        enterLedgerPage();
+}
+
+void w_sjdc::setLedgerCount() { sle_5->setText(vemb::countLineLedger(dw_2->RowCount())); }
+
+void w_sjdc::enterLedgerPage() {
+    rt::HourglassGuard hourglass;
+    QString why;
+    const std::optional<QStringList> years = vemb::ledgerYears(sqlca, &why);
+    ddlb_1->clear();
+    if (!years) {
+        dw_2->SetDataObject(vemb::ledgerAllDef());
+        ddlb_1->setEnabled(false);
+        p_1->setEnabled(false);
+        setLedgerCount();
+        hourglass.release();
+        rt::MessageBox(kTitle, QStringLiteral("导出台账不能调出：%1").arg(why), rt::Icon::StopSign);
+        return;
+    }
+    ddlb_1->addItems(*years);
+    if (years->isEmpty()) {
+        ddlb_1->insertItem(0, QStringLiteral("所有"));
+        ddlb_1->setCurrentIndex(0);
+        dw_2->SetDataObject(vemb::ledgerAllDef());
+        dw_2->SetSort(vemb::ledgerSort());
+        dw_2->SetTransObject(sqlca);
+        retrieveLedger({}, hourglass);
+        // After the retrieval, whose end enables the picker.
+        ddlb_1->setEnabled(false);
+        p_1->setEnabled(false);
+        setLedgerCount();
+        return;
+    }
+    ddlb_1->setEnabled(true);
+    p_1->setEnabled(true);
+    // The greatest year, and that year's greatest batch: a list that shows
+    // rows whenever the ledger has them.
+    const QString year = years->last();
+    const QStringList batches = vemb::ledgerBatchesOfYear(sqlca, year, &why).value_or(QStringList());
+    const QString batch = vemb::defaultBatch(batches);
+    lb_pc->clear();
+    lb_pc->addItems(batches);
+    ddlb_1->setCurrentIndex(ddlb_1->findText(year));
+    sle_pc->setText(batch);
+    dw_2->SetDataObject(vemb::ledgerYearBatchDef());
+    dw_2->SetTransObject(sqlca);
+    if (retrieveLedger({year, batch}, hourglass))
+        vemb::tickAllLedger(*dw_2);
+    setLedgerCount();
+}
+
+bool w_sjdc::retrieveLedger(const QVariantList &args, rt::HourglassGuard &hourglass) {
+    if (dw_2->Retrieve(args) >= 0)
+        return true;
+    hourglass.release();
+    rt::MessageBox(kTitle, QStringLiteral("已导出成果不能调出：%1").arg(dw_2->lastError()), rt::Icon::StopSign);
+    return false;
+}
+
+bool w_sjdc::refillLedger(const QString &year, const QStringList &batches, rt::HourglassGuard &hourglass) {
+    dw_2->SetDataObject(vemb::ledgerLayoutDef());
+    dw_2->SetSort(vemb::ledgerSort());
+    dw_2->SetTransObject(sqlca);
+    dw_2->SetSQLSelect(vemb::ledgerQuery(static_cast<int>(batches.size())));
+    return retrieveLedger(vemb::ledgerQueryArguments(year, batches), hourglass);
+}
+
+QStringList w_sjdc::chosenBatches() const {
+    QStringList out;
+    for (int i = 0; i < lb_3->count(); ++i)
+        out << lb_3->item(i)->text();
+    if (out.isEmpty())
+        out << sle_pc->text();
+    return out;
+}
+
+void w_sjdc::setPickerPicture(bool open) {
+    const QString file = open ? QStringLiteral("foldmark.bmp") : QStringLiteral("butxjt.bmp");
+    const QPixmap pm = rt::loadAppPicture(file);
+    if (pm.isNull()) {
+        p_1->setIcon(QIcon());
+        p_1->setText(open ? QStringLiteral("▲") : QStringLiteral("▼"));
+    } else {
+        p_1->setText(QString());
+        p_1->setIcon(QIcon(pm));
+    }
+}
+
+void w_sjdc::pickBatches() {
+    if (!lb_pc->isHidden()) {
+        setPickerPicture(false);
+        lb_pc->hide();
+    } else {
+        setPickerPicture(true);
+        lb_pc->show();
+        lb_pc->raise();
+    }
+    rt::HourglassGuard hourglass;
+    sle_pc->clear();
+    lb_3->clear();
+    QStringList chosen;
+    for (int i = 0; i < lb_pc->count(); ++i)
+        if (lb_pc->item(i)->isSelected())
+            chosen << lb_pc->item(i)->text();
+    sle_pc->setText(chosen.join(u';'));
+    lb_3->addItems(chosen);
+    if (chosen.isEmpty())
+        sle_pc->setText(
+            vemb::defaultBatch(vemb::ledgerBatchesOfYear(sqlca, ddlb_1->currentText()).value_or(QStringList())));
+    if (refillLedger(ddlb_1->currentText(), chosenBatches(), hourglass))
+        vemb::tickAllLedger(*dw_2);
+    rb_7->setEnabled(true);
+    setLedgerCount();
+}
+
+void w_sjdc::yearChanged() {
+    rt::HourglassGuard hourglass;
+    const std::optional<QStringList> batches = vemb::ledgerBatchesOfYear(sqlca, ddlb_1->currentText());
+    lb_pc->clear();
+    if (batches)
+        lb_pc->addItems(*batches);
+    refillLedger(ddlb_1->currentText(), chosenBatches(), hourglass);
+    setLedgerCount();
+}
+
+void w_sjdc::untickLedger() { vemb::untickAllLedger(*dw_2); }
+
+void w_sjdc::reexportTicked() {
+    vemb::ReexportOptions options;
+    options.progress = [this](const QString &s) { showProgress(st_status_1, s); };
+    st_status_1->setText(QStringLiteral("正在进行数据导出，请稍候......"));
+    st_status_1->show();
+    m_lastReexport = vemb::runReexport(sqlca, !lb_pc->isHidden(), sle_1_1->text(), vemb::ledgerRows(*dw_2), options);
+    st_status_1->hide();
+    st_status_1->setText(QStringLiteral("正在进行数据导出，请稍候......"));
+
+    const vemb::ReexportOutcome &o = m_lastReexport;
+    if (o.refusal == 3 || o.refusal == 4)
+        sle_1_1->setFocus();
+    if (o.refusal >= 1 && o.refusal <= 5)
+        return;
+    // The path field ends with "/" once a re-export has taken it.
+    const QString path = sle_1_1->text().trimmed();
+    if (!path.isEmpty() && !path.endsWith(u'/'))
+        sle_1_1->setText(path + u'/');
+    if (o.kind == vemb::ReexportOutcome::Kind::Done) {
+        rt::Open(QStringLiteral("w_delay"), this);
+        if (!o.missing.empty())
+            rt::MessageBox(kTitle, QStringLiteral("有%1条选中的成果已不在数据库中，没有导出。").arg(o.missing.size()));
+    }
+}
+
+void w_sjdc::exitWindow() {
+    rt::HourglassGuard hourglass;
+    closeWindow();
+}

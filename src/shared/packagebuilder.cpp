@@ -1,0 +1,345 @@
+#include "shared/packagebuilder.h"
+
+#include "runtime/archive.h"
+#include "runtime/fileops.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace vemb {
+namespace {
+
+const QString kKeys = QStringLiteral("vemb10_package_keys");
+
+QString shown(const QString &path) { return QDir::toNativeSeparators(path); }
+
+int col(const rt::TabLayout &layout, const char *name) {
+    for (size_t i = 0; i < layout.size(); ++i)
+        if (layout[i].name.compare(QLatin1StringView(name), Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+QString prefixed(const QStringList &cols, const QString &alias) {
+    QStringList out;
+    out.reserve(cols.size());
+    for (const QString &c : cols)
+        out << alias + u'.' + c;
+    return out.join(QStringLiteral(", "));
+}
+
+// The keys, numbered in their order, in a temporary table of this
+// connection, so that each member is one ordered query.
+bool loadKeys(rt::Transaction &tr, const std::vector<AchievementKey> &keys, QString *why) {
+    if (!tr.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (pos integer PRIMARY KEY, item_4 varchar(10) "
+                                "NOT NULL, item_dqdm varchar(3) NOT NULL)")
+                     .arg(kKeys)) ||
+        !tr.exec(QStringLiteral("DELETE FROM %1").arg(kKeys))) {
+        *why = tr.SQLErrText;
+        return false;
+    }
+    std::vector<QVariantList> rows;
+    rows.reserve(keys.size());
+    qlonglong pos = 0;
+    for (const AchievementKey &k : keys)
+        rows.push_back({++pos, k.item4, k.dqdm});
+    rt::TransactionScope scope(tr);
+    if (!scope.ok() ||
+        !insertRows(tr, kKeys, {QStringLiteral("pos"), QStringLiteral("item_4"), QStringLiteral("item_dqdm")}, rows,
+                    why) ||
+        !scope.commit()) {
+        if (why->isEmpty())
+            *why = tr.SQLErrText;
+        return false;
+    }
+    return true;
+}
+
+void dropKeys(rt::Transaction &tr) { tr.exec(QStringLiteral("DELETE FROM %1").arg(kKeys)); }
+
+QString temporaryName(const QString &dir, const QString &archive) {
+    for (int i = 0; i < 100; ++i) {
+        const QString p = rt::joinPath(
+            dir, QStringLiteral(".%1.%2.tmp").arg(archive).arg(QRandomGenerator::global()->generate(), 8, 16, u'0'));
+        if (!QFileInfo::exists(p))
+            return p;
+    }
+    return QString();
+}
+
+struct KeysGuard {
+    rt::Transaction &tr;
+    ~KeysGuard() { dropKeys(tr); }
+};
+
+} // namespace
+
+ReportPackage::~ReportPackage() { discard(); }
+
+void ReportPackage::discard() {
+    if (!m_temp.isEmpty())
+        rt::fileDelete(m_temp);
+    m_temp.clear();
+}
+
+qint64 ReportPackage::totalBytes() const {
+    qint64 n = 0;
+    for (qint64 b : m_bytes)
+        n += b;
+    return n;
+}
+
+bool ReportPackage::install(QString *why) {
+    if (m_temp.isEmpty()) {
+        *why = m_error.isEmpty() ? QStringLiteral("上报文件没有生成") : m_error;
+        return false;
+    }
+    if (::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_target).constData()) != 0) {
+        *why = QStringLiteral("不能将上报文件 %1 改名为 %2：%3")
+                   .arg(shown(m_temp), shown(m_target), QString::fromLocal8Bit(std::strerror(errno)));
+        m_temp.clear();   // keep it: the database has recorded what it holds
+        return false;
+    }
+    m_temp.clear();
+    return true;
+}
+
+std::unique_ptr<ReportPackage> buildReportPackage(rt::Transaction &tr, const QString &dir,
+                                                  const ReportPackageNames &names,
+                                                  const std::vector<AchievementKey> &keys,
+                                                  const PackageProgress &progress) {
+    std::unique_ptr<ReportPackage> pkg(new ReportPackage);
+    pkg->m_names = names;
+    pkg->m_target = rt::joinPath(dir, names.archiveName());
+    auto status = [&](const QString &s) {
+        if (progress)
+            progress(s);
+    };
+    auto fail = [&](const QString &why) {
+        pkg->m_error = why;
+        pkg->discard();
+        return std::move(pkg);
+    };
+
+    if (!rt::isUsableDirectory(dir))
+        return fail(QStringLiteral("目录 %1 不存在或不能写入").arg(shown(dir)));
+    QTemporaryDir work(rt::joinPath(dir, QStringLiteral(".vemb10-package-XXXXXX")));
+    if (!work.isValid())
+        return fail(QStringLiteral("不能在目录 %1 中建立临时目录：%2").arg(shown(dir), work.errorString()));
+
+    QString why;
+    if (!loadKeys(tr, keys, &why))
+        return fail(QStringLiteral("不能读取要导出的成果：%1").arg(why));
+    KeysGuard keysGuard{tr};
+
+    std::vector<std::unique_ptr<ReportMemberWriter>> writers;
+    for (const ReportMemberDef &d : reportMembers()) {
+        auto w = std::make_unique<ReportMemberWriter>(d.member, names.member(d.member));
+        if (!w->open(work.filePath(names.member(d.member))))
+            return fail(w->error());
+        writers.push_back(std::move(w));
+    }
+    auto writerOf = [&](ReportMember m) -> ReportMemberWriter & { return *writers[static_cast<size_t>(m)]; };
+    // Appends a row; a refused value names its record.
+    auto add = [&](ReportMember m, const ReportRow &row, QString *e) {
+        ReportMemberWriter &w = writerOf(m);
+        if (w.addRow(row))
+            return true;
+        *e = w.tabError().line > 0 ? refusedValueMessage(w, row) : w.error();
+        return false;
+    };
+
+    // 1. The main member, in the order of the keys.
+    const rt::TabLayout &mainLayout = reportLayout(ReportMember::Main);
+    const int c4 = col(mainLayout, "item_4"), cdq = col(mainLayout, "item_dqdm"), c3 = col(mainLayout, "item_3"),
+              c120 = col(mainLayout, "item_120"), c1 = col(mainLayout, "item_1"), c9 = col(mainLayout, "item_9"),
+              cdr = col(mainLayout, "item_sjdr"), cdc = col(mainLayout, "item_sjdc");
+    QSet<QString> firstUnits;   // item_9 of the packed records
+    size_t next = 0;            // the next key expected
+    const QString zero = QStringLiteral("0");
+    {
+        const QString sql = QStringLiteral("SELECT %1 FROM %2 k JOIN vemb v ON v.item_4 = k.item_4 AND v.item_dqdm = "
+                                           "k.item_dqdm ORDER BY k.pos")
+                                .arg(prefixed(reportColumns(ReportMember::Main), QStringLiteral("v")), kKeys);
+        const bool ok = selectReportRows(
+            tr, sql, {}, mainLayout,
+            [&](ReportRow &row, QString *e) {
+                const AchievementKey k{row[static_cast<size_t>(c4)], row[static_cast<size_t>(cdq)]};
+                while (next < keys.size() && !(keys[next] == k))
+                    pkg->m_missing.push_back(keys[next++]);
+                if (next < keys.size())
+                    ++next;
+                row[static_cast<size_t>(cdr)] = zero;
+                row[static_cast<size_t>(cdc)] = zero;
+                if (!add(ReportMember::Main, row, e))
+                    return false;
+                pkg->m_records.push_back({k, row[static_cast<size_t>(c3)], row[static_cast<size_t>(c120)],
+                                          row[static_cast<size_t>(c1)]});
+                const QString &unitName = row[static_cast<size_t>(c9)];
+                if (!unitName.isEmpty())
+                    firstUnits.insert(unitName);
+                const long n = writerOf(ReportMember::Main).rows();
+                if (n % 200 == 0)
+                    status(QStringLiteral("正在准备要导出的主表数据 ...... %1").arg(n));
+                return true;
+            },
+            &why);
+        if (!ok)
+            return fail(why);
+        while (next < keys.size())
+            pkg->m_missing.push_back(keys[next++]);
+        status(QStringLiteral("正在准备要导出的主表数据 ...... %1").arg(pkg->m_records.size()));
+    }
+    // Records gone meanwhile take no child rows either.
+    for (const AchievementKey &k : pkg->m_missing)
+        if (!tr.exec(QStringLiteral("DELETE FROM %1 WHERE item_4 = ? AND item_dqdm = ?").arg(kKeys), {k.item4, k.dqdm}))
+            return fail(QStringLiteral("不能读取要导出的成果：%1").arg(tr.SQLErrText));
+
+    // 2. The child members, achievement by achievement, by sequence number.
+    long childRows = 0;
+    for (ReportMember m : {ReportMember::CompletingUnits, ReportMember::Completers, ReportMember::Committee,
+                           ReportMember::Patents}) {
+        const ReportMemberDef &d = reportMember(m);
+        const QString sql = QStringLiteral("SELECT %1 FROM %2 k JOIN %3 c ON c.item_4 = k.item_4 AND c.item_dqdm = "
+                                           "k.item_dqdm ORDER BY k.pos, c.%4")
+                                .arg(prefixed(reportColumns(m), QStringLiteral("c")), kKeys,
+                                     QString::fromLatin1(d.table), QString::fromLatin1(d.sequenceColumn));
+        const bool ok = selectReportRows(
+            tr, sql, {}, reportLayout(m),
+            [&](ReportRow &row, QString *e) {
+                if (!add(m, row, e))
+                    return false;
+                if (++childRows % 500 == 0)
+                    status(QStringLiteral("正在准备要导出的附表数据 ...... %1").arg(childRows));
+                return true;
+            },
+            &why);
+        if (!ok)
+            return fail(why);
+    }
+
+    // 3. Institutions named as a first completing unit, and their experts.
+    const rt::TabLayout &unitLayout = reportLayout(ReportMember::Institutions);
+    const int u9 = col(unitLayout, "item_9"), ucode = col(unitLayout, "unitcode");
+    QSet<QString> unitCodes;
+    bool ok = selectReportRows(
+        tr, QStringLiteral("SELECT %1 FROM unit").arg(reportColumns(ReportMember::Institutions).join(u", ")), {},
+        unitLayout,
+        [&](ReportRow &row, QString *e) {
+            const QString &name = row[static_cast<size_t>(u9)];
+            if (name.isEmpty() || !firstUnits.contains(name))
+                return true;
+            if (!add(ReportMember::Institutions, row, e))
+                return false;
+            if (!row[static_cast<size_t>(ucode)].isEmpty())
+                unitCodes.insert(row[static_cast<size_t>(ucode)]);
+            return true;
+        },
+        &why);
+    if (!ok)
+        return fail(why);
+    const int ecode = col(reportLayout(ReportMember::Experts), "unitcode");
+    ok = selectReportRows(
+        tr, QStringLiteral("SELECT %1 FROM unitexpert").arg(reportColumns(ReportMember::Experts).join(u", ")), {},
+        reportLayout(ReportMember::Experts),
+        [&](ReportRow &row, QString *e) {
+            const QString &code = row[static_cast<size_t>(ecode)];
+            if (code.isEmpty() || !unitCodes.contains(code))
+                return true;
+            return add(ReportMember::Experts, row, e);
+        },
+        &why);
+    if (!ok)
+        return fail(why);
+
+    // 4. The files complete, packed under a temporary name and checked.
+    std::vector<rt::PackMember> members;
+    for (auto &w : writers) {
+        if (!w->finish())
+            return fail(w->error());
+        pkg->m_rows[static_cast<size_t>(w->member())] = w->rows();
+        pkg->m_bytes[static_cast<size_t>(w->member())] = w->bytes();
+        members.push_back(rt::PackMember::fromFile(w->memberName(), work.filePath(w->memberName())));
+    }
+    status(QStringLiteral("正在打包导出文件，请等候...... "));
+    pkg->m_temp = temporaryName(dir, names.archiveName());
+    if (pkg->m_temp.isEmpty())
+        return fail(QStringLiteral("不能在目录 %1 中建立临时文件").arg(shown(dir)));
+    rt::ArchiveError aerr;
+    if (!rt::packArchive(pkg->m_temp, rt::ArchiveFormat::Zip, members, rt::PackMode::Replace, &aerr)) {
+        pkg->m_temp.clear();   // packArchive leaves nothing behind
+        return fail(aerr.message);
+    }
+    auto listed = rt::listArchive(pkg->m_temp, &aerr);
+    if (!listed)
+        return fail(QStringLiteral("生成的上报文件无法读取：%1").arg(aerr.message));
+    bool sound = listed->size() == members.size();
+    for (size_t i = 0; sound && i < members.size(); ++i)
+        sound = (*listed)[i].name == members[i].name &&
+                (*listed)[i].size == pkg->m_bytes[i];
+    if (!sound)
+        return fail(QStringLiteral("生成的上报文件 %1 内容不完整").arg(names.archiveName()));
+    return pkg;
+}
+
+bool insertRows(rt::Transaction &tr, const QString &table, const QStringList &columns,
+                const std::vector<QVariantList> &rows, QString *why) {
+    if (rows.empty())
+        return true;
+    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, columns.join(u", "));
+    QString one = QStringLiteral("(");
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        one += i ? QStringLiteral(", ?") : QStringLiteral("?");
+    one += u')';
+    QSqlQuery q(tr.database());
+    auto failed = [&](const QSqlError &e) {
+        tr.setError(e);
+        *why = tr.SQLErrText;
+        return false;
+    };
+    if (tr.dbms() == rt::Dbms::SQLite) {
+        if (!q.prepare(head + one))
+            return failed(q.lastError());
+        for (const QVariantList &r : rows) {
+            for (qsizetype i = 0; i < columns.size(); ++i)
+                q.bindValue(static_cast<int>(i), r.value(i));
+            if (!q.exec())
+                return failed(q.lastError());
+        }
+        tr.setOk(static_cast<long>(rows.size()));
+        return true;
+    }
+    // A few thousand values a statement.
+    const size_t perStatement = std::max<size_t>(1, 4000 / std::max<qsizetype>(1, columns.size()));
+    for (size_t at = 0; at < rows.size(); at += perStatement) {
+        const size_t n = std::min(perStatement, rows.size() - at);
+        QString sql = head;
+        for (size_t i = 0; i < n; ++i) {
+            if (i)
+                sql += QStringLiteral(", ");
+            sql += one;
+        }
+        if (!q.prepare(sql))
+            return failed(q.lastError());
+        int p = 0;
+        for (size_t i = 0; i < n; ++i)
+            for (qsizetype c = 0; c < columns.size(); ++c)
+                q.bindValue(p++, rows[at + i].value(c));
+        if (!q.exec())
+            return failed(q.lastError());
+    }
+    tr.setOk(static_cast<long>(rows.size()));
+    return true;
+}
+
+} // namespace vemb

@@ -1,0 +1,107 @@
+#pragma once
+// Building a report package from the database (the members and their rows
+// are defined in shared/reportpackage.h).
+//
+// The package is built beside its target and only replaces the older one
+// when the caller says so, after its own database work has committed:
+//
+//   auto pkg = buildReportPackage(tr, dir, names, keys, progress);
+//   if (!pkg->ok()) ...pkg->error()...      // nothing of it is left on disk
+//   ... record the batch, commit ...
+//   pkg->install(&why);                      // renames it over dir/cgsbqy.zip
+//   // a package neither installed nor kept is removed with the object
+//
+// The records are read by their achievement keys, in the order given; a key
+// whose record is not there (deleted meanwhile) is left out and counted.
+// The members are written row by row into a private folder inside the
+// target directory, packed into a temporary archive there, and the archive
+// is reopened and its members' names and sizes checked.
+
+#include "shared/reportpackage.h"
+
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vemb {
+
+struct AchievementKey {
+    QString item4;
+    QString dqdm;
+    bool operator==(const AchievementKey &) const = default;
+};
+
+// One record that went into the main member, with what a ledger row needs.
+struct PackagedRecord {
+    AchievementKey key;
+    QString item3;     // achievement name
+    QString item120;   // local registration number
+    QString item1;     // secrecy level
+};
+
+// Progress while the package is built: a status text as the export window
+// shows it.  Called every few hundred rows, and at each step.
+using PackageProgress = std::function<void(const QString &status)>;
+
+class ReportPackage {
+public:
+    ~ReportPackage();
+    ReportPackage(const ReportPackage &) = delete;
+    ReportPackage &operator=(const ReportPackage &) = delete;
+
+    bool ok() const { return m_error.isEmpty(); }
+    const QString &error() const { return m_error; }
+
+    const ReportPackageNames &names() const { return m_names; }
+    // Where the package goes: dir + "/" + archive name.
+    const QString &targetPath() const { return m_target; }
+    // The built, checked archive under its temporary name (empty when not ok).
+    const QString &temporaryPath() const { return m_temp; }
+
+    // The records packed, in package order, and the keys whose record was gone.
+    const std::vector<PackagedRecord> &records() const { return m_records; }
+    const std::vector<AchievementKey> &missing() const { return m_missing; }
+    long memberRows(ReportMember m) const { return m_rows[static_cast<size_t>(m)]; }
+    qint64 memberBytes(ReportMember m) const { return m_bytes[static_cast<size_t>(m)]; }
+    qint64 totalBytes() const;
+
+    // Renames the archive over an older package of the same name.  False
+    // with why (the temporary archive is then kept, and why names it).
+    bool install(QString *why);
+    // Removes the temporary archive now (also done by the destructor).
+    void discard();
+
+private:
+    friend std::unique_ptr<ReportPackage> buildReportPackage(rt::Transaction &, const QString &,
+                                                             const ReportPackageNames &,
+                                                             const std::vector<AchievementKey> &,
+                                                             const PackageProgress &);
+    ReportPackage() = default;
+
+    ReportPackageNames m_names;
+    QString m_target;
+    QString m_temp;
+    QString m_error;
+    std::vector<PackagedRecord> m_records;
+    std::vector<AchievementKey> m_missing;
+    std::array<long, kReportMemberCount> m_rows{};
+    std::array<qint64, kReportMemberCount> m_bytes{};
+};
+
+// Builds the package of the records with these keys into dir (an existing,
+// writable directory).  Never null; ok() tells whether it was built.
+std::unique_ptr<ReportPackage> buildReportPackage(rt::Transaction &tr, const QString &dir,
+                                                  const ReportPackageNames &names,
+                                                  const std::vector<AchievementKey> &keys,
+                                                  const PackageProgress &progress = {});
+
+// Writes rows into a table in as few statements as the database allows:
+// one prepared statement run per row on SQLite, multi-row INSERTs on other
+// databases.  Runs inside the caller's transaction when one is open.
+bool insertRows(rt::Transaction &tr, const QString &table, const QStringList &columns,
+                const std::vector<QVariantList> &rows, QString *why);
+
+} // namespace vemb
