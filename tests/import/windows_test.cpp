@@ -197,6 +197,10 @@ TEST_F(ImportWindows, EveryWindowGoesAwayOnScreenWhereverTheCursorIs) {
                   return open<w_jgxz>(QStringLiteral("cgjg"), QStringLiteral("ABC"));
               }),
               0);
+    EXPECT_GT(vtest::destroyOnScreenFromEachControl([&]() -> std::unique_ptr<QWidget> {
+                  return open<w_vemb_pc1>(QStringLiteral("成果1"), QStringLiteral("某某研究所"));
+              }),
+              0);
 }
 
 } // namespace
