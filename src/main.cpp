@@ -14,6 +14,7 @@
 #include "dbadmin/ui/dbadminwindows.h"
 #include "export/ui/exportwindows.h"
 #include "import/ui/importwindows.h"
+#include "queryexport/ui/queryexportwindows.h"
 #include "runtime/appcontext.h"
 #include "runtime/fileops.h"
 #include "runtime/instancelock.h"
@@ -78,6 +79,7 @@ int main(int argc, char **argv) {
     vemb::registerCodeTableWindows();
     vemb::registerUnitWindows();
     vemb::registerImportWindows();
+    vemb::registerQueryExportWindows();
     vemb::registerExportWindows();
     // Last: stand-ins only where no window library has registered the window.
     vemb::registerStandInWindows();
