@@ -108,9 +108,11 @@ rt::DbaseField fieldOf(const rt::TabColumn &c, const QString &name) {
         break;
     case rt::ColType::LongVarchar:
         f.type = 'M';
+        f.length = 10;
         break;
     case rt::ColType::Date:
         f.type = 'D';
+        f.length = 8;
         break;
     case rt::ColType::Integer:
         f.type = 'N';
