@@ -47,13 +47,10 @@ w_query_sjdc::w_query_sjdc(QWidget *parent, rt::WindowParm parm, vemb::QuerySele
     lb_1 = rt::ui::listBox(this, QStringLiteral("lb_1"), 2070, 190, 460, 820, Look{QStringLiteral("宋体"), 9, false, "blue"});
     st_status = rt::ui::label(this, QStringLiteral("st_status"), QString(), 50, 300, 1500, 80,
                               Look{QStringLiteral("宋体"), 9, true, "red"});
-    gb_1 = rt::ui::frame(this, QStringLiteral("gb_1"), 1500, 820, 1030, 240);
-    cb_3 = rt::ui::button(this, QStringLiteral("cb_3"), QStringLiteral("生成上报文件"), 1540, 890, 420, 110);
-    cb_5 = rt::ui::button(this, QStringLiteral("cb_5"), QStringLiteral("生成数据库文件"), 1540 + 0, 890, 420, 110);
-    cb_4 = rt::ui::button(this, QStringLiteral("cb_4"), QStringLiteral("退出"), 2260, 890, 230, 110);
-    // "生成数据库文件" sits between the other two.
-    cb_3->setGeometry(rt::unitsRect(1530, 890, 340, 110));
-    cb_5->setGeometry(rt::unitsRect(1890, 890, 350, 110));
+    gb_1 = rt::ui::frame(this, QStringLiteral("gb_1"), 1020, 820, 1500, 240);
+    cb_3 = rt::ui::button(this, QStringLiteral("cb_3"), QStringLiteral("生成上报文件"), 1070, 890, 480, 110);
+    cb_5 = rt::ui::button(this, QStringLiteral("cb_5"), QStringLiteral("生成数据库文件"), 1580, 890, 520, 110);
+    cb_4 = rt::ui::button(this, QStringLiteral("cb_4"), QStringLiteral("退出"), 2130, 890, 340, 110);
     lb_file = new QListWidget(this);
     lb_file->setObjectName(QStringLiteral("lb_file"));
     lb_file->hide();
