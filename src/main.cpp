@@ -10,6 +10,7 @@
 #include "app/startup.h"
 #include "app/ui/appwindows.h"
 #include "app/ui/standins.h"
+#include "certificates/ui/certificatewindows.h"
 #include "codetables/ui/codetablewindows.h"
 #include "dbadmin/ui/dbadminwindows.h"
 #include "export/ui/exportwindows.h"
@@ -21,6 +22,7 @@
 #include "runtime/messagebox.h"
 #include "runtime/transaction.h"
 #include "runtime/ui/qtmessagebox.h"
+#include "runtime/ui/translations.h"
 #include "runtime/ui/windows.h"
 #include "units/ui/unitwindows.h"
 
@@ -74,12 +76,15 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(vemb::kAppName));
     rt::installQtRuntime();
+    rt::installQtTranslations();
     vemb::registerAppWindows();
     vemb::registerDbadminWindows();
     vemb::registerCodeTableWindows();
     vemb::registerUnitWindows();
     vemb::registerImportWindows();
     vemb::registerQueryExportWindows();
+    vemb::registerCertificateWindows();
+    vemb::openDocumentsOnDesktop();
     vemb::registerExportWindows();
     // Last: stand-ins only where no window library has registered the window.
     vemb::registerStandInWindows();

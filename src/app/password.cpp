@@ -44,9 +44,13 @@ StoredPassword readStoredPassword(rt::Transaction &tr, PasswordKind kind) {
         QStringLiteral("select %1 from %2").arg(columnOf(kind), tableOf(kind)), {}, &row);
     // Several rows: the first one is the password, as the single-row read
     // of a table that should hold one row would take it.
-    if ((found == rt::Transaction::Found::One || found == rt::Transaction::Found::Many) &&
-        !row.isEmpty() && !row.front().isNull())
+    if (found == rt::Transaction::Found::Error) {
+        sp.readFailed = true;
+        sp.error = tr.SQLErrText;
+    } else if ((found == rt::Transaction::Found::One || found == rt::Transaction::Found::Many) &&
+               !row.isEmpty() && !row.front().isNull()) {
         sp.value = row.front().toString();
+    }
     return sp;
 }
 
@@ -104,6 +108,10 @@ bool writeStoredPassword(rt::Transaction &tr, PasswordKind kind, const QString &
 PasswordChangeOutcome changePassword(rt::Transaction &tr, PasswordKind kind,
                                      const PasswordChangeInput &in) {
     StoredPassword stored = readStoredPassword(tr, kind);
+    // A password that cannot be read is not a missing one: setting a "first"
+    // password over it would skip the old-password check.
+    if (stored.readFailed)
+        return {PasswordChangeResult::ReadFailed, QStringLiteral("读取原口令失败：%1").arg(stored.error), {}};
     QString oldTrimmed = in.oldPassword.trimmed();
     // With nothing stored there is no old password to give: this is how the
     // first password of an installation is set.

@@ -30,9 +30,20 @@ enum class MatchRule {
     Exact,
 };
 
+// Every password field of the system takes at most this many characters:
+// the change dialogs store at most 8, so a longer field would cut what the
+// user types unseen, or take a password that could never be set.
+inline constexpr int kPasswordMaxLength = 8;
+// What the change dialogs say beside their new-password fields.
+inline QString passwordLengthHint() { return QStringLiteral("（最多8个字符）"); }
+
 struct StoredPassword {
     // nullopt: no row, a null value or a failed read.
     std::optional<QString> value;
+    // The read failed (the database's text in error); checks refuse, and no
+    // first password may be set over it.
+    bool readFailed = false;
+    QString error;
     // A password is set when a non-empty value is stored.
     bool isSet() const { return value && !value->isEmpty(); }
 };
@@ -63,6 +74,7 @@ enum class PasswordChangeResult {
     OldWrong,        // "对不起！原口令错，您不能更改口令！"
     NewEmpty,        // "新口令不能为空！"
     NewMismatch,     // "两次输入的新口令不一致！"
+    ReadFailed,      // the stored password could not be read
     WriteFailed,     // the database refused the update
 };
 struct PasswordChangeOutcome {

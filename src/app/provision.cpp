@@ -2,6 +2,7 @@
 
 #include "app/seeds.h"
 #include "app/startup.h"
+#include "certificates/document.h"
 #include "datawindows/schema.h"
 #include "runtime/fileops.h"
 
@@ -166,6 +167,10 @@ ProvisionResult newInstallation(const QString &dirIn, QString *message) {
     QString picErr;
     if (!installPictures(dir, &picErr))
         std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral("没有复制界面图片：%1").arg(picErr)));
+    // The certificate templates are needed for the certificate documents only.
+    QString tplErr;
+    if (!installTemplates(dir, &tplErr))
+        std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral("没有写入证书模板：%1").arg(tplErr)));
     say(QStringLiteral("已在 %1 建立新的安装（vemb10.ini、vemb10.db）。").arg(dir));
     return ProvisionResult::Created;
 }

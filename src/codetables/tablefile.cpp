@@ -132,15 +132,15 @@ std::optional<MemberRows> readMemberRows(QByteArrayView bytes, const rt::DataWin
         }
         out.m_lines.push_back(line);
 
-        // A row needs something to be found by.
-        if (!key.empty() && std::all_of(key.begin(), key.end(), [&](int c) {
-                return out.m_textColumn[static_cast<size_t>(c)] ? out.text(row, c).trimmed().isEmpty()
-                                                                 : !out.value(row, c).isValid();
-            })) {
-            const int c = key.front();
-            e = rt::TabTextError{member, line, c + 1, cols[static_cast<size_t>(c)].name,
-                                 QStringLiteral("关键字段不能为空")};
-            return std::nullopt;
+        // A row is found by its whole key: no key column may be empty.
+        for (int c : key) {
+            const bool empty = out.m_textColumn[static_cast<size_t>(c)] ? out.text(row, c).trimmed().isEmpty()
+                                                                         : !out.value(row, c).isValid();
+            if (empty) {
+                e = rt::TabTextError{member, line, c + 1, cols[static_cast<size_t>(c)].name,
+                                     QStringLiteral("关键字段不能为空")};
+                return std::nullopt;
+            }
         }
         for (size_t u = 0; u < unique.size(); ++u) {
             const std::vector<int> &uc = unique[u];

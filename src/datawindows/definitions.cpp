@@ -1,5 +1,6 @@
 #include "datawindows/definitions.h"
 
+#include "datawindows/certificatedefs.h"
 #include "datawindows/codetabledefs.h"
 #include "datawindows/importdefs.h"
 
@@ -148,7 +149,12 @@ rt::ValidationRule zipIsNumber() {
 
 std::vector<std::unique_ptr<DataWindowDef>> build() {
     std::vector<std::unique_ptr<DataWindowDef>> out;
-    auto add = [&](DataWindowDef d) { out.push_back(std::make_unique<DataWindowDef>(std::move(d))); };
+    auto add = [&](DataWindowDef d) {
+        // A definition the stores would refuse is a program error.
+        if (const QString fault = d.fault(); !fault.isEmpty())
+            qFatal("%s", qPrintable(fault));
+        out.push_back(std::make_unique<DataWindowDef>(std::move(d)));
+    };
 
     for (const CodeListSpec &s : kCodeLists)
         add(codeList(s));
@@ -246,6 +252,10 @@ std::vector<std::unique_ptr<DataWindowDef>> build() {
 
     // The institution picker's search list and institution lists.
     for (DataWindowDef &d : unitPickerDefinitions())
+        add(std::move(d));
+
+    // The certificates' lists and rows, and the achievement list they are opened over.
+    for (DataWindowDef &d : certificateDefinitions())
         add(std::move(d));
 
     // Point every drop-down at its code list.

@@ -4,7 +4,7 @@
 #include "runtime/fileops.h"
 #include "runtime/messagebox.h"
 #include "runtime/pointer.h"
-#include "shared/numbering.h"
+#include "runtime/writelock.h"
 
 #include <QDir>
 
@@ -164,9 +164,11 @@ ExportOutcome runChecked(rt::Transaction &tr, const QString &path, const std::ve
     // 3. Batch number, ledger rows and exported flags as one unit.
     if (options.progress)
         options.progress(QStringLiteral("正在更新数据库...... "));
-    NumberingTransaction t(tr, NumberKind::ExportBatch);
+    // Every writer of the ledger and of the records holds their locks, so
+    // the greatest batch read here is still the greatest at the commit.
+    rt::LockedScope t(tr, {QStringLiteral("dcqkk"), QStringLiteral("vemb")});
     if (!t.ok())
-        return drop(t.error());
+        return drop(tr.SQLErrText);
     auto rollBack = [&](const QString &reason) {
         t.rollback();
         return drop(reason);
@@ -204,7 +206,7 @@ ExportOutcome runChecked(rt::Transaction &tr, const QString &path, const std::ve
         if (const QString f = options.failBeforeCommit(); !f.isEmpty())
             return rollBack(f);
     if (!t.commit())
-        return drop(t.error());
+        return drop(tr.SQLErrText.isEmpty() ? QStringLiteral("事务提交失败") : tr.SQLErrText);
     outcome.exported = static_cast<long>(pkg->records().size());
 
     // 4. The package replaces the older one only now.

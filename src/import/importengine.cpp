@@ -24,17 +24,6 @@ bool isAsciiDigits(QStringView s) {
     return true;
 }
 
-// Valid UTF-8 holding characters beyond ASCII: not the GBK the export writes.
-bool isUtf8Text(const QByteArray &bytes) {
-    bool wide = false;
-    for (char ch : bytes)
-        if (static_cast<unsigned char>(ch) >= 0x80) {
-            wide = true;
-            break;
-        }
-    return wide && rt::isValidUtf8(bytes);
-}
-
 // The line of a member where its record n (from 1) starts, as the reader
 // counts them; 0 when there is no such record.
 long recordLine(QByteArrayView bytes, const QString &member, long n) {
@@ -192,13 +181,6 @@ bool ImportEngine::readMembers(const EditArea &area, Read &read, QString *why) {
         if (!member || !member->present)
             continue;
         c.present = true;
-        // UTF-8 text would be read as other Chinese characters.
-        if (isUtf8Text(member->bytes)) {
-            *why = rt::TabTextError{member->storedName, 0, 0, QString(),
-                                    QStringLiteral("文件是UTF-8编码的，不是GBK编码的文本文件")}
-                       .message();
-            return false;
-        }
         rt::DataStore &store = area[m.role];
         const long n = store.ImportString(member->bytes, member->storedName, 1, m.columns);
         if (n > 0) {

@@ -245,6 +245,29 @@ std::optional<QString> fromGb18030(QByteArrayView bytes, CodecError *err) {
     return out;
 }
 
+bool gbkFits(QStringView text, qsizetype width, qsizetype *length) {
+    if (width <= 0 || text.size() <= width / 4)
+        return true;
+    if (text.size() > width) {
+        // Every character takes at least one byte (a surrogate pair, two
+        // UTF-16 units, takes four).
+        if (length)
+            *length = gbkLength(text);
+        return false;
+    }
+    qsizetype ascii = 0;
+    for (QChar c : text)
+        ascii += c.unicode() < 0x80;
+    if (ascii + 4 * (text.size() - ascii) <= width)
+        return true;
+    const qsizetype len = gbkLength(text);
+    if (len <= width)
+        return true;
+    if (length)
+        *length = len;
+    return false;
+}
+
 qsizetype gbkLength(QStringView text) {
     const std::vector<quint16> &enc = tables().encode;
     qsizetype len = 0;
@@ -285,6 +308,34 @@ QString gbkLeft(QStringView text, qsizetype maxBytes) {
         i += step;
     }
     return text.left(i).toString();
+}
+
+qsizetype utf8ChineseAt(QByteArrayView bytes) {
+    if (!isValidUtf8(bytes))
+        return -1;
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+        } else if ((c & 0xE0) == 0xC0) {
+            i += 2;
+        } else if ((c & 0xF0) == 0xE0) {
+            const unsigned cp = ((c & 0x0Fu) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu);
+            if ((cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+                (cp >= 0xFF00 && cp <= 0xFFEF))
+                return i;
+            i += 3;
+        } else {
+            const unsigned cp = ((c & 0x07u) << 18) | ((p[i + 1] & 0x3Fu) << 12) |
+                                ((p[i + 2] & 0x3Fu) << 6) | (p[i + 3] & 0x3Fu);
+            if (cp >= 0x20000 && cp <= 0x3FFFF)
+                return i;
+            i += 4;
+        }
+    }
+    return -1;
 }
 
 bool isValidUtf8(QByteArrayView bytes) {

@@ -21,6 +21,13 @@ bool codeAsStored(const rt::DataStore &dw, long row) {
     return dw.GetItemString(row, code) == dw.GetItemString(row, code, rt::Buffer::Primary, true);
 }
 
+bool valueAsStored(const rt::DataStore &dw, long row, int column) {
+    const rt::RowStatus s = dw.GetItemStatus(row, 0);
+    if (s != rt::RowStatus::NotModified && s != rt::RowStatus::DataModified)
+        return false;
+    return dw.GetItemString(row, column) == dw.GetItemString(row, column, rt::Buffer::Primary, true);
+}
+
 QString f_validation(rt::DataStore &dw, const QString &dataObject, long row) {
     if (row <= 0 || row > dw.RowCount() || !dw.definition())
         return QStringLiteral("null");
@@ -42,8 +49,10 @@ QString f_validation(rt::DataStore &dw, const QString &dataObject, long row) {
                 return refuse(col.name, dw::unitCodeMessage(f));
             continue;
         }
-        // The other rules judge a value that was given; an empty field is allowed.
-        if (!col.validation || text.trimmed().isEmpty())
+        // The other rules judge a value that was given; an empty field is
+        // allowed, and so is a value as it is stored: a postcode that came
+        // in a registration package must not block every later store.
+        if (!col.validation || text.trimmed().isEmpty() || valueAsStored(dw, row, c))
             continue;
         if (!col.validation.test(text))
             return refuse(col.name, col.validation.messageOf(text));

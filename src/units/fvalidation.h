@@ -21,12 +21,18 @@ namespace vemb {
 //               The own unit's code is checked by the save itself, after
 //               its own test for "." and blanks, since "." is the code the
 //               window sets for an achievement-completing unit.
+// A value that is still the one stored passes the column rules (a row read
+// from the database is not held to rules it was never checked against).
 QString f_validation(rt::DataStore &dw, const QString &dataObject, long row);
 
 // True when the row's code is the one it is stored under: a code accepted
 // once stays acceptable, so that a stored code written under older rules
 // (and perhaps carried by achievement rows) never blocks a store.
 bool codeAsStored(const rt::DataStore &dw, long row);
+
+// True when the row was read from the database and the column still holds
+// the value read.
+bool valueAsStored(const rt::DataStore &dw, long row, int column);
 
 // True for the answers that let a row pass ("null" or a null string).
 inline bool validationPassed(const QString &answer) { return answer.isNull() || answer == u"null"; }

@@ -43,8 +43,10 @@ std::optional<std::vector<InstitutionItem>> InstitutionLists::children(int level
         InstitutionItem it;
         it.text = s->GetItemString(r, QStringLiteral("item_9"));
         it.code = s->GetItemString(r, QStringLiteral("unitcode")).trimmed();
-        // No list lies below the third level.
-        it.expandable = level == 1 && hasEnd && s->GetItemNumber(r, QStringLiteral("endlevel")) == 1.0;
+        // endlevel 1 marks an item with institutions below it, on either
+        // level.  No list lies below the third level: expanding such an item
+        // finds no children.
+        it.expandable = hasEnd && s->GetItemNumber(r, QStringLiteral("endlevel")) == 1.0;
         out.push_back(std::move(it));
     }
     return out;

@@ -29,7 +29,7 @@ str_multifl stockInstitutionLists(const QString &label);
 struct InstitutionItem {
     QString text;            // item_9 as read
     QString code;            // unitcode without the blanks around it
-    bool expandable = false; // endlevel = 1 (only the second level has a list below it)
+    bool expandable = false; // endlevel = 1, on the second and the third level
 };
 
 class InstitutionLists {

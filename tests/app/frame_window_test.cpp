@@ -8,6 +8,8 @@
 #include "app/ui/standins.h"
 #include "app/ui/w_main.h"
 #include "runtime/appcontext.h"
+#include "runtime/ui/layoutunits.h"
+#include "runtime/ui/picture.h"
 #include "runtime/ui/windows.h"
 #include "support/fixtures.h"
 #include "support/scriptedboxes.h"
@@ -15,9 +17,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -284,6 +288,56 @@ TEST_F(Frame, MenuTextsToolbarAndMicroHelp) {
         w->statusBar()->showMessage(QStringLiteral("before"));
         w->menuObject()->item(QString::fromUtf8(t.item))->showStatusText(w);
         EXPECT_EQ(w->statusBar()->currentMessage(), QString::fromUtf8(t.status)) << t.item;
+    }
+}
+
+// The frame opens in the middle of the screen, at its own size as far as the
+// screen holds it, and its cover grows and shrinks with it.
+TEST_F(Frame, OpensCentredAndTheCoverFollowsItsSize) {
+    registered("2");
+    QPointer<w_main> w = openFrame(std::nullopt);
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect frame = w->frameGeometry();
+    EXPECT_TRUE(avail.contains(frame)) << frame.width() << "x" << frame.height() << " on " << avail.width() << "x"
+                                       << avail.height();
+    EXPECT_LE((frame.center() - avail.center()).manhattanLength(), 2);
+    EXPECT_EQ(w->size(), rt::unitsSize(3721, 2720).boundedTo(avail.size() - (frame.size() - w->size())));
+
+    QSize last;
+    for (const QSize &size : {QSize(500, 400), QSize(700, 560), QSize(400, 500)}) {
+        w->resize(size);
+        QApplication::processEvents();
+        const QRect area = w->mdi_1->rect();
+        const QRect cover = w->p_1->geometry();
+        EXPECT_TRUE(area.contains(cover)) << size.width();
+        // It fills the area in one direction at least, and stands in its middle.
+        EXPECT_TRUE(cover.width() >= area.width() - 1 || cover.height() >= area.height() - 1) << size.width();
+        EXPECT_LE((cover.center() - area.center()).manhattanLength(), 2) << size.width();
+        EXPECT_NE(cover.size(), last);
+        last = cover.size();
+    }
+}
+
+// A click on the middle of the button of a sub-menu holder drops its menu
+// down, also after the frame's rules have hidden and shown the button.
+TEST_F(Frame, AClickOnASubMenusToolbarButtonOpensTheMenu) {
+    QPointer<w_main> w = openFrame(QStringLiteral("1"));   // not registered: most items hidden
+    registered("1");
+    w->applyMenuRules();
+    QApplication::processEvents();
+    for (const char *name : {"m_glrz", "m_sjcl", "m_xtwh"}) {
+        QToolButton *b = w->menuObject()->toolbarButton(QString::fromUtf8(name));
+        ASSERT_TRUE(b && b->isVisible()) << name;
+        QMenu *menu = w->menuObject()->subMenu(QString::fromUtf8(name));
+        QWidget *popup = nullptr;
+        QTimer::singleShot(50, [&] {
+            popup = QApplication::activePopupWidget();
+            if (popup)
+                popup->close();
+        });
+        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+        QApplication::processEvents();
+        EXPECT_EQ(popup, menu) << name;
     }
 }
 

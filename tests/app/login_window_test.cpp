@@ -9,10 +9,12 @@
 #include "runtime/ui/picture.h"
 #include "runtime/ui/windows.h"
 #include "support/fixtures.h"
+#include "support/looks.h"
 #include "support/scriptedboxes.h"
 #include "support/wait.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -132,6 +134,67 @@ TEST_F(LoginWindow, TheChangeDialogRefusesAWrongOldPasswordAndStaysOpen) {
     EXPECT_TRUE(vemb::passwordMatches(QStringLiteral("old"),
                                       vemb::readStoredPassword(sqlca, vemb::PasswordKind::Management),
                                       vemb::MatchRule::Exact));
+}
+
+// A password longer than the dialogs can store is cut where the user sees
+// it, in every field, and the change dialog says how long one may be.
+TEST_F(LoginWindow, EveryPasswordFieldTakesAtMostEightCharacters) {
+    QPointer<w_login> w = showLogin();
+    w->rb_gljg->click();
+    QTest::keyClicks(w->sle_userpwd, QStringLiteral("longpassword123"));
+    EXPECT_EQ(w->sle_userpwd->text(), QStringLiteral("longpass"));
+
+    w_changpw_login d(nullptr, QStringLiteral("longpassword123"));
+    d.show();
+    QApplication::processEvents();
+    for (QLineEdit *e : d.findChildren<QLineEdit *>()) {
+        if (e->echoMode() == QLineEdit::Password) {
+            EXPECT_EQ(e->maxLength(), vemb::kPasswordMaxLength) << qPrintable(e->objectName());
+        }
+    }
+    EXPECT_EQ(d.sle_4->text(), QStringLiteral("longpass"));
+    EXPECT_TRUE(d.st_len->isVisible());
+    EXPECT_TRUE(d.st_len->text().contains(u'8'));
+    // The hint stands beside the new-password fields, clear of them.
+    EXPECT_GT(d.st_len->x(), d.sle_2->geometry().right());
+    EXPECT_LT(d.st_len->geometry().right(), d.width());
+}
+
+// The old password may be typed: its field and label look like the others.
+TEST_F(LoginWindow, TheOldPasswordFieldLooksEnabled) {
+    w_changpw_login d(nullptr, QString());
+    d.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(d.st_4->isEnabled());
+    EXPECT_TRUE(d.sle_4->isEnabled());
+    EXPECT_FALSE(d.sle_4->isReadOnly());
+    EXPECT_EQ(vtest::fieldBackground(d.sle_4), vtest::fieldBackground(d.sle_2));
+    EXPECT_EQ(vtest::fieldBackground(d.sle_4), vtest::enabledFieldBackground(d.sle_4));
+    EXPECT_EQ(d.st_4->palette().color(d.st_4->foregroundRole()), d.st_2->palette().color(d.st_2->foregroundRole()));
+}
+
+// The pictures of the login hold their whole text: no stroke touches their
+// left or right edge, where it would have been cut off.
+TEST_F(LoginWindow, ThePictureLabelsAreNotClipped) {
+    for (const char *file : {"mima.gif", "wcdw.gif", "cggl.gif"}) {
+        const QImage img = rt::loadAppPicture(QString::fromLatin1(file)).toImage();
+        ASSERT_FALSE(img.isNull()) << file;
+        for (int x : {0, img.width() - 1})
+            for (int y = 0; y < img.height(); ++y)
+                EXPECT_GT(img.pixelColor(x, y).lightness(), 200) << file << " column " << x << " row " << y;
+    }
+}
+
+// Without its picture the password label shows its whole text.
+TEST_F(LoginWindow, WithoutItsPictureThePasswordLabelShowsItsWholeText) {
+    ASSERT_TRUE(QFile::remove(inst.path(QStringLiteral("mima.gif"))));
+    QPointer<w_login> w = showLogin();
+    w->rb_gljg->click();
+    EXPECT_FALSE(w->p_2->hasImage());
+    EXPECT_LE(w->p_2->fontMetrics().horizontalAdvance(w->p_2->text()), w->p_2->contentsRect().width());
+    EXPECT_LE(w->p_2->geometry().right(), w->sle_userpwd->geometry().left());
+    EXPECT_GE(w->p_2->x(), 0);
+    w->close();
 }
 
 } // namespace

@@ -9,7 +9,11 @@ using vemb::StoredPassword;
 
 namespace {
 
-StoredPassword plain(const QString &v) { return StoredPassword{v}; }
+StoredPassword plain(const QString &v) {
+    StoredPassword sp;
+    sp.value = v;
+    return sp;
+}
 
 TEST(StoredForm, IsSaltedAndRecognisable) {
     QString a = vemb::makeStoredForm(QStringLiteral("secret"));
@@ -129,6 +133,29 @@ TEST_F(StoredPasswords, ALegacyValueIsReplacedByTheStoredFormAtTheNextChange) {
     EXPECT_TRUE(vemb::isStoredForm(*after.value));
     EXPECT_FALSE(vemb::passwordMatches(QStringLiteral("legacy"), after, MatchRule::TrimTyped));
     EXPECT_TRUE(vemb::passwordMatches(QStringLiteral(" fresh "), after, MatchRule::TrimTyped));
+}
+
+// A stored password that cannot be read is no licence to set a first one.
+TEST_F(StoredPasswords, AFailedReadRefusesTheChangeWithTheDatabasesText) {
+    // inipw becomes a view whose reading fails (an integer overflow) while
+    // writing through it would still work.
+    inst.exec(QStringLiteral("alter table inipw rename to inipw_t"));
+    inst.exec(QStringLiteral("insert into inipw_t (pw) values ('abc')"));
+    inst.exec(QStringLiteral("create view inipw as select pw from inipw_t where abs(-9223372036854775807 - 1) > 0"));
+    inst.exec(QStringLiteral("create trigger inipw_u instead of update on inipw begin update inipw_t set pw = new.pw; end"));
+    inst.exec(QStringLiteral("create trigger inipw_i instead of insert on inipw begin insert into inipw_t (pw) values (new.pw); end"));
+
+    StoredPassword sp = vemb::readStoredPassword(sqlca, PasswordKind::Administrator);
+    EXPECT_TRUE(sp.readFailed);
+    EXPECT_FALSE(sp.isSet());
+    EXPECT_FALSE(vemb::passwordMatches(QStringLiteral("abc"), sp, MatchRule::Exact));
+
+    auto out = vemb::changePassword(sqlca, PasswordKind::Administrator,
+                                    {QString(), QStringLiteral("n"), QStringLiteral("n")});
+    EXPECT_EQ(out.result, vemb::PasswordChangeResult::ReadFailed);
+    EXPECT_TRUE(out.message.contains(QStringLiteral("overflow"))) << qPrintable(out.message);
+    EXPECT_EQ(inst.value(QStringLiteral("select pw from inipw_t")), QStringLiteral("abc"));
+    EXPECT_EQ(inst.count(QStringLiteral("inipw_t")), 1);
 }
 
 TEST_F(StoredPasswords, AFailedWriteIsReportedAndChangesNothing) {

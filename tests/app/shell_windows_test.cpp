@@ -5,8 +5,10 @@
 #include "app/ui/selectrow.h"
 #include "app/ui/standins.h"
 #include "app/ui/w_tjtb_main.h"
+#include "datawindows/definitions.h"
 #include "runtime/appcontext.h"
 #include "runtime/fileops.h"
+#include "runtime/ui/datawindow.h"
 #include "runtime/ui/windows.h"
 #include "support/fixtures.h"
 #include "support/scriptedboxes.h"
@@ -152,21 +154,26 @@ TEST(StatisticsForm, TheConditionDialogsCaptionFollowsTheChoice) {
     EXPECT_EQ(form.dw_sjcl->rowCount(), 1);
 }
 
-TEST(SelectCurrentRow, SelectsTheCurrentRowAlone) {
-    QTableWidget grid(3, 2);
-    grid.show();
-    EXPECT_EQ(vemb::f_select_current_row(&grid), 0);
-    EXPECT_TRUE(grid.selectionModel()->selectedRows().isEmpty());
+TEST(SelectCurrentRow, SelectsTheControlsCurrentRowAlone) {
+    rt::DataWindow dw;
+    dw.SetDataObject(dw::definitionRef(u"d_userlist"));
+    dw.show();
+    EXPECT_EQ(vemb::f_select_current_row(&dw), 0) << "no rows";
+    EXPECT_EQ(dw.GetSelectedRow(0), 0);
 
-    grid.selectRow(0);
-    grid.setCurrentCell(2, 1, QItemSelectionModel::NoUpdate);
-    EXPECT_EQ(vemb::f_select_current_row(&grid), 3);
-    const auto rows = grid.selectionModel()->selectedRows();
-    ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows[0].row(), 2);
+    for (int i = 0; i < 3; ++i)
+        dw.InsertRow(0);
+    dw.SelectRow(1, true);
+    ASSERT_EQ(dw.SetRow(3), 1);
+    EXPECT_EQ(vemb::f_select_current_row(&dw), 3);
+    EXPECT_FALSE(dw.IsSelected(1));
+    EXPECT_TRUE(dw.IsSelected(3));
+    EXPECT_EQ(dw.GetSelectedRow(3), 0) << "the current row alone";
+    // The list draws the control's selection.
+    const QColor highlight = dw.palette().color(QPalette::Highlight);
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(dw.model()->index(r, 0).data(Qt::BackgroundRole) == QVariant(highlight), r == 2) << r;
 
-    QTableWidget empty(0, 2);
-    EXPECT_EQ(vemb::f_select_current_row(&empty), 0);
     EXPECT_EQ(vemb::f_select_current_row(nullptr), 0);
 }
 
@@ -184,7 +191,7 @@ TEST(StandIns, StandInOnlyWhereNoWindowIsRegistered) {
         const char *window, *title, *says;
     };
     const Case cases[] = {
-        {"w_sjcl", "科技成果", "其完整功能不属于本系统"},
+        {"w_unit", "单位信息", "其完整功能不属于本系统"},
         {"w_tjbb", "年度统计", "其完整功能不属于本系统"},
         {"w_sjdc", "数据导出", "尚未提供"},
     };

@@ -103,7 +103,7 @@ const std::vector<RoundTrip> &roundTrips() {
          {"item_126\t01\t国家计划\t01", "item_126\t05\t*已撤销的计划\t05", "unit_level\t1\t管理机构\t01",
           "unit_level\t2\t成果完成单位\t02"}},
         {6, "shdmb.zip", "shdmb.txt", "shbmc, tj",
-         {"表一\thj >= dlkyjg\t合计应不小于独立科研机构\t1", "表一\thj >= qy\t合计应不小于企业\t1", "表二\t\t\t"}},
+         {"表一\thj >= dlkyjg\t合计应不小于独立科研机构\t1", "表一\thj >= qy\t合计应不小于企业\t1", "表二\thj >= 0\t\t"}},
     };
     return cases;
 }
@@ -205,6 +205,15 @@ const std::vector<Refusal> &refusals() {
         {"a repeated item of one field", 5, "zdxxb.zip",
          [] { return ctest::member({"unit_level\t1\t管理机构\t01", "unit_level\t1\t成果完成单位\t02"}); },
          "zdxxb.txt", false, true, {"第2行第1列（zddm）", "与第1行重复"}},
+        {"one half of a two-column key empty", 5, "zdxxb.zip",
+         [] { return ctest::member({"unit_level\t1\t管理机构\t01", "unit_level\t\t成果完成单位\t02"}); },
+         "zdxxb.txt", false, true, {"第2行第2列（xxdm）", "关键字段不能为空"}},
+        {"the other half empty", 5, "zdxxb.zip",
+         [] { return ctest::member({"\t1\t管理机构\t01"}); }, "zdxxb.txt", false, true,
+         {"第1行第1列（zddm）", "关键字段不能为空"}},
+        {"a member written as UTF-8", 5, "zdxxb.zip",
+         [] { return QByteArray("unit_level\t1\t\xE5\x8C\x97\xE5\x8C\x97\t01\r\n"); }, "zdxxb.txt", false, true,
+         {"zdxxb.txt", "UTF-8", "不是GBK"}},
     };
     return cases;
 }

@@ -263,6 +263,15 @@ TEST_P(Editor, FailedWriteRollsBackTheWholeSave) {
     EXPECT_EQ(shown(), before);
     EXPECT_EQ(e.tag(), 1);
     EXPECT_FALSE(tr.inTransaction());
+
+    // Answering "是" to the question on leaving runs the same save; as it
+    // fails, the editor is not left and the typed rows stay.
+    boxes.clear();
+    boxes.answer(1);
+    EXPECT_FALSE(e.askToSave());
+    EXPECT_EQ(boxes.count(), 2);
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(e.tag(), 1);
 }
 
 TEST_P(Editor, AddNeedsAPlanAndStopsAtTheLastCodeThatFits) {

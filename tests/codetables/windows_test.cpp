@@ -13,6 +13,7 @@
 #include "runtime/ui/windows.h"
 #include "shared/drivepicker.h"
 #include "support/fixtures.h"
+#include "support/looks.h"
 #include "support/scriptedboxes.h"
 #include "support/wait.h"
 
@@ -118,6 +119,15 @@ TEST_F(Windows, SystemTableUpdateReplacesATableAndTheFormsShowTheNewNames) {
         names << bw->itemText(i);
     EXPECT_TRUE(names.contains(QStringLiteral("新部委甲"))) << qPrintable(names.join(u','));
     EXPECT_FALSE(names.contains(QStringLiteral("示例：部委一")));
+}
+
+// The drive and folder lists of the class export open inside the window and
+// above its buttons, also when long folder names widen them.
+TEST_F(Windows, TheClassExportsPickerListsStayInsideTheWindowAndClearOfItsButtons) {
+    for (int i = 0; i < 20; ++i)
+        QDir().mkpath(files.filePath(QStringLiteral("一个很长很长的导出文件夹名称_%1").arg(i)));
+    auto w = showWindow<w_dfjhxxdc>();
+    EXPECT_EQ(vtest::pickerPlacementFaults(w->cb_1, w->lb_2, w->cb_2, w->lb_1), QStringList());
 }
 
 TEST_F(Windows, SystemTableUpdateRefusesAnotherTablesPackage) {

@@ -17,6 +17,7 @@
 #include "runtime/ui/windows.h"
 #include "shared/drivepicker.h"
 #include "support/fixtures.h"
+#include "support/looks.h"
 #include "support/scriptedboxes.h"
 
 #include <QApplication>
@@ -272,7 +273,74 @@ TEST_F(DbadminWindows, TheGatesCanOnlyBeLeftThroughTheirButtons) {
     }
 }
 
+// Every password field stops at the eight characters a password can have,
+// and the change dialog says so beside its new-password fields.
+TEST_F(DbadminWindows, EveryPasswordFieldTakesAtMostEightCharacters) {
+    w_ini ini;
+    w_changpw change(nullptr, QString());
+    w_pwinput restoreGate;
+    w_pwinput1 backupGate;
+    for (QWidget *w : std::initializer_list<QWidget *>{&ini, &change, &restoreGate, &backupGate}) {
+        w->show();
+        QApplication::processEvents();
+        int fields = 0;
+        for (QLineEdit *e : w->findChildren<QLineEdit *>()) {
+            if (e->echoMode() != QLineEdit::Password)
+                continue;
+            ++fields;
+            EXPECT_EQ(e->maxLength(), vemb::kPasswordMaxLength) << qPrintable(w->objectName() + u' ' + e->objectName());
+            e->clear();
+            QTest::keyClicks(e, QStringLiteral("longpassword123"));
+            EXPECT_EQ(e->text(), QStringLiteral("longpass")) << qPrintable(w->objectName() + u' ' + e->objectName());
+        }
+        EXPECT_GT(fields, 0) << qPrintable(w->objectName());
+        w->hide();
+    }
+    EXPECT_TRUE(change.st_len->isVisibleTo(&change));
+    EXPECT_TRUE(change.st_len->text().contains(u'8'));
+    EXPECT_GT(change.st_len->x(), change.sle_2->geometry().right());
+}
+
+// The seeded help of each safekeeping window names its buttons as they read.
+TEST_F(DbadminWindows, TheSeededHelpNamesTheButtonsAsTheyRead) {
+    w_sjbf backup;
+    w_sjhf restore;
+    w_sjhf1 restoreFile;
+    w_sjhf2 restoreFolder;
+    for (QWidget *w : std::initializer_list<QWidget *>{&backup, &restore, &restoreFile, &restoreFolder}) {
+        const QString help = inst.value(QStringLiteral("select help from window_h_t where windowname = ?"),
+                                        {w->objectName()});
+        QStringList buttons;
+        for (QPushButton *b : w->findChildren<QPushButton *>())
+            buttons << b->text();
+        int named = 0;
+        for (qsizetype at = help.indexOf(u'“'); at >= 0; at = help.indexOf(u'“', at + 1)) {
+            const QString name = help.mid(at + 1, help.indexOf(u'”', at) - at - 1);
+            ++named;
+            EXPECT_TRUE(buttons.contains(name)) << qPrintable(w->objectName() + u' ' + name);
+        }
+        EXPECT_GT(named, 0) << qPrintable(w->objectName());
+    }
+}
+
 // ---- backup -------------------------------------------------------------------
+
+// The drive and folder lists open inside the window and above its buttons,
+// also when long folder names widen them.
+TEST_F(DbadminWindows, ThePickerListsStayInsideTheWindowAndClearOfItsButtons) {
+    QString first;
+    for (int i = 0; i < 12; ++i) {
+        const QString root = addDrive(QStringLiteral("drive%1").arg(i));
+        if (first.isEmpty())
+            first = root;
+    }
+    for (int i = 0; i < 20; ++i)
+        QDir().mkpath(rt::joinPath(first, QStringLiteral("一个很长很长的备份文件夹名称_%1").arg(i)));
+    auto backup = showWindow<w_sjbf>();
+    auto folder = showWindow<w_sjhf2>();
+    EXPECT_EQ(vtest::pickerPlacementFaults(backup->cb_1, backup->lb_2, backup->cb_2, backup->lb_1), QStringList());
+    EXPECT_EQ(vtest::pickerPlacementFaults(folder->cb_1, folder->lb_2, folder->cb_2, folder->lb_1), QStringList());
+}
 
 TEST_F(DbadminWindows, TheBackupWindowCopiesToADriveOrAFolderAndRefusesAReadOnlyDrive) {
     const QString usb = addDrive(QStringLiteral("usb"));
@@ -282,7 +350,9 @@ TEST_F(DbadminWindows, TheBackupWindowCopiesToADriveOrAFolderAndRefusesAReadOnly
     EXPECT_EQ(w->windowTitle(), QStringLiteral("数据备份"));
     EXPECT_FALSE(w->cb_2->isEnabled());
     EXPECT_FALSE(w->cb_3->isEnabled());
-    EXPECT_FALSE(w->sle_1->isEnabled());
+    // The path cannot be typed into, but it is drawn as an enabled field.
+    EXPECT_TRUE(w->sle_1->isReadOnly());
+    EXPECT_EQ(vtest::fieldBackground(w->sle_1), vtest::enabledFieldBackground(w->sle_1));
     EXPECT_FALSE(w->lb_file->isVisible());
 
     // A read-only drive.

@@ -7,6 +7,7 @@
 #include "support/scriptedboxes.h"
 
 #include <QProcess>
+#include <sqlite3.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -300,6 +301,26 @@ TEST_P(ExportRun, AFailureLeavesTheLedgerTheFlagsAndTheOlderPackage) {
     }
     // The batch number was not used up.
     EXPECT_EQ(run(twoTicked()).batch, QStringLiteral("1"));
+}
+
+TEST_P(ExportRun, TheBatchIsTakenHoldingTheLedgerAndRecordLocks) {
+    auto holdsLock = [&] {
+        if (GetParam() == "pg")
+            return tr.selectValue(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND "
+                                                 "pid = pg_backend_pid()"))
+                       .value_or(0)
+                       .toInt() >= 2;
+        sqlite3 *h = rt::directSqlite(tr);
+        return h && sqlite3_txn_state(h, "main") == SQLITE_TXN_WRITE;
+    };
+    bool held = false;
+    options.failBeforeCommit = [&] {
+        held = holdsLock() && db->count("SELECT count(*) FROM dcqkk") == 2;
+        return QString();
+    };
+    EXPECT_EQ(run(twoTicked()).kind, Kind::Done);
+    EXPECT_TRUE(held);
+    EXPECT_FALSE(holdsLock());
 }
 
 TEST_P(ExportRun, ACharacterOutsideGbkFailsNamingTheRecord) {

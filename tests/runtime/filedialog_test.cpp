@@ -1,10 +1,22 @@
 // The file-open dialog's filter and its scripted answers.
 
 #include "runtime/ui/filedialog.h"
+#include "runtime/ui/translations.h"
 #include "support/printers.h"
+#include "support/wait.h"
 
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -38,6 +50,53 @@ TEST(FileDialog, PatternsMatchNamesInEitherCase) {
         for (const auto &[name, shown] : c.names)
             EXPECT_EQ(shows(qt, QString::fromUtf8(name)), shown) << c.filter << " " << name;
     }
+}
+
+// The dialog a user meets: Qt's texts in Chinese, each file type as the
+// caller wrote it, once, and the names of that type in either case.
+TEST(FileDialog, TheDialogSpeaksChineseAndShowsEachFilterOnce) {
+    ASSERT_TRUE(rt::installQtTranslations()) << "Qt's Chinese translations are not installed";
+    QTemporaryDir dir;
+    for (const char *name : {"jgb.zip", "JGB2.ZIP", "notes.rar"}) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    rt::FileOpenRequest req;
+    req.title = QStringLiteral("导入文件选择:");
+    req.filter = QStringLiteral("files(*.ZIP),*.ZIP,files(*.ARJ),*.ARJ");
+    req.nameFilter = rt::qtNameFilter(req.filter);
+    req.directory = dir.path();
+    std::unique_ptr<QFileDialog> dlg(rt::createFileOpenDialog(req));
+    dlg->show();
+
+    auto *types = dlg->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+    ASSERT_TRUE(types);
+    QStringList shown;
+    for (int i = 0; i < types->count(); ++i)
+        shown << types->itemText(i);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("files(*.ZIP)"), QStringLiteral("files(*.ARJ)")}));
+
+    auto *lookIn = dlg->findChild<QLabel *>(QStringLiteral("lookInLabel"));
+    auto *fileName = dlg->findChild<QLabel *>(QStringLiteral("fileNameLabel"));
+    auto *buttons = dlg->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+    ASSERT_TRUE(lookIn && fileName && buttons);
+    EXPECT_TRUE(lookIn->text().contains(QStringLiteral("查找范围"))) << qPrintable(lookIn->text());
+    EXPECT_TRUE(fileName->text().contains(QStringLiteral("文件名"))) << qPrintable(fileName->text());
+    EXPECT_TRUE(buttons->button(QDialogButtonBox::Open)->text().contains(QStringLiteral("打开")));
+    EXPECT_TRUE(buttons->button(QDialogButtonBox::Cancel)->text().contains(QStringLiteral("取消")));
+
+    // The print dialog speaks the same language.
+    EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print"), QStringLiteral("打印"));
+
+    // Both zip files are listed, whatever the case of their names.
+    auto *list = dlg->findChild<QListView *>(QStringLiteral("listView"));
+    ASSERT_TRUE(list);
+    VEMB_WAIT_FOR(list->model()->rowCount(list->rootIndex()) == 2);
+    QStringList names;
+    for (int r = 0; r < 2; ++r)
+        names << list->model()->index(r, 0, list->rootIndex()).data().toString();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("JGB2.ZIP"), QStringLiteral("jgb.zip")}));
 }
 
 TEST(FileDialog, AnswersComeFromTheHandler) {

@@ -117,6 +117,19 @@ TEST(TabText, ReadsGb18030BeyondGbk) {
     EXPECT_EQ(rows->rows[0][0].toString(), QString::fromUtf16(u"\U00020000A"));
 }
 
+// Short GBK names are often well-formed UTF-8 by chance: "委员" is CE AF D4 B1,
+// "郑伟" D6 A3 CE B0.  They are GBK all the same and must be read as such.
+TEST(TabText, GbkThatHappensToBeWellFormedUtf8IsReadAsGbk) {
+    for (const QString &name : {u"委员"_qs, u"郑伟"_qs, u"委员 郑伟"_qs}) {
+        const QByteArray bytes = "001\t" + gbk(name) + "\t1\t2\t\r\n";
+        ASSERT_TRUE(rt::isValidUtf8(bytes)) << qPrintable(name);
+        rt::TabTextError err;
+        auto rows = rt::readTabText(bytes, kLayout, u"jdmd101.TXT"_qs, &err);
+        ASSERT_TRUE(rows) << qPrintable(err.message());
+        EXPECT_EQ(rows->rows.at(0).at(1).toString(), name);
+    }
+}
+
 TEST(TabText, RefusesBadInputNamingMemberLineAndColumn) {
     struct Case {
         const char *what;
@@ -140,6 +153,7 @@ TEST(TabText, RefusesBadInputNamingMemberLineAndColumn) {
         {"not a whole number", "011\tx\t1\t2.5\t\r\n", 1, 4, "整数"},
         {"bad date", "012\tx\t1\t2\t2020-02-30\r\n", 1, 5, "日期"},
         {"utf-8 file", "\xEF\xBB\xBF" "013\tx\t1\t2\t\r\n", 1, 1, "UTF-8"},
+        {"utf-8 text without a mark", "013\tx\t1\t2\t\r\n014\t\xE5\x8C\x97\xE5\x8C\x97\t1\t2\t\r\n", 2, 2, "不是GBK"},
         {"binary file", QByteArray("PK\x03\x04\0\0", 6), 1, 1, "不是文本文件"},
     };
     for (const Case &c : cases) {

@@ -292,6 +292,34 @@ TEST_F(Registration, StoreRefusesDuplicatesAndTheOwnCodeAndDeletesNothing) {
     EXPECT_EQ(inst.value(QStringLiteral("select unit_code from userlist where unit_no = 7")), u"103"_qs);
 }
 
+// A postcode that arrived in a registration package is kept as stored and
+// blocks no later store; once it is changed, the rule judges the new value.
+TEST_F(Registration, AStoredPostcodeThatBreaksTheRuleBlocksNoStore) {
+    utest::storeOwnUnit(inst, QStringLiteral("ABC"), QStringLiteral("1"));
+    utest::storeSubordinate(inst, QStringLiteral("101"), QStringLiteral("甲"), 1);
+    inst.exec(QStringLiteral("update userlist set unit_zip = '邮编未知' where unit_code = '101'"));
+    openList();
+
+    vemb::StoreOutcome o = vemb::addSubordinateUnit(list, rowOf(u"101"_qs));
+    ASSERT_TRUE(o.ok) << qPrintable(boxes.lastText());
+    list.SetItem(o.row, u"unit_code"_qs, u"102"_qs);
+    list.SetItem(o.row, u"unit_name"_qs, u"乙"_qs);
+    list.SetItem(rowOf(u"101"_qs), u"unit_name"_qs, u"甲改"_qs);   // the row itself changed, its postcode not
+    o = vemb::storeSubordinateUnits(list, o.row);
+    EXPECT_TRUE(o.ok) << qPrintable(boxes.lastText());
+    EXPECT_EQ(inst.count(QStringLiteral("userlist")), 2);
+    EXPECT_EQ(inst.value(QStringLiteral("select unit_zip from userlist where unit_code = '101'")), u"邮编未知"_qs);
+
+    // A new value is held to the rule, in a stored row and in a new one.
+    list.SetItem(rowOf(u"101"_qs), u"unit_zip"_qs, u"10a"_qs);
+    boxes.clear();
+    o = vemb::storeSubordinateUnits(list, rowOf(u"102"_qs));
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.column, u"unit_zip"_qs);
+    EXPECT_EQ(boxes.count(), 1);
+    EXPECT_EQ(inst.value(QStringLiteral("select unit_zip from userlist where unit_code = '101'")), u"邮编未知"_qs);
+}
+
 TEST_F(Registration, StoredCodesCarriedByAchievementsStay) {
     utest::storeOwnUnit(inst, QStringLiteral("ABC"), QStringLiteral("1"));
     utest::storeSubordinate(inst, QStringLiteral("101"), QStringLiteral("甲"), 1);

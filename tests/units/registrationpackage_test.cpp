@@ -211,6 +211,8 @@ TEST_F(RegistrationPackage, BadPackagesAreRefusedAndChangeNothing) {
          u"应有10个字段"_qs},
         {"not GBK", {{"gljg.TXT", QByteArray(own).replace("ABC", "A\xff\xff")}, {"xsjg.TXT", subs}}, {},
          u"gljg.TXT"_qs},
+        {"written as UTF-8", {{"gljg.TXT", own}, {"xsjg.TXT", u"101\t北北研究所\t\t\t\t\t\t0\t1\r\n"_qs.toUtf8()}}, {},
+         u"xsjg.TXT 第1行第2列：文件是UTF-8编码的"_qs},
         {"outside GBK", {{"gljg.TXT", own}, {"xsjg.TXT", replaced(subs, u"第一"_qs, u"第\U0001F600"_qs)}}, {},
          u"GBK字符集以外"_qs},
         {"value too wide", {{"gljg.TXT", QByteArray(own).replace("ABC", "ABCD")}, {"xsjg.TXT", subs}}, {},

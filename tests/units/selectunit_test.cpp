@@ -48,8 +48,8 @@ TEST_F(InstitutionPicker, TheStockListsGiveTopInstitutionsAndThoseBelowByTheFirs
     EXPECT_EQ(vemb::InstitutionLists::belowArgument(u" 110000000 "_qs), u"1100000"_qs);
     auto below = lists.children(2, top->front().code);
     ASSERT_TRUE(below);
-    EXPECT_EQ(texts(*below), (QStringList{u"北京市第一研究院/110000001"_qs, u"北京市第二研究院/110000002"_qs}))
-        << "the third level has nothing below it";
+    EXPECT_EQ(texts(*below), (QStringList{u"北京市第一研究院/110000001"_qs, u"北京市第二研究院/110000002+"_qs}))
+        << "a third-level item with endlevel 1 is shown as expandable";
 
     vemb::InstitutionLists unknown({u"x"_qs, u"d_nosuchlist"_qs, u"d_unitlist_2"_qs});
     EXPECT_FALSE(unknown.children(1, QString()));

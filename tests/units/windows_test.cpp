@@ -6,6 +6,8 @@
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/filedialog.h"
 #include "runtime/ui/windows.h"
+#include "shared/drivepicker.h"
+#include "support/looks.h"
 #include "support/scriptedboxes.h"
 #include "support/wait.h"
 #include "units/registrationpackage.h"
@@ -17,6 +19,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -371,6 +374,23 @@ TEST_F(UnitWindows, TheExportNeedsADirectoryAndConfirmsOnlyAPackageThatIsThere) 
     }
 }
 
+// The drive and folder lists open inside the window and above its buttons.
+TEST_F(UnitWindows, TheExportsPickerListsStayInsideTheWindowAndClearOfItsButtons) {
+    QTemporaryDir drives;
+    QList<vemb::Drive> list;
+    for (int i = 0; i < 12; ++i) {
+        const QString root = drives.filePath(QStringLiteral("drive%1").arg(i));
+        QDir().mkpath(root);
+        list.append({root, QStringLiteral("drive%1").arg(i), false, false});
+    }
+    for (int i = 0; i < 20; ++i)
+        QDir().mkpath(list[0].root + QStringLiteral("/一个很长很长的导出文件夹名称_%1").arg(i));
+    vemb::DriveSource previous = vemb::setDriveSource([&] { return list; });
+    auto w = open<w_gljgdc>();
+    EXPECT_EQ(vtest::pickerPlacementFaults(w->cb_1, w->lb_2, w->cb_2, w->lb_1), QStringList());
+    vemb::setDriveSource(previous);
+}
+
 TEST_F(UnitWindows, TheImportChoosesUnpacksAsksAndReplaces) {
     // A package from another management agency.
     QTemporaryDir out;
@@ -456,6 +476,7 @@ protected:
         UnitWindows::SetUp();
         for (const auto &r : std::vector<std::array<const char *, 3>>{{"110000000", "北京市科委", "1"},
                                                                        {"110000001", "北京一所", "0"},
+                                                                       {"110000003", "北京三所", "1"},
                                                                        {"120000000", "天津市科委", "0"}})
             inst.exec(QStringLiteral("insert into unit (unitcode, item_9, endlevel) values (?, ?, ?)"),
                       {QString::fromLatin1(r[0]), QString::fromUtf8(r[1]), QString::fromLatin1(r[2]).toInt()});
@@ -481,13 +502,22 @@ TEST_F(PickerWindow, TheTreeOffersTheLevelsAndOkReturnsTheChoice) {
     EXPECT_EQ(beijing->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
     EXPECT_EQ(r->child(1)->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicator);
     beijing->setExpanded(true);
-    ASSERT_EQ(beijing->childCount(), 1);
+    ASSERT_EQ(beijing->childCount(), 2);
     EXPECT_EQ(beijing->child(0)->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicator);
+    // A third-level institution with endlevel 1 shows its expand indicator;
+    // there is no fourth level, so expanding it adds nothing and the
+    // indicator goes.
+    QTreeWidgetItem *third = beijing->child(1);
+    EXPECT_EQ(third->text(0), u"北京三所"_qs);
+    EXPECT_EQ(third->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    third->setExpanded(true);
+    EXPECT_EQ(third->childCount(), 0);
+    EXPECT_NE(third->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
     // A second expansion reads nothing again.
     inst.exec(QStringLiteral("insert into unit (unitcode, item_9, endlevel) values ('110000002', '北京二所', 0)"));
     beijing->setExpanded(false);
     beijing->setExpanded(true);
-    EXPECT_EQ(beijing->childCount(), 1);
+    EXPECT_EQ(beijing->childCount(), 2);
 
     // A choice, then the root: OK returns the choice.
     w->tv_1->setCurrentItem(beijing->child(0));

@@ -37,8 +37,9 @@ m_main::m_main(QMainWindow *frame) : QObject(frame), m_frame(frame) {
         action->setIconText(def.toolbarText);
         action->setVisible(def.visible);
         m_toolbar->addAction(action);
-        // The button of a sub-menu holder drops its menu down.
-        if (auto *b = toolbarButton(def.name); b && !def.items.empty())
+        // The button of a sub-menu holder drops its menu down wherever it is
+        // clicked.
+        if (auto *b = qobject_cast<QToolButton *>(m_toolbar->widgetForAction(action)); b && !def.items.empty())
             b->setPopupMode(QToolButton::InstantPopup);
         m_items.insert(def.name, action);
     }

@@ -1,24 +1,20 @@
 #include "app/ui/selectrow.h"
 
-#include <QAbstractItemView>
-#include <QItemSelectionModel>
+#include "runtime/ui/datawindow.h"
 
 namespace vemb {
 
-long f_select_current_row(QAbstractItemView *adw_datawindow) {
+long f_select_current_row(rt::DataWindow *adw_datawindow) {
     if (!adw_datawindow)
         return 0;
-    QAbstractItemView *view = adw_datawindow;
-    view->setUpdatesEnabled(false);
-    const QModelIndex current = view->currentIndex();
-    const long row = current.isValid() ? current.row() + 1 : 0;
-    if (QItemSelectionModel *sel = view->selectionModel()) {
-        sel->clearSelection();
-        if (row > 0)
-            sel->select(current, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
-    view->setFocus();
-    view->setUpdatesEnabled(true);
+    rt::DataWindow &dw = *adw_datawindow;
+    dw.setUpdatesEnabled(false);
+    const long row = dw.GetRow();
+    dw.SelectRow(0, false);
+    if (row > 0)
+        dw.SelectRow(row, true);
+    dw.setFocus();
+    dw.setUpdatesEnabled(true);
     return row;
 }
 

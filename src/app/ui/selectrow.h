@@ -1,13 +1,15 @@
 #pragma once
-// Highlighting the current row of a grid.
+// Highlighting the current row of a DataWindow control.
 
-class QAbstractItemView;
+namespace rt {
+class DataWindow;
+}
 
 namespace vemb {
 
-// Selects the current row of the grid alone, gives the grid the focus and
-// returns the row's number counted from 1; 0 when there is no current row
-// (or no grid), with nothing selected.
-long f_select_current_row(QAbstractItemView *adw_datawindow);
+// Selects the control's current row alone, gives the control the focus and
+// returns the row's number (from 1); 0 when there is no current row (or no
+// control), with no row selected.
+long f_select_current_row(rt::DataWindow *adw_datawindow);
 
 } // namespace vemb

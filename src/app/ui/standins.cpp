@@ -1,5 +1,7 @@
 #include "app/ui/standins.h"
 
+#include "app/ui/w_sjcl.h"
+#include "runtime/ui/responsewindow.h"
 #include "runtime/ui/windows.h"
 
 #include <QHBoxLayout>
@@ -53,8 +55,12 @@ void registerStandInWindows() {
         const char *name;
         const char *title;
     };
+    // The achievement window lists the stored achievements and opens the
+    // certificate window over the current one.
+    if (!rt::isWindowRegistered(QStringLiteral("w_sjcl")))
+        rt::registerResponseWindow<w_sjcl>(QStringLiteral("w_sjcl"));
     static const Entry others[] = {
-        {"w_sjcl", "科技成果"}, {"w_unit", "单位信息"}, {"w_query", "数据查询"},
+        {"w_unit", "单位信息"}, {"w_query", "数据查询"},
         {"w_tjbb", "年度统计"}, {"w_sjzl", "数据整理"},
     };
     for (const Entry &e : others)

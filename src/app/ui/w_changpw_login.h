@@ -24,6 +24,7 @@ public:
     QLabel *st_2;
     QLineEdit *sle_2;
     QLabel *st_3;
+    QLabel *st_len;   // how long a password may be
     QLineEdit *sle_3;
     QPushButton *cb_1;
     QPushButton *cb_2;

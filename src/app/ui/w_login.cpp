@@ -1,5 +1,6 @@
 #include "app/ui/w_login.h"
 
+#include "app/password.h"
 #include "runtime/appcontext.h"
 #include "runtime/messagebox.h"
 #include "runtime/transaction.h"
@@ -58,10 +59,20 @@ w_login::w_login(QWidget *parent)
     p_2 = new rt::Picture(QStringLiteral("mima.gif"), QStringLiteral("口令："), this);
     p_2->setObjectName(QStringLiteral("p_2"));
     p_2->setGeometry(rt::unitsRect(768, 672, 155, 72));
+    if (!p_2->hasImage()) {
+        // The text stands against the field and has room for all of it.
+        p_2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        QRect g = p_2->geometry();
+        if (p_2->sizeHint().width() > g.width()) {
+            g.setLeft(g.right() - p_2->sizeHint().width());
+            p_2->setGeometry(g);
+        }
+    }
 
     sle_userpwd = new QLineEdit(this);
     sle_userpwd->setObjectName(QStringLiteral("sle_userpwd"));
     sle_userpwd->setEchoMode(QLineEdit::Password);
+    sle_userpwd->setMaxLength(vemb::kPasswordMaxLength);
     sle_userpwd->setFrame(false);
     sle_userpwd->setFont(QFont(QStringLiteral("宋体"), 12));
     sle_userpwd->setGeometry(rt::unitsRect(951, 672, 521, 92));

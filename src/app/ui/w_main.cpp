@@ -12,6 +12,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -19,7 +21,6 @@ w_main::w_main(rt::WindowParm parm, QWidget *parent) : QMainWindow(parent), m_pa
     setObjectName(QStringLiteral("w_main"));
     setWindowTitle(QStringLiteral("国家Quenmar（v10.0）"));
     setAttribute(Qt::WA_DeleteOnClose);
-    move(rt::unitsToPxX(5), rt::unitsToPxY(4));
     resize(rt::unitsSize(3721, 2720));
     setStyleSheet(QStringLiteral("QMainWindow { background-color: rgb(192, 192, 192); }"));
 
@@ -36,6 +37,8 @@ w_main::w_main(rt::WindowParm parm, QWidget *parent) : QMainWindow(parent), m_pa
     p_1 = new rt::Picture(QStringLiteral("V10封面1.jpg"), QStringLiteral("国家Quenmar（v10.0）"), mdi_1);
     p_1->setObjectName(QStringLiteral("p_1"));
     p_1->setGeometry(rt::unitsRect(0, 4, 3657, 2412));
+    // The cover follows the client area as the frame grows or shrinks.
+    mdi_1->installEventFilter(this);
     p_1->setFrameShape(QFrame::Box);
     // Disabled on the form: it takes no clicks, its text stays as it is.
     p_1->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -54,10 +57,46 @@ w_main::w_main(rt::WindowParm parm, QWidget *parent) : QMainWindow(parent), m_pa
 
 w_main::~w_main() = default;
 
+void w_main::placeOnScreen() {
+    // The frame's own size, as far as the screen holds it (decorations
+    // included), in the middle of the screen rather than in its corner.
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect avail = screen->availableGeometry();
+    const QSize decorations = frameGeometry().size() - geometry().size();
+    resize(rt::unitsSize(3721, 2720).boundedTo(avail.size() - decorations));
+    QRect frame = frameGeometry();
+    frame.moveCenter(avail.center());
+    move(frame.topLeft());
+}
+
+void w_main::layoutCover() {
+    // The cover picture fills the client area; a picture keeps its
+    // proportions and stands in the middle, a text cover takes the whole area.
+    const QRect area = mdi_1->rect();
+    if (!p_1->hasImage()) {
+        p_1->setGeometry(area);
+        return;
+    }
+    const QSize home = rt::unitsSize(3657, 2412);
+    const QSize fitted = home.scaled(area.size(), Qt::KeepAspectRatio);
+    p_1->setGeometry(QRect(QPoint(area.x() + (area.width() - fitted.width()) / 2,
+                                  area.y() + (area.height() - fitted.height()) / 2),
+                           fitted));
+}
+
+bool w_main::eventFilter(QObject *watched, QEvent *e) {
+    if (watched == mdi_1 && e->type() == QEvent::Resize)
+        layoutCover();
+    return QMainWindow::eventFilter(watched, e);
+}
+
 void w_main::showEvent(QShowEvent *e) {
     QMainWindow::showEvent(e);
     if (!m_opened) {
         m_opened = true;
+        placeOnScreen();
         QTimer::singleShot(0, this, &w_main::openStep);
     }
 }

@@ -39,8 +39,11 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
     void changeEvent(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
+    void placeOnScreen();
+    void layoutCover();
     void openWaitNotice();
     void closeWaitNotice();
 

@@ -22,7 +22,7 @@ QLabel *label(QWidget *parent, const QString &name, const QString &text, int x, 
               const QString &family, int points, const char *colour);
 QLineEdit *passwordField(QWidget *parent, const QString &name, int x, int y, int w, int h, int maxLength,
                          const QString &family, int points);
-// A display-only path text: a disabled edit with a border.
+// A display-only path text: a read-only edit with a border.
 QLineEdit *pathText(QWidget *parent, const QString &name, int x, int y, int w, int h, int points);
 QPushButton *button(QWidget *parent, const QString &name, const QString &text, int x, int y, int w, int h,
                     const QString &family = QStringLiteral("宋体"));

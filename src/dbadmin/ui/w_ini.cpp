@@ -1,6 +1,7 @@
 #include "dbadmin/ui/w_ini.h"
 
 #include "app/help.h"
+#include "app/password.h"
 #include "dbadmin/adminpassword.h"
 #include "dbadmin/initialise.h"
 #include "dbadmin/ui/forms.h"
@@ -25,7 +26,7 @@ w_ini::w_ini(QWidget *parent, rt::WindowParm parm) : rt::ResponseWindow(parent, 
     const QString song = QStringLiteral("宋体");
     st_1 = forms::label(this, QStringLiteral("st_1"), QStringLiteral("请输入系统管理员口令："), 110, 160, 860, 88,
                         song, 12, "blue");
-    sle_1 = forms::passwordField(this, QStringLiteral("sle_1"), 980, 150, 900, 100, 0, song, 12);
+    sle_1 = forms::passwordField(this, QStringLiteral("sle_1"), 980, 150, 900, 100, kPasswordMaxLength, song, 12);
     st_2 = forms::label(this, QStringLiteral("st_2"), QStringLiteral("系统初始化需花费一定时间，请耐心等候......"), 110,
                         420, 1950, 88, song, 12, "red");
     st_2->hide();

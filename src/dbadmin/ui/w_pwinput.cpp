@@ -1,5 +1,6 @@
 #include "dbadmin/ui/w_pwinput.h"
 
+#include "app/password.h"
 #include "dbadmin/adminpassword.h"
 #include "dbadmin/ui/forms.h"
 #include "runtime/messagebox.h"
@@ -21,7 +22,7 @@ AdminGate::AdminGate(const QString &name, const QString &guarded, QWidget *paren
     forms::paperBackground(this);
     const QString arial = QStringLiteral("Arial");
     st_1 = forms::label(this, QStringLiteral("st_1"), QString(), 18, 120, 818, 76, arial, 12, "blue");
-    sle_1 = forms::passwordField(this, QStringLiteral("sle_1"), 818, 112, 809, 92, 0, arial, 12);
+    sle_1 = forms::passwordField(this, QStringLiteral("sle_1"), 818, 112, 809, 92, kPasswordMaxLength, arial, 12);
     gb_1 = forms::frame(this, QStringLiteral("gb_1"), 1479, 485, 620, 156);
     cb_1 = forms::button(this, QStringLiteral("cb_1"), QStringLiteral("进入"), 1495, 520, 247, 104);
     cb_2 = forms::button(this, QStringLiteral("cb_2"), QStringLiteral("退出"), 1824, 516, 247, 108);

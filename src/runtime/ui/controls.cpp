@@ -50,8 +50,11 @@ QLineEdit *passwordEdit(QWidget *parent, const QString &name, int x, int y, int 
 
 QLineEdit *pathText(QWidget *parent, const QString &name, int x, int y, int w, int h, const Look &look) {
     auto *e = edit(parent, name, x, y, w, h, look);
+    // Read-only rather than disabled: the chosen path is what the user
+    // acts on, so it is drawn in the ordinary colours, not greyed out.
+    // Like a static text it takes no focus from the keyboard.
     e->setReadOnly(true);
-    e->setEnabled(false);
+    e->setFocusPolicy(Qt::NoFocus);
     return e;
 }
 

@@ -29,7 +29,8 @@ QLineEdit *edit(QWidget *parent, const QString &name, int x, int y, int w, int h
                 int maxLength = 0);
 QLineEdit *passwordEdit(QWidget *parent, const QString &name, int x, int y, int w, int h, int maxLength,
                         const Look &look = {});
-// A path the window shows but the user cannot type into.
+// A path the window shows but the user cannot type into; drawn as an
+// enabled field.
 QLineEdit *pathText(QWidget *parent, const QString &name, int x, int y, int w, int h, const Look &look = {});
 // A button that Enter does not press.
 QPushButton *button(QWidget *parent, const QString &name, const QString &text, int x, int y, int w, int h,

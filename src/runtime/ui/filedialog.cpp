@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <memory>
+
 namespace rt {
 namespace {
 
@@ -52,6 +54,18 @@ QString qtNameFilter(const QString &runtimeFilter) {
     return filters.join(QStringLiteral(";;"));
 }
 
+QFileDialog *createFileOpenDialog(const FileOpenRequest &req, QWidget *parent) {
+    auto *dlg = new QFileDialog(parent, req.title, req.directory, req.nameFilter);
+    dlg->setFileMode(QFileDialog::ExistingFile);
+    dlg->setAcceptMode(QFileDialog::AcceptOpen);
+    dlg->setOption(QFileDialog::DontUseNativeDialog);
+    // "files(*.ZIP)" rather than "files(*.ZIP) (*.[zZ][iI][pP])".
+    dlg->setOption(QFileDialog::HideNameFilterDetails);
+    if (!req.extension.isEmpty())
+        dlg->setDefaultSuffix(req.extension);
+    return dlg;
+}
+
 FileOpenHandler setFileOpenHandler(FileOpenHandler h) {
     FileOpenHandler previous = std::move(handler());
     handler() = std::move(h);
@@ -71,14 +85,9 @@ int GetFileOpenName(const QString &title, QString &pathName, QString &fileName, 
     if (handler()) {
         chosen = handler()(req);
     } else {
-        QFileDialog dlg(parent, title, req.directory, req.nameFilter);
-        dlg.setFileMode(QFileDialog::ExistingFile);
-        dlg.setAcceptMode(QFileDialog::AcceptOpen);
-        dlg.setOption(QFileDialog::DontUseNativeDialog);
-        if (!extension.isEmpty())
-            dlg.setDefaultSuffix(extension);
-        if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
-            chosen = dlg.selectedFiles().front();
+        std::unique_ptr<QFileDialog> dlg(createFileOpenDialog(req, parent));
+        if (dlg->exec() == QDialog::Accepted && !dlg->selectedFiles().isEmpty())
+            chosen = dlg->selectedFiles().front();
     }
     if (!chosen || chosen->isEmpty()) {
         pathName.clear();

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class QFileDialog;
 class QWidget;
 
 namespace rt {
@@ -36,6 +37,11 @@ using FileOpenHandler = std::function<std::optional<QString>(const FileOpenReque
 // Installs a handler and returns the previous one; an empty handler
 // restores the real dialog.
 FileOpenHandler setFileOpenHandler(FileOpenHandler handler);
+
+// The dialog GetFileOpenName shows for a request (not yet shown).  The
+// filter list shows each description as the caller wrote it, once; the
+// case-blind patterns behind it stay out of sight.
+QFileDialog *createFileOpenDialog(const FileOpenRequest &req, QWidget *parent = nullptr);
 
 // "DB files(*.DB),*.DB" -> "DB files(*.DB) (*.[dD][bB])": the filter in
 // QFileDialog's form with every letter of the patterns matched in either

@@ -1,5 +1,7 @@
 #include "shared/ui/drivepickercontrols.h"
 
+#include <QAbstractButton>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -19,21 +21,35 @@ int selectedRow(const QListWidget *list) {
 }
 
 // Paths are longer than drive letters: a list grows to show its widest
-// item, within the window, from the place the host gave it.
+// item, within the window, from the place the host gave it.  It stays
+// inside the window and ends above the buttons (and their frames) below
+// it, so that it is neither cut off by the window's edge nor covers the
+// buttons the user still needs.
 void fitToItems(QListWidget *list, const QRect &home) {
     QWidget *area = list->parentWidget();
     if (!area)
         return;
+    constexpr int margin = 4;
     int needed = list->sizeHintForColumn(0) + 2 * list->frameWidth() +
-                 list->verticalScrollBar()->sizeHint().width() + 4;
+                 list->verticalScrollBar()->sizeHint().width() + margin;
     QRect r = home;
     if (needed > r.width()) {
-        r.setWidth(std::min(needed, area->width() - 8));
-        if (r.right() > area->width() - 4)
-            r.moveRight(area->width() - 4);
-        if (r.left() < 4)
-            r.moveLeft(4);
+        r.setWidth(std::min(needed, area->width() - 2 * margin));
+        if (r.right() > area->width() - margin)
+            r.moveRight(area->width() - margin);
+        if (r.left() < margin)
+            r.moveLeft(margin);
     }
+    int bottom = area->height() - margin;
+    for (QWidget *w : area->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (w == list || !w->isVisibleTo(area) || !(qobject_cast<QAbstractButton *>(w) || qobject_cast<QGroupBox *>(w)))
+            continue;
+        const QRect g = w->geometry();
+        if (g.top() > r.top() && g.left() <= r.right() && g.right() >= r.left())
+            bottom = std::min(bottom, g.top() - margin);
+    }
+    if (r.bottom() > bottom)
+        r.setBottom(bottom);
     list->setGeometry(r);
 }
 
