@@ -282,6 +282,17 @@ TEST_P(QueryExport, StagingFailureClaimsNoTable) {
               (QStringList{"cgdw110.DBF", "cgwcr110.DBF", "jdmd110.DBF", "vemb110.TXT", "zlqk110.DBF"}));
     // The staging table still holds the earlier export.
     EXPECT_EQ(db->count("SELECT count(*) FROM vembdbf"), 1);
+
+    // A staging table the database refuses to empty (a view in its place).
+    db->exec("DROP TABLE vembdbf");
+    db->exec("CREATE VIEW vembdbf AS SELECT 'x' AS item_4");
+    QTemporaryDir third;
+    const vemb::QueryExportOutcome v = vemb::writeDbaseFiles(tr, third.path(), sel);
+    ASSERT_EQ(v.kind, Kind::Failed);
+    EXPECT_TRUE(v.message.contains(QStringLiteral("vemb110.dbf没有生成"))) << qPrintable(v.message);
+    EXPECT_FALSE(QFile::exists(third.filePath(QStringLiteral("vemb110.dbf"))));
+    EXPECT_FALSE(QFile::exists(third.filePath(QStringLiteral("vemb110.dbt"))));
+    db->exec("DROP VIEW vembdbf");
 }
 
 TEST_P(QueryExport, AValueOutsideGbkIsRefusedByKey) {
