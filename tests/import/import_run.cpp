@@ -12,7 +12,7 @@
 #include "import/ui/w_sjdr_copy.h"
 #include "import_package.h"
 
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/messagebox.h"
 #include "runtime/profile.h"
 #include "runtime/ui/datawindow.h"

@@ -5,7 +5,7 @@
 #include "import/ui/w_sjdr_copy.h"
 
 #include "import_support.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/profile.h"
 #include "runtime/transaction.h"
 #include "runtime/ui/datawindow.h"

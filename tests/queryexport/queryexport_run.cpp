@@ -11,7 +11,7 @@
 #include "qexport_support.h"
 #include "queryexport/ui/w_query_sjdc.h"
 #include "queryexport/ui/w_rename.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/archive.h"
 #include "runtime/messagebox.h"
 #include "runtime/ui/filedialog.h"

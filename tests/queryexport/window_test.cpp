@@ -4,7 +4,7 @@
 
 #include "dbfread.h"
 #include "qexport_support.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/archive.h"
 #include "runtime/ui/filedialog.h"
 #include "runtime/ui/windows.h"

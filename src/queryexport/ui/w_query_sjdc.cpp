@@ -1,7 +1,7 @@
 #include "queryexport/ui/w_query_sjdc.h"
 
 #include "queryexport/queryexport.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/messagebox.h"
 #include "runtime/pointer.h"
 #include "runtime/transaction.h"
