@@ -15,6 +15,7 @@
 #include "dbadmin/ui/dbadminwindows.h"
 #include "export/ui/exportwindows.h"
 #include "import/ui/importwindows.h"
+#include "queryexport/ui/queryexportwindows.h"
 #include "app/appcontext.h"
 #include "runtime/fileops.h"
 #include "runtime/instancelock.h"
@@ -82,6 +83,7 @@ int main(int argc, char **argv) {
     vemb::registerCodeTableWindows();
     vemb::registerUnitWindows();
     vemb::registerImportWindows();
+    vemb::registerQueryExportWindows();
     vemb::registerCertificateWindows();
     vemb::openDocumentsOnDesktop();
     vemb::registerExportWindows();

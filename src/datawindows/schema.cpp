@@ -1,5 +1,7 @@
 #include "datawindows/schema.h"
 
+#include <cstring>
+
 // The tables of the local database.  Column order is part of the package
 // formats: the full achievement record is carried in exactly this order,
 // and new columns only ever join at the end of a table.
@@ -469,6 +471,18 @@ std::vector<TableDef> buildTables() {
         const TableDef &vemb = t.front();
         std::vector<ColumnDef> cols(vemb.columns.begin(), vemb.columns.begin() + 99);
         t.push_back({"vemb_pc", cols, {"item_4", "item_dqdm"}, {}});
+    }
+
+    // The staging table of the database-form export: the exported records
+    // with every column of the record, keyed as the record is; cgtxxs_bzh
+    // holds 50 bytes here, as its dBASE field does.
+    {
+        const TableDef &vemb = t.front();
+        std::vector<ColumnDef> cols(vemb.columns.begin(), vemb.columns.end());
+        for (ColumnDef &c : cols)
+            if (std::strcmp(c.name, "cgtxxs_bzh") == 0)
+                c.width = 50;
+        t.push_back({"vembdbf", cols, {"item_4", "item_dqdm"}, {}});
     }
 
     // The beginnings of the search statements, one per searchable column.
