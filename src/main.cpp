@@ -15,6 +15,7 @@
 #include "dbadmin/ui/dbadminwindows.h"
 #include "export/ui/exportwindows.h"
 #include "import/ui/importwindows.h"
+#include "legacy/ui/awardexportwindows.h"
 #include "runtime/appcontext.h"
 #include "runtime/fileops.h"
 #include "runtime/instancelock.h"
@@ -84,6 +85,7 @@ int main(int argc, char **argv) {
     vemb::registerCertificateWindows();
     vemb::openDocumentsOnDesktop();
     vemb::registerExportWindows();
+    vemb::registerAwardExportWindows();
     // Last: stand-ins only where no window library has registered the window.
     vemb::registerStandInWindows();
 
