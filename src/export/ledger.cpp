@@ -37,7 +37,9 @@ rt::DwColumn ledgerColumn(const LedgerColumn &c) {
         col.checkBox.text = QString();
         col.checkBox.on = QStringLiteral("1");
         col.checkBox.off = QStringLiteral("0");
-        col.displayChars = 3;
+        col.displayChars = 8;
+    } else if (col.type == rt::ColType::Date) {
+        col.displayChars = 11;
     }
     return col;
 }
@@ -52,7 +54,9 @@ rt::DataWindowDef buildView(const char *name, const LedgerColumn *cols, size_t n
         rt::DwColumn c = ledgerColumn(cols[i]);
         if (c.name == kTick)
             c.protect = !tickChangeable;
-        if (c.name == QLatin1String("item_4") || (c.name == QLatin1String("nf") && d.name != u"d_vemb_dcqk_nfbc"))
+        // The key is carried, not shown; the ledger's own year only where
+        // the list has no other year column to show.
+        if (c.name == QLatin1String("item_4") || (c.name == QLatin1String("nf") && d.name == u"d_vemb_dcqk"))
             c.visible = false;
         d.columns.push_back(c);
         sources << QString::fromLatin1(cols[i].source);

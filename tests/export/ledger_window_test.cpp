@@ -6,6 +6,8 @@
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/picture.h"
 #include "runtime/ui/windows.h"
+#include "shared/drivepicker.h"
+#include "shared/ui/drivepickercontrols.h"
 #include "support/scriptedboxes.h"
 
 #include <QComboBox>
@@ -217,7 +219,17 @@ TEST_P(LedgerPage, ReexportsTheTickedRows) {
     tenBatches();
     w_sjdc &win = openLedger();
     const QString before = db->value("SELECT count(*) FROM dcqkk") + db->value("SELECT count(*) FROM vemb WHERE item_sjdc = '0'");
-    win.sle_1_1->setText(out.path());
+    // The page's own picker, which lists the folders without a notice.
+    QDir(out.path()).mkdir(QStringLiteral("up"));
+    vemb::setDriveSource([this] { return QList<vemb::Drive>{{out.path(), QStringLiteral("U盘"), false, false}}; });
+    win.cb_1_1->click();
+    win.picker2->takeDrive(0);
+    win.cb_2_1->click();
+    EXPECT_EQ(boxes.count(), 0) << qPrintable(boxes.lastText());
+    win.picker2->takeDirectory(0);
+    vemb::setDriveSource({});
+    const QString target = out.filePath(QStringLiteral("up"));
+    ASSERT_EQ(win.sle_1_1->text(), target);
     // One row of batch 10 unticked by hand.
     win.dw_2->SetItem(2, QStringLiteral("sfdc"), QStringLiteral("0"));
     win.cb_3->click();
@@ -226,13 +238,24 @@ TEST_P(LedgerPage, ReexportsTheTickedRows) {
     EXPECT_EQ(o.exported, 1);
     EXPECT_EQ(opened, QStringList{QStringLiteral("w_delay")});
     EXPECT_EQ(boxes.count(), 0) << qPrintable(boxes.lastText());
-    EXPECT_EQ(win.sle_1_1->text(), out.path() + u'/');
+    EXPECT_EQ(win.sle_1_1->text(), target + u'/');
     EXPECT_FALSE(win.st_status_1->isVisible());
-    EXPECT_TRUE(QFileInfo::exists(out.filePath(QStringLiteral("cgsb101.zip"))));
+    EXPECT_EQ(etest::dirEntries(target), QStringList{QStringLiteral("cgsb101.zip")});
     // The list keeps its rows and ticks; the database is as it was.
     EXPECT_EQ(column("sfdc"), (QStringList{"1", "0"}));
     EXPECT_EQ(db->value("SELECT count(*) FROM dcqkk") + db->value("SELECT count(*) FROM vemb WHERE item_sjdc = '0'"),
               before);
+}
+
+TEST_P(LedgerPage, AFailedReadOfTheLedgerIsReported) {
+    db->exec("ALTER TABLE dcqkk RENAME TO dcqkk_gone");
+    w_sjdc &win = openLedger();
+    EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("不能调出"))) << qPrintable(boxes.lastText());
+    EXPECT_EQ(win.dw_2->RowCount(), 0);
+    EXPECT_FALSE(win.p_1->isEnabled());
+    EXPECT_FALSE(win.st_status_1->isVisible());
+    EXPECT_EQ(win.sle_5->text(), QStringLiteral("工作区已导出科技成果条数: 0"));
+    db->exec("ALTER TABLE dcqkk_gone RENAME TO dcqkk");
 }
 
 } // namespace

@@ -233,6 +233,7 @@ void w_sjdc::buildPage2() {
     lb_pc->setStyleSheet(QStringLiteral("QListWidget { background: white; }"));
     lb_3 = rt::ui::listBox(p, QStringLiteral("lb_3"), 759, 660, 494, 360, songti(), false);
     rb_7 = radio(p, QStringLiteral("rb_7"), QStringLiteral("去掉所有选择"), 1545, 228, 466, 76, "blue");
+    rb_7->setStyleSheet(QStringLiteral("QRadioButton { color: blue; } QRadioButton:disabled { color: gray; }"));
     rb_7->setEnabled(false);
     rb_7->raise();
     for (QWidget *w : std::initializer_list<QWidget *>{lb_pc, lb_2_1, lb_1_1})
@@ -449,7 +450,7 @@ void w_sjdc::enterLedgerPage() {
         dw_2->SetDataObject(vemb::ledgerAllDef());
         dw_2->SetSort(vemb::ledgerSort());
         dw_2->SetTransObject(sqlca);
-        retrieveLedger({});
+        retrieveLedger({}, hourglass);
         // After the retrieval, whose end enables the picker.
         ddlb_1->setEnabled(false);
         p_1->setEnabled(false);
@@ -469,24 +470,25 @@ void w_sjdc::enterLedgerPage() {
     sle_pc->setText(batch);
     dw_2->SetDataObject(vemb::ledgerYearBatchDef());
     dw_2->SetTransObject(sqlca);
-    if (retrieveLedger({year, batch}))
+    if (retrieveLedger({year, batch}, hourglass))
         vemb::tickAllLedger(*dw_2);
     setLedgerCount();
 }
 
-bool w_sjdc::retrieveLedger(const QVariantList &args) {
+bool w_sjdc::retrieveLedger(const QVariantList &args, rt::HourglassGuard &hourglass) {
     if (dw_2->Retrieve(args) >= 0)
         return true;
+    hourglass.release();
     rt::MessageBox(kTitle, QStringLiteral("已导出成果不能调出：%1").arg(dw_2->lastError()), rt::Icon::StopSign);
     return false;
 }
 
-bool w_sjdc::refillLedger(const QString &year, const QStringList &batches) {
+bool w_sjdc::refillLedger(const QString &year, const QStringList &batches, rt::HourglassGuard &hourglass) {
     dw_2->SetDataObject(vemb::ledgerLayoutDef());
     dw_2->SetSort(vemb::ledgerSort());
     dw_2->SetTransObject(sqlca);
     dw_2->SetSQLSelect(vemb::ledgerQuery(static_cast<int>(batches.size())));
-    return retrieveLedger(vemb::ledgerQueryArguments(year, batches));
+    return retrieveLedger(vemb::ledgerQueryArguments(year, batches), hourglass);
 }
 
 QStringList w_sjdc::chosenBatches() const {
@@ -531,7 +533,7 @@ void w_sjdc::pickBatches() {
     if (chosen.isEmpty())
         sle_pc->setText(
             vemb::defaultBatch(vemb::ledgerBatchesOfYear(sqlca, ddlb_1->currentText()).value_or(QStringList())));
-    if (refillLedger(ddlb_1->currentText(), chosenBatches()))
+    if (refillLedger(ddlb_1->currentText(), chosenBatches(), hourglass))
         vemb::tickAllLedger(*dw_2);
     rb_7->setEnabled(true);
     setLedgerCount();
@@ -543,7 +545,7 @@ void w_sjdc::yearChanged() {
     lb_pc->clear();
     if (batches)
         lb_pc->addItems(*batches);
-    refillLedger(ddlb_1->currentText(), chosenBatches());
+    refillLedger(ddlb_1->currentText(), chosenBatches(), hourglass);
     setLedgerCount();
 }
 

@@ -25,6 +25,7 @@ class QWidget;
 
 namespace rt {
 class DataWindow;
+class HourglassGuard;
 class PictureButton;
 }
 namespace vemb {
@@ -136,8 +137,8 @@ private:
     void setPickerPicture(bool open);
     // Re-creates the ledger list from its layout and retrieves the rows of
     // the year's batches; false (the user told) when the retrieval fails.
-    bool refillLedger(const QString &year, const QStringList &batches);
-    bool retrieveLedger(const QVariantList &args);
+    bool refillLedger(const QString &year, const QStringList &batches, rt::HourglassGuard &hourglass);
+    bool retrieveLedger(const QVariantList &args, rt::HourglassGuard &hourglass);
     QStringList chosenBatches() const;
     void setLedgerCount();
 
