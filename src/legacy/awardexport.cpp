@@ -518,8 +518,10 @@ rt::DataWindowDef ledgerView(const char *name, bool tickChangeable, bool registr
             c.checkBox.text = QString();
             c.checkBox.on = QStringLiteral("1");
             c.checkBox.off = QStringLiteral("0");
-            c.displayChars = 3;
+            c.displayChars = 8;
             c.protect = !tickChangeable;
+        } else if (c.type == rt::ColType::Date) {
+            c.displayChars = 11;
         }
         if (c.name == QLatin1String("item_4"))
             c.visible = false;

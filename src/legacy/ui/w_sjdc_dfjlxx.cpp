@@ -2,6 +2,7 @@
 
 #include "export/exportlist.h"
 #include "export/ledger.h"
+#include "export/ui/ledgerpage.h"
 #include "runtime/appcontext.h"
 #include "runtime/messagebox.h"
 #include "runtime/pointer.h"
@@ -227,6 +228,14 @@ void w_sjdc_dfjlxx::buildPage2() {
     for (QWidget *w : std::initializer_list<QWidget *>{lb_pc, lb_2_1, lb_1_1})
         w->raise();
     picker2 = new vemb::DrivePickerControls(cb_1_1, lb_2_1, cb_2_1, lb_1_1, sle_1_1, m_root, this);
+    vemb::LedgerViews views;
+    views.table = vemb::kAwardLedger;
+    views.all = &vemb::awardLedgerAllDef();
+    views.yearBatch = &vemb::awardLedgerYearBatchDef();
+    views.layout = &vemb::awardLedgerLayoutDef();
+    views.query = [](int batches) { return vemb::awardLedgerQuery(batches); };
+    views.sort = vemb::awardLedgerSort();
+    ledgerPage = new vemb::LedgerPage(views, ddlb_1, sle_pc, p_1, lb_pc, lb_3, rb_7, dw_2, sle_5, this);
     connect(picker2, &vemb::DrivePickerControls::aboutToListDirectories, this, [] { directoryHint(); });
 
     dw_2->setRetrieveStart([this] {
@@ -376,134 +385,18 @@ void w_sjdc_dfjlxx::pageChanged() {
         enterLedgerPage();
 }
 
-void w_sjdc_dfjlxx::setLedgerCount() { sle_5->setText(vemb::countLineLedger(dw_2->RowCount())); }
+void w_sjdc_dfjlxx::enterLedgerPage() { ledgerPage->enter(); }
 
-void w_sjdc_dfjlxx::enterLedgerPage() {
-    rt::HourglassGuard hourglass;
-    QString why;
-    const std::optional<QStringList> years = vemb::ledgerYears(sqlca, vemb::kAwardLedger, &why);
-    ddlb_1->clear();
-    if (!years || years->isEmpty()) {
-        if (years) {
-            ddlb_1->insertItem(0, QStringLiteral("所有"));
-            ddlb_1->setCurrentIndex(0);
-        }
-        dw_2->SetDataObject(vemb::awardLedgerAllDef());
-        dw_2->SetSort(vemb::awardLedgerSort());
-        dw_2->SetTransObject(sqlca);
-        if (years)
-            retrieveLedger({});
-        ddlb_1->setEnabled(false);
-        p_1->setEnabled(false);
-        setLedgerCount();
-        if (!years) {
-            hourglass.release();
-            rt::MessageBox(kTitle, QStringLiteral("导出台账不能调出：%1").arg(why), rt::Icon::StopSign);
-        }
-        return;
-    }
-    ddlb_1->addItems(*years);
-    ddlb_1->setEnabled(true);
-    p_1->setEnabled(true);
-    // The greatest year and that year's greatest batch as a number: a list
-    // that shows rows whenever the ledger has them.
-    const std::optional<vemb::AwardLedgerOpening> opening = vemb::awardLedgerOpening(sqlca, &why);
-    const QString year = opening ? opening->year : years->last();
-    const QString batch = opening ? opening->batch : QString();
-    lb_pc->clear();
-    if (opening)
-        lb_pc->addItems(opening->batches);
-    ddlb_1->setCurrentIndex(ddlb_1->findText(year));
-    sle_pc->setText(batch);
-    dw_2->SetDataObject(vemb::awardLedgerYearBatchDef());
-    dw_2->SetSort(vemb::awardLedgerSort());
-    dw_2->SetTransObject(sqlca);
-    if (retrieveLedger({year, batch}))
-        vemb::tickAllLedger(*dw_2);
-    setLedgerCount();
-}
+void w_sjdc_dfjlxx::pickBatches() { ledgerPage->pick(); }
 
-bool w_sjdc_dfjlxx::retrieveLedger(const QVariantList &args) {
-    if (dw_2->Retrieve(args) >= 0)
-        return true;
-    rt::MessageBox(kTitle, QStringLiteral("已导出成果不能调出：%1").arg(dw_2->lastError()), rt::Icon::StopSign);
-    return false;
-}
+void w_sjdc_dfjlxx::yearChanged() { ledgerPage->yearChanged(); }
 
-bool w_sjdc_dfjlxx::refillLedger(const QString &year, const QStringList &batches) {
-    dw_2->SetDataObject(vemb::awardLedgerLayoutDef());
-    dw_2->SetSort(vemb::awardLedgerSort());
-    dw_2->SetTransObject(sqlca);
-    dw_2->SetSQLSelect(vemb::awardLedgerQuery(static_cast<int>(batches.size())));
-    return retrieveLedger(vemb::ledgerQueryArguments(year, batches));
-}
-
-QStringList w_sjdc_dfjlxx::chosenBatches() const {
-    QStringList out;
-    for (int i = 0; i < lb_3->count(); ++i)
-        out << lb_3->item(i)->text();
-    if (out.isEmpty())
-        out << sle_pc->text();
-    return out;
-}
-
-void w_sjdc_dfjlxx::setPickerPicture(bool open) {
-    const QString file = open ? QStringLiteral("foldmark.bmp") : QStringLiteral("butxjt.bmp");
-    const QPixmap pm = rt::loadAppPicture(file);
-    if (pm.isNull()) {
-        p_1->setIcon(QIcon());
-        p_1->setText(open ? QStringLiteral("▲") : QStringLiteral("▼"));
-    } else {
-        p_1->setText(QString());
-        p_1->setIcon(QIcon(pm));
-    }
-}
-
-void w_sjdc_dfjlxx::pickBatches() {
-    if (!lb_pc->isHidden()) {
-        setPickerPicture(false);
-        lb_pc->hide();
-    } else {
-        setPickerPicture(true);
-        lb_pc->show();
-        lb_pc->raise();
-    }
-    rt::HourglassGuard hourglass;
-    sle_pc->clear();
-    lb_3->clear();
-    QStringList chosen;
-    for (int i = 0; i < lb_pc->count(); ++i)
-        if (lb_pc->item(i)->isSelected())
-            chosen << lb_pc->item(i)->text();
-    sle_pc->setText(chosen.join(u';'));
-    lb_3->addItems(chosen);
-    // Nothing picked: the year's greatest batch as a number ("10", not "9").
-    if (chosen.isEmpty())
-        sle_pc->setText(vemb::defaultBatch(
-            vemb::ledgerBatchesOfYear(sqlca, vemb::kAwardLedger, ddlb_1->currentText(), nullptr).value_or(QStringList())));
-    if (refillLedger(ddlb_1->currentText(), chosenBatches()))
-        vemb::tickAllLedger(*dw_2);
-    rb_7->setEnabled(true);
-    setLedgerCount();
-}
-
-void w_sjdc_dfjlxx::yearChanged() {
-    rt::HourglassGuard hourglass;
-    const std::optional<QStringList> batches =
-        vemb::ledgerBatchesOfYear(sqlca, vemb::kAwardLedger, ddlb_1->currentText(), nullptr);
-    lb_pc->clear();
-    if (batches)
-        lb_pc->addItems(*batches);
-    refillLedger(ddlb_1->currentText(), chosenBatches());
-    setLedgerCount();
-}
-
-void w_sjdc_dfjlxx::untickLedger() { vemb::untickAllLedger(*dw_2); }
+void w_sjdc_dfjlxx::untickLedger() { ledgerPage->untick(); }
 
 void w_sjdc_dfjlxx::reexportTicked() {
     st_status_1->setText(kBusy);
     st_status_1->show();
-    m_lastReexport = vemb::runAwardReexport(sqlca, !lb_pc->isHidden(), sle_1_1->text(), vemb::ledgerRows(*dw_2),
+    m_lastReexport = vemb::runAwardReexport(sqlca, ledgerPage->pickerOpen(), sle_1_1->text(), vemb::ledgerRows(*dw_2),
                                             [this](const QString &s) { showProgress(st_status_1, s); });
     // Hidden on every way out.
     st_status_1->hide();

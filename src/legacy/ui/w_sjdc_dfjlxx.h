@@ -29,6 +29,7 @@ class PictureButton;
 }
 namespace vemb {
 class DrivePickerControls;
+class LedgerPage;
 struct PickerRoot;
 }
 
@@ -116,6 +117,7 @@ public:
     QLabel *st_status_1;
     rt::DataWindow *dw_2;
     vemb::DrivePickerControls *picker2;
+    vemb::LedgerPage *ledgerPage;   // the page's batch picker and ledger list
 
 private:
     void buildPage1();
@@ -125,11 +127,6 @@ private:
     void showProgress(QLabel *label, const QString &text, bool force = false);
     void exitWindow();
     void enterLedgerPage();
-    void setPickerPicture(bool open);
-    bool refillLedger(const QString &year, const QStringList &batches);
-    bool retrieveLedger(const QVariantList &args);
-    QStringList chosenBatches() const;
-    void setLedgerCount();
 
     std::shared_ptr<vemb::PickerRoot> m_root;
     bool m_yearList = false;
