@@ -2,7 +2,7 @@
 vemb_add_tests(vemb_awardexport_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/awardexport_test.cpp ${CMAKE_CURRENT_LIST_DIR}/award_support.h
           ${CMAKE_CURRENT_LIST_DIR}/awardwindow_test.cpp
-  LIBS vemb_awardexport_ui)
+  LIBS vemb_awardexport_ui vemb_dbadmin)
 target_include_directories(vemb_awardexport_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 
 # An export and a re-export from start to end under Xvfb, for looking at by

@@ -1,6 +1,7 @@
 #include "legacy/awardexport.h"
 
 #include "award_support.h"
+#include "dbadmin/initialise.h"
 #include "support/files.h"
 #include "support/scriptedboxes.h"
 
@@ -134,6 +135,17 @@ TEST_P(AwardExport, TheTickedRecordsBecomeABatchAndAPackageOfBothFiles) {
     EXPECT_EQ(db->value("SELECT item_sjdc FROM jlxx WHERE item_4 = '2024000001'"), QStringLiteral("1"));
     EXPECT_EQ(db->value("SELECT item_sjdc FROM jlxx WHERE item_4 = '2023000003'"), QStringLiteral("1"));
     EXPECT_EQ(db->value("SELECT item_sjdc FROM jlxx WHERE item_4 = '2024000002'"), QStringLiteral("0"));
+}
+
+TEST_P(AwardExport, TheInitialisationLeavesTheAwardTablesAlone) {
+    ASSERT_EQ(run(twoTicked()).kind, Kind::Done);
+    const vemb::InitialisationOutcome init = vemb::initialiseDatabase(tr);
+    ASSERT_TRUE(init.ok) << qPrintable(init.error);
+    EXPECT_EQ(db->count("SELECT count(*) FROM vemb"), 0);
+    EXPECT_EQ(db->count("SELECT count(*) FROM jlxx"), 4);
+    EXPECT_EQ(db->count("SELECT count(*) FROM jlxx WHERE item_sjdc = '1'"), 2);
+    EXPECT_EQ(db->count("SELECT count(*) FROM jlxxzdxx"), 2);
+    EXPECT_EQ(db->count("SELECT count(*) FROM dcqkk_dfjlxx"), 2);
 }
 
 TEST_P(AwardExport, BatchNumbersCountPerYearAsNumbers) {
