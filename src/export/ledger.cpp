@@ -17,6 +17,7 @@ struct LedgerColumn {
     const char *column;     // dcqkk column, or the name of a computed one
     const char *source;     // what the SELECT reads for it
     const char *heading;
+    bool shown = true;      // false: carried, not shown
 };
 
 rt::DwColumn ledgerColumn(const LedgerColumn &c) {
@@ -54,10 +55,7 @@ rt::DataWindowDef buildView(const char *name, const LedgerColumn *cols, size_t n
         rt::DwColumn c = ledgerColumn(cols[i]);
         if (c.name == kTick)
             c.protect = !tickChangeable;
-        // The key is carried, not shown; the ledger's own year only where
-        // the list has no other year column to show.
-        if (c.name == QLatin1String("item_4") || (c.name == QLatin1String("nf") && d.name == u"d_vemb_dcqk"))
-            c.visible = false;
+        c.visible = cols[i].shown;
         d.columns.push_back(c);
         sources << QString::fromLatin1(cols[i].source);
     }
@@ -76,8 +74,8 @@ const LedgerColumn kAllColumns[] = {
     {"item_dqdm", "item_dqdm", "单位代码"},
     {"item_120", "item_120", "批准登记号"},
     {"item_3", "item_3", "成果名称"},
-    {"item_4", "item_4", "成果登记号"},
-    {"nf", "nf", "年份"},
+    {"item_4", "item_4", "成果登记号", false},
+    {"nf", "nf", "年份", false},
 };
 
 const LedgerColumn kYearBatchColumns[] = {
@@ -89,7 +87,7 @@ const LedgerColumn kYearBatchColumns[] = {
     {"item_120", "item_120", "地方(部门)登记号"},
     {"item_3", "item_3", "成果名称"},
     {"nf", "nf", "年份"},
-    {"item_4", "item_4", "成果登记号"},
+    {"item_4", "item_4", "成果登记号", false},
 };
 
 // The layout's column "nf" holds what the ledger query puts there: the
@@ -102,7 +100,7 @@ const LedgerColumn kLayoutColumns[] = {
     {"item_dqdm", "item_dqdm", "单位代码"},
     {"item_120", "item_120", "地方（部门）登记号"},
     {"item_3", "item_3", "成果名称"},
-    {"item_4", "item_4", "成果登记号"},
+    {"item_4", "item_4", "成果登记号", false},
 };
 
 QString layoutSources() {

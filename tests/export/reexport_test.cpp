@@ -154,6 +154,11 @@ TEST_P(Ledger, YearsBatchesAndTheQuery) {
     EXPECT_EQ(batches, (QStringList{"1", "10", "2"}));
     EXPECT_EQ(vemb::defaultBatch(batches), QStringLiteral("10"));
 
+    // The list shows the registration year and carries the key unseen.
+    EXPECT_TRUE(vemb::ledgerLayoutDef().column(u"nf")->visible);
+    EXPECT_FALSE(vemb::ledgerLayoutDef().column(u"item_4")->visible);
+    EXPECT_EQ(vemb::ledgerLayoutDef().column(u"nf")->label, QStringLiteral("成果年份"));
+
     rt::DataStore list;
     EXPECT_EQ(query(list, QStringLiteral("2026"), {"1", "10", "2"}), 4);
     // Batch as text ascending, then the registration year descending.
