@@ -13,7 +13,7 @@
 #include "app/ui/appwindows.h"
 #include "export/ui/w_sjdc.h"
 #include "export_support.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/archive.h"
 #include "runtime/messagebox.h"
 #include "runtime/ui/datawindow.h"

@@ -2,7 +2,7 @@
 
 #include "export/ledger.h"
 #include "export_support.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/picture.h"
 #include "runtime/ui/windows.h"

@@ -9,7 +9,7 @@
 #include "award_support.h"
 #include "legacy/ui/awardexportwindows.h"
 #include "legacy/ui/w_sjdc_dfjlxx.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/messagebox.h"
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/picture.h"

@@ -2,7 +2,7 @@
 
 #include "award_support.h"
 #include "legacy/ui/awardexportwindows.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/picture.h"
 #include "runtime/ui/windows.h"

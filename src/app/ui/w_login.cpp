@@ -1,7 +1,7 @@
 #include "app/ui/w_login.h"
 
 #include "app/password.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/messagebox.h"
 #include "runtime/transaction.h"
 #include "runtime/ui/layoutunits.h"

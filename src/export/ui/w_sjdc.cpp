@@ -2,9 +2,9 @@
 
 #include "app/help.h"
 #include "export/exportlist.h"
+#include "app/appcontext.h"
 #include "export/ledger.h"
 #include "export/ui/ledgerpage.h"
-#include "runtime/appcontext.h"
 #include "runtime/messagebox.h"
 #include "runtime/pointer.h"
 #include "runtime/transaction.h"

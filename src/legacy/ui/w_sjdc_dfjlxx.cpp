@@ -3,7 +3,7 @@
 #include "export/exportlist.h"
 #include "export/ledger.h"
 #include "export/ui/ledgerpage.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/messagebox.h"
 #include "runtime/pointer.h"
 #include "runtime/transaction.h"
