@@ -491,15 +491,16 @@ struct LedgerColumn {
     const char *heading;
 };
 
-// dwsyntax's columns, in its order.
+// The ledger list's columns, left to right as the list shows them: the
+// tick first, the key carried but not shown.
 const LedgerColumn kLedgerColumns[] = {
+    {"sfdc", "sfdc", "是否导出"},
     {"dcpc", "dcpc", "导出批次"},
     {"nf", "nf", "成果年份"},
     {"sj", "sj", "导出时间"},
-    {"item_4", "item_4", "成果登记号"},
-    {"item_3", "item_3", "成果名称"},
     {"item_dqdm", "item_dqdm", "单位代码"},
-    {"sfdc", "sfdc", "是否导出"},
+    {"item_3", "item_3", "成果名称"},
+    {"item_4", "item_4", "成果登记号"},
 };
 
 rt::DataWindowDef ledgerView(const char *name, bool tickChangeable, bool registrationYear, const QString &where,

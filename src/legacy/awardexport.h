@@ -136,8 +136,8 @@ AwardOutcome runAwardExport(rt::Transaction &tr, const QString &path, const std:
 const rt::DataWindowDef &awardLedgerAllDef();
 const rt::DataWindowDef &awardLedgerYearBatchDef();
 // The ledger list layout the batch picker re-creates the list from:
-// dcpc, nf (the record's registration year), sj, item_4 (hidden), item_3,
-// item_dqdm, sfdc, only the tick changeable; sorted "dcpc A, nf D".
+// sfdc, dcpc, nf (the record's registration year), sj, item_dqdm, item_3,
+// item_4 (hidden), only the tick changeable; sorted "dcpc A, nf D".
 const rt::DataWindowDef &awardLedgerLayoutDef();
 std::vector<rt::SortKey> awardLedgerSort();
 // The picked-batch query of the layout; arguments as ledgerQueryArguments.
