@@ -17,6 +17,7 @@
 #include "import/ui/importwindows.h"
 #include "queryexport/ui/queryexportwindows.h"
 #include "app/appcontext.h"
+#include "legacy/ui/awardexportwindows.h"
 #include "runtime/fileops.h"
 #include "runtime/instancelock.h"
 #include "runtime/messagebox.h"
@@ -87,6 +88,7 @@ int main(int argc, char **argv) {
     vemb::registerCertificateWindows();
     vemb::openDocumentsOnDesktop();
     vemb::registerExportWindows();
+    vemb::registerAwardExportWindows();
     // Last: stand-ins only where no window library has registered the window.
     vemb::registerStandInWindows();
 
