@@ -9,8 +9,13 @@
 //      into an empty table, against the shell's `.import` of the same file
 //      converted to UTF-8;
 //   3. the peak memory of the store of all rows (measured in a child
-//      process), against the size of the file.
-// Each timing is the best of three runs.  The last three lines are the
+//      process), against the size of the file;
+//   4. Update of the first 20000 of those rows (read from their own file)
+//      into an empty vemb table on PostgreSQL, against psql's \copy of the
+//      same file converted to UTF-8; the benchmark starts its own throwaway server as the
+//      tests do (tools/pg-test-server, on a free port, or on
+//      VEMB10_BENCH_PGPORT).
+// Each timing is the best of three runs.  The last four lines are the
 // ratios.
 
 #include "app/provision.h"
@@ -20,6 +25,7 @@
 #include "datawindows/definitions.h"
 #include "runtime/datastore.h"
 #include "runtime/fileops.h"
+#include "runtime/pgbulk.h"
 #include "runtime/transaction.h"
 
 #include <QElapsedTimer>
@@ -27,6 +33,11 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
@@ -102,6 +113,152 @@ void resetPeak() {
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly))
         f.write("5");
+}
+
+// A port nobody listens on, for the benchmark's own server.
+int freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    socklen_t len = sizeof a;
+    int port = -1;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    ::close(fd);
+    return port;
+}
+
+// A throwaway PostgreSQL server started as the tests start theirs; stopped
+// and removed when the object goes.
+class PgServer {
+public:
+    bool start(QString *err) {
+        QString port = qEnvironmentVariable("VEMB10_BENCH_PGPORT");
+        if (port.isEmpty())
+            port = QString::number(freePort());
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VEMB10_PGPORT"), port);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("bash"), {script(), QStringLiteral("start")});
+        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            *err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+            return false;
+        }
+        // "export PGHOST=… PGPORT=… PGUSER=… PGDATABASE=… VEMB10_PGDATA=…"
+        const QString line = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+        for (const QString &kv : line.split(u' ', Qt::SkipEmptyParts)) {
+            const qsizetype eq = kv.indexOf(u'=');
+            if (eq > 0)
+                m_env.insert(kv.left(eq), kv.mid(eq + 1));
+        }
+        if (!m_env.contains(QStringLiteral("VEMB10_PGDATA"))) {
+            *err = QStringLiteral("tools/pg-test-server said: %1").arg(line);
+            return false;
+        }
+        return true;
+    }
+    ~PgServer() {
+        if (m_env.contains(QStringLiteral("VEMB10_PGDATA")))
+            QProcess::execute(QStringLiteral("bash"), {script(), QStringLiteral("stop"), m_env.value(QStringLiteral("VEMB10_PGDATA"))});
+    }
+    QString value(const char *key) const { return m_env.value(QString::fromLatin1(key)); }
+
+private:
+    static QString script() { return QStringLiteral(VEMB10_SOURCE_DIR "/tools/pg-test-server"); }
+    QHash<QString, QString> m_env;
+};
+
+// 4. The Update of `rows` new rows of `file` into an empty vemb table on
+// PostgreSQL, against psql's \copy of the same file.
+bool pgUpdate(const QString &file, long rows, double *ours, double *tool) {
+    static const rt::DataWindowDef def = dw::wholeTable(u"vemb");
+    PgServer server;
+    QString err;
+    if (!server.start(&err)) {
+        std::fprintf(stderr, "cannot start a PostgreSQL server: %s\n", qPrintable(err));
+        return false;
+    }
+    rt::Transaction tr;
+    tr.DBMS = QStringLiteral("PostgreSQL");
+    tr.ServerName = server.value("PGHOST") + u':' + server.value("PGPORT");
+    tr.Database = server.value("PGDATABASE");
+    tr.UserID = server.value("PGUSER");
+    if (tr.Connect() != 0 || !vemb::createSchema(tr, &err)) {
+        std::fprintf(stderr, "cannot prepare the PostgreSQL database: %s %s\n", qPrintable(tr.SQLErrText),
+                     qPrintable(err));
+        return false;
+    }
+    auto count = [&] { return tr.selectValue(QStringLiteral("select count(*) from vemb")).value_or(-1).toLongLong(); };
+    rt::DataStore ds(def);
+    ds.SetTransObject(tr);
+    if (ds.ImportFile(file) != rows) {
+        std::fprintf(stderr, "import for PostgreSQL: %s\n", qPrintable(ds.lastError()));
+        return false;
+    }
+    // The statuses stay new (no ResetUpdate), so every run writes them all.
+    auto update = [&] {
+        if (!tr.exec(QStringLiteral("truncate vemb")))
+            return false;
+        rt::TransactionScope scope(tr);
+        if (ds.Update() != 1 || !scope.commit()) {
+            std::fprintf(stderr, "update on PostgreSQL: %s\n", qPrintable(tr.SQLErrText));
+            return false;
+        }
+        if (count() != rows) {
+            std::fprintf(stderr, "update on PostgreSQL wrote %lld rows\n", count());
+            return false;
+        }
+        return true;
+    };
+    bool ok = true;
+    const quint64 before = rt::pgBulkRowsWritten();
+    *ours = bestOf(3, update, &ok);
+    const bool copied = rt::pgBulkRowsWritten() - before == static_cast<quint64>(3 * rows);
+    double rowByRow = -1;
+    if (ok) {
+        rt::setPgBulkEnabled(false);
+        rowByRow = bestOf(1, update, &ok);
+        rt::setPgBulkEnabled(true);
+    }
+    // psql reads the same rows converted to UTF-8 beforehand (its CSV form
+    // reads the quoted values as the file has them).
+    const QString utf8 = file + QStringLiteral(".utf8");
+    if (!runPipe(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("GBK"), QStringLiteral("-t"),
+                                           QStringLiteral("UTF-8"), file},
+                 QString(), {}, utf8))
+        return false;
+    const QString copy = QStringLiteral("\\copy vemb (%1) from '%2' with (format csv, delimiter E'\\t')")
+                             .arg(def.columnNames().join(QStringLiteral(", ")), QString(utf8).replace(u'\'', QStringLiteral("''")));
+    *tool = bestOf(3, [&] {
+        if (!tr.exec(QStringLiteral("truncate vemb")))
+            return false;
+        QProcess p;
+        p.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+                                         QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), server.value("PGHOST"),
+                                         QStringLiteral("-p"), server.value("PGPORT"), QStringLiteral("-U"),
+                                         server.value("PGUSER"), QStringLiteral("-d"), server.value("PGDATABASE"),
+                                         QStringLiteral("-c"), copy});
+        if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            std::fprintf(stderr, "psql failed: %s\n", p.readAllStandardError().constData());
+            return false;
+        }
+        if (count() != rows) {
+            std::fprintf(stderr, "psql \\copy wrote %lld rows\n", count());
+            return false;
+        }
+        return true;
+    }, &ok);
+    if (!ok)
+        return false;
+    std::printf("update on PostgreSQL of %ld rows: ours %.3f s (%s), row by row %.3f s, psql \\copy %.3f s\n", rows,
+                *ours, copied ? "COPY" : "not through COPY", rowByRow, *tool);
+    return true;
 }
 
 // datawindow-memory retrieve DB | import FILE: the peak memory of one store.
@@ -329,14 +486,34 @@ int run(const QStringList &args) {
     std::printf("store of %d rows: peak %.1f MB after retrieve, %.1f MB after import, file %.1f MB\n", rows,
                 peak / 1048576.0, importPeak / 1048576.0, fileSize / 1048576.0);
 
+    // 4. Update on PostgreSQL of the first rows, written to their own file.
+    const long pgRows = std::min(rows, 20000);
+    const QString pgTxt = tmp.filePath(QStringLiteral("vemb_pg.txt"));
+    {
+        rt::Transaction t4;
+        if (!connectTo(t4, g.dbFile))
+            return 1;
+        rt::DataStore ds(def);
+        ds.SetTransObject(t4);
+        ds.setRetrieveRow([&](long row) { return row >= pgRows ? 1 : 0; });
+        if (ds.Retrieve() != pgRows || ds.SaveAs(pgTxt) != 1) {
+            std::fprintf(stderr, "rows for PostgreSQL: %s\n", qPrintable(ds.lastError()));
+            return 1;
+        }
+    }
+    double ours4 = -1, psql4 = -1;
+    if (!pgUpdate(pgTxt, pgRows, &ours4, &psql4))
+        return 1;
+
     std::printf("retrieve_saveas_ratio %.2f\n", ours1 / shell1);
     std::printf("import_update_ratio %.2f\n", ours2 / shell2);
     std::printf("store_memory_ratio %.2f\n", static_cast<double>(peak) / static_cast<double>(fileSize));
+    std::printf("pg_update_ratio %.2f\n", ours4 / psql4);
     return 0;
 }
 
 } // namespace
 
-VEMB_BENCH_COMMAND("datawindow", "[ROWS]  retrieve, saveas, import and update of vemb against the sqlite3 shell", run);
+VEMB_BENCH_COMMAND("datawindow", "[ROWS]  retrieve, saveas, import and update of vemb against the sqlite3 shell, update on PostgreSQL against psql", run);
 VEMB_BENCH_COMMAND("datawindow-memory", "", memory);
 VEMB_BENCH_COMMAND("datawindow-once", "", once);

@@ -149,7 +149,12 @@ rt::ValidationRule zipIsNumber() {
 
 std::vector<std::unique_ptr<DataWindowDef>> build() {
     std::vector<std::unique_ptr<DataWindowDef>> out;
-    auto add = [&](DataWindowDef d) { out.push_back(std::make_unique<DataWindowDef>(std::move(d))); };
+    auto add = [&](DataWindowDef d) {
+        // A definition the stores would refuse is a program error.
+        if (const QString fault = d.fault(); !fault.isEmpty())
+            qFatal("%s", qPrintable(fault));
+        out.push_back(std::make_unique<DataWindowDef>(std::move(d)));
+    };
 
     for (const CodeListSpec &s : kCodeLists)
         add(codeList(s));

@@ -245,6 +245,29 @@ std::optional<QString> fromGb18030(QByteArrayView bytes, CodecError *err) {
     return out;
 }
 
+bool gbkFits(QStringView text, qsizetype width, qsizetype *length) {
+    if (width <= 0 || text.size() <= width / 4)
+        return true;
+    if (text.size() > width) {
+        // Every character takes at least one byte (a surrogate pair, two
+        // UTF-16 units, takes four).
+        if (length)
+            *length = gbkLength(text);
+        return false;
+    }
+    qsizetype ascii = 0;
+    for (QChar c : text)
+        ascii += c.unicode() < 0x80;
+    if (ascii + 4 * (text.size() - ascii) <= width)
+        return true;
+    const qsizetype len = gbkLength(text);
+    if (len <= width)
+        return true;
+    if (length)
+        *length = len;
+    return false;
+}
+
 qsizetype gbkLength(QStringView text) {
     const std::vector<quint16> &enc = tables().encode;
     qsizetype len = 0;

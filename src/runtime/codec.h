@@ -39,6 +39,14 @@ std::optional<QString> fromGb18030(QByteArrayView bytes, CodecError *err = nullp
 // their GB18030 length (they are refused elsewhere anyway).
 qsizetype gbkLength(QStringView text);
 
+// Whether the text fits in `width` GBK bytes (width 0: no limit), the one
+// width test of every path that stores text (SetItem, the store's import,
+// the tab-separated reader).  Counting stops early where the answer is plain
+// without encoding: every character takes at least one byte and at most
+// four.  length, when given, gets the exact GBK length of a text that does
+// not fit.
+bool gbkFits(QStringView text, qsizetype width, qsizetype *length = nullptr);
+
 // Longest prefix of text that fits in maxBytes GBK bytes without splitting a
 // character.
 QString gbkLeft(QStringView text, qsizetype maxBytes);

@@ -12,14 +12,77 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <string>
+#include <unordered_map>
 
 namespace rt {
 
 using detail::CellsBuilder;
 using detail::CellView;
 using detail::StoreRow;
+using detail::Bits;
 using detail::cellText;
 using detail::forEachObserver;
+
+// ---- blocks and the arena ------------------------------------------------------
+
+namespace detail {
+
+Block Block::allocate(qsizetype size, Arena *arena, char **data) {
+    const qsizetype total = kHead + size;
+    Block b;
+    if (arena && total <= (1 << 16)) {
+        b.m_p = arena->allocate(total);
+        b.head()->ref = -1;
+    } else {
+        b.m_p = static_cast<char *>(std::malloc(static_cast<size_t>(total)));
+        if (!b.m_p)
+            throw std::bad_alloc();
+        b.head()->ref = 1;
+    }
+    b.head()->size = static_cast<quint32>(size);
+    *data = b.m_p + kHead;
+    return b;
+}
+
+Block Block::detached() const {
+    if (!inArena())
+        return *this;
+    char *p = nullptr;
+    Block b = allocate(size(), nullptr, &p);
+    std::memcpy(p, constData(), static_cast<size_t>(size()));
+    return b;
+}
+
+char *Arena::allocate(qsizetype bytes) {
+    const qsizetype need = (bytes + 3) & ~qsizetype(3);
+    if (need > m_left) {
+        const qsizetype chunk = std::max<qsizetype>(need, 1 << 20);
+        char *c = static_cast<char *>(std::malloc(static_cast<size_t>(chunk)));
+        if (!c)
+            throw std::bad_alloc();
+        m_chunks.push_back(c);
+        m_at = c;
+        m_left = chunk;
+        m_total += static_cast<size_t>(chunk);
+    }
+    char *p = m_at;
+    m_at += need;
+    m_left -= need;
+    return p;
+}
+
+void Arena::clear() {
+    for (char *c : m_chunks)
+        std::free(c);
+    m_chunks.clear();
+    m_at = nullptr;
+    m_left = 0;
+    m_total = 0;
+}
+
+} // namespace detail
 
 const QString &detail::emptyText() {
     static const QString e = QStringLiteral("");
@@ -62,8 +125,6 @@ void detail::numberCellFromText(CellsBuilder &b, const QString &s, const DwColum
 }
 
 namespace {
-
-using detail::emptyText;
 
 QString labelOf(const DwColumn &c) {
     QString l = c.label.trimmed();
@@ -134,20 +195,21 @@ DataStore::DataStore(const DataWindowDef &def) { SetDataObject(def); }
 DataStore::~DataStore() = default;
 
 int DataStore::SetDataObject(const DataWindowDef &def) {
-    if (def.columns.empty()) {
-        setError(QStringLiteral("数据窗口%1没有列。").arg(def.name));
+    if (const QString fault = def.fault(); !fault.isEmpty()) {
+        setError(fault);
         return -1;
     }
     notifyReset(true);
+    m_childFollowers.clear();
+    m_children.clear();
+    m_codeNames.clear();
     m_def = &def;
     m_select = def.select;
     m_columnCount = def.columns.size();
     m_byName.clear();
     for (size_t i = 0; i < def.columns.size(); ++i)
         m_byName.insert(def.columns[i].name.toLower(), static_cast<int>(i) + 1);
-    m_primary.clear();
-    m_filter.clear();
-    m_delete.clear();
+    clearRows();
     m_filterPred = nullptr;
     m_sortKeys.clear();
     notifyReset(false);
@@ -226,6 +288,32 @@ StoreRow DataStore::newRow(RowStatus status) {
     return r;
 }
 
+bool DataStore::progress(qint64 done, qint64 total) {
+    if (!m_progress || m_progress(done, total))
+        return true;
+    setError(QStringLiteral("操作被取消。"));
+    return false;
+}
+
+void DataStore::clearRows() {
+    m_primary.clear();
+    m_filter.clear();
+    m_delete.clear();
+    m_primary.shrink_to_fit();
+    m_filter.shrink_to_fit();
+    m_delete.shrink_to_fit();
+    if (m_arena)
+        m_arena->clear();
+    for (Buffer b : {Buffer::Primary, Buffer::Filter, Buffer::Delete})
+        rowsMoved(b, 0);
+}
+
+detail::Arena *DataStore::arena() {
+    if (!m_arena)
+        m_arena = std::make_unique<detail::Arena>();
+    return m_arena.get();
+}
+
 void DataStore::notifyReset(bool about) {
     forEachObserver(m_observers, [&](DataStoreObserver *o) {
         if (about)
@@ -247,7 +335,7 @@ void DataStore::removeObserver(DataStoreObserver *o) {
 // ---- values -----------------------------------------------------------------------
 
 QVariant DataStore::cellValue(const StoreRow &r, int col, bool original) const {
-    const QByteArray &block = original ? r.orig : r.cur;
+    const detail::Block &block = original ? r.orig : r.cur;
     if (block.isEmpty())
         return QVariant();
     const CellView c = detail::cellAt(block, static_cast<qsizetype>(m_columnCount), col - 1);
@@ -268,7 +356,7 @@ QVariant DataStore::cellValue(const StoreRow &r, int col, bool original) const {
 }
 
 QString DataStore::cellString(const StoreRow &r, int col, bool original) const {
-    const QByteArray &block = original ? r.orig : r.cur;
+    const detail::Block &block = original ? r.orig : r.cur;
     if (block.isEmpty())
         return QString();
     const CellView c = detail::cellAt(block, static_cast<qsizetype>(m_columnCount), col - 1);
@@ -291,7 +379,7 @@ QString DataStore::cellString(const StoreRow &r, int col, bool original) const {
 }
 
 std::optional<double> DataStore::cellNumber(const StoreRow &r, int col, bool original) const {
-    const QByteArray &block = original ? r.orig : r.cur;
+    const detail::Block &block = original ? r.orig : r.cur;
     if (block.isEmpty())
         return std::nullopt;
     const CellView c = detail::cellAt(block, static_cast<qsizetype>(m_columnCount), col - 1);
@@ -309,7 +397,7 @@ std::optional<double> DataStore::cellNumber(const StoreRow &r, int col, bool ori
 }
 
 QDate DataStore::cellDate(const StoreRow &r, int col, bool original) const {
-    const QByteArray &block = original ? r.orig : r.cur;
+    const detail::Block &block = original ? r.orig : r.cur;
     if (block.isEmpty())
         return QDate();
     const CellView c = detail::cellAt(block, static_cast<qsizetype>(m_columnCount), col - 1);
@@ -383,21 +471,27 @@ std::optional<QVariant> DataStore::convertValue(int col, const QVariant &value, 
             s = QString::fromLatin1(formatPlainNumber(value.toDouble(), 15));
         else
             s = value.toString();
-        if (dc.width > 0 && gbkLength(s) > dc.width)
+        if (s.isNull())
+            return QVariant();   // a null text (GetItemString of a null) stays null
+        if (!gbkFits(s, dc.width))
             return refuse(QStringLiteral("的长度不能超过%1个字节（一个汉字占两个字节）").arg(dc.width));
-        return s.isNull() ? QVariant(emptyText()) : QVariant(s);
+        return QVariant(s);
     }
     case ColType::Integer:
     case ColType::Numeric: {
         double d;
         if (t == QMetaType::QString) {
-            const QString s = value.toString();
-            if (s.trimmed().isEmpty())
+            QString why;
+            switch (parseNumberText(value.toString(), dc.type, dc.width, dc.scale, &d, &why)) {
+            case NumberText::Blank:
                 return QVariant();
-            std::optional<double> p = parsePlainDecimal(s);
-            if (!p)
+            case NumberText::NotANumber:
                 return refuse(QStringLiteral("应为数字"));
-            d = *p;
+            case NumberText::DoesNotFit:
+                return refuse(why);
+            case NumberText::Number:
+                break;
+            }
         } else {
             bool ok = false;
             d = value.toDouble(&ok);
@@ -451,7 +545,9 @@ int DataStore::SetItem(long row, const Col &col, const QVariant &value) {
         else
             b.copy(detail::cellAt(r->cur, n, i));
     }
-    r->cur = b.finish();   // the original values keep their own block
+    detail::Block next = b.finish();   // the original values keep their own block
+    keysChanging(*r, &r->cur, &next);
+    r->cur = std::move(next);
     r->setItemModified(c, true, m_columnCount);
     if (r->status == RowStatus::New)
         r->status = RowStatus::NewModified;
@@ -561,7 +657,9 @@ long DataStore::InsertRow(long before) {
     r.cur = b.finish();
     r.orig = r.cur;
     forEachObserver(m_observers, [&](DataStoreObserver *o) { o->rowsAboutToBeInserted(at, 1); });
+    keysChanging(r, nullptr, &r.cur);
     m_primary.insert(m_primary.begin() + (at - 1), std::move(r));
+    rowsMoved(Buffer::Primary, static_cast<size_t>(at - 1), false);
     forEachObserver(m_observers, [&](DataStoreObserver *o) { o->rowsInserted(at, 1); });
     return at;
 }
@@ -573,7 +671,9 @@ int DataStore::DeleteRow(long row) {
         return -1;
     forEachObserver(m_observers, [&](DataStoreObserver *o) { o->rowsAboutToBeRemoved(row, 1); });
     StoreRow r = std::move(m_primary[static_cast<size_t>(row) - 1]);
+    keysChanging(r, &r.cur, nullptr);
     m_primary.erase(m_primary.begin() + (row - 1));
+    rowsMoved(Buffer::Primary, static_cast<size_t>(row - 1), false);
     if (r.status != RowStatus::New && r.status != RowStatus::NewModified)
         m_delete.push_back(std::move(r));
     forEachObserver(m_observers, [&](DataStoreObserver *o) { o->rowsRemoved(row, 1); });
@@ -582,9 +682,7 @@ int DataStore::DeleteRow(long row) {
 
 int DataStore::Reset() {
     notifyReset(true);
-    m_primary.clear();
-    m_filter.clear();
-    m_delete.clear();
+    clearRows();
     notifyReset(false);
     return 1;
 }
@@ -605,7 +703,7 @@ int DataStore::RowsCopy(long start, long end, Buffer from, DataStore &target, lo
         const StoreRow &s = src[static_cast<size_t>(i) - 1];
         StoreRow r = target.newRow(RowStatus::NewModified);
         if (srcN == dstN && m_def && target.m_def && m_def == target.m_def) {
-            r.cur = s.cur;
+            r.cur = &target == this ? s.cur : s.cur.detached();
         } else {
             b.start(static_cast<size_t>(dstN));
             for (qsizetype c = 0; c < dstN; ++c) {
@@ -629,7 +727,7 @@ int DataStore::RowsCopy(long start, long end, Buffer from, DataStore &target, lo
         for (qsizetype c = 0; c < dstN; ++c)
             b.null();
         r.orig = b.finish();
-        r.modified.assign(static_cast<size_t>(dstN), true);
+        r.modified = Bits::range(static_cast<size_t>(dstN), 0, static_cast<size_t>(dstN));
         copies.push_back(std::move(r));
     }
     auto &dst = target.rowsRef(to);
@@ -640,6 +738,7 @@ int DataStore::RowsCopy(long start, long end, Buffer from, DataStore &target, lo
         forEachObserver(target.m_observers, [&](DataStoreObserver *o) { o->rowsAboutToBeInserted(at, count); });
     dst.insert(dst.begin() + (at - 1), std::make_move_iterator(copies.begin()),
                std::make_move_iterator(copies.end()));
+    target.rowsMoved(to, static_cast<size_t>(at - 1));
     if (to == Buffer::Primary)
         forEachObserver(target.m_observers, [&](DataStoreObserver *o) { o->rowsInserted(at, count); });
     return 1;
@@ -656,9 +755,340 @@ int DataStore::RowsDiscard(long start, long end, Buffer buffer) {
     if (buffer == Buffer::Primary)
         forEachObserver(m_observers, [&](DataStoreObserver *o) { o->rowsAboutToBeRemoved(start, count); });
     v.erase(v.begin() + (start - 1), v.begin() + end);
+    rowsMoved(buffer, static_cast<size_t>(start - 1));
     if (buffer == Buffer::Primary)
         forEachObserver(m_observers, [&](DataStoreObserver *o) { o->rowsRemoved(start, count); });
     return 1;
+}
+
+int DataStore::RowsMove(long start, long end, Buffer from, DataStore &target, long before, Buffer to) {
+    if (&target != this) {
+        if (RowsCopy(start, end, from, target, before, to) != 1)
+            return -1;
+        return RowsDiscard(start, std::min<long>(end, static_cast<long>(rows(from).size())), from);
+    }
+    auto &src = rowsRef(from);
+    if (start < 1 || end < start || static_cast<size_t>(start) > src.size()) {
+        setError(QStringLiteral("要移动的行不存在。"));
+        return -1;
+    }
+    end = std::min<long>(end, static_cast<long>(src.size()));
+    const long count = end - start + 1;
+    if (from == Buffer::Primary)
+        forEachObserver(m_observers, [&](DataStoreObserver *o) { o->rowsAboutToBeRemoved(start, count); });
+    std::vector<StoreRow> moving(std::make_move_iterator(src.begin() + (start - 1)),
+                                 std::make_move_iterator(src.begin() + end));
+    src.erase(src.begin() + (start - 1), src.begin() + end);
+    rowsMoved(from, static_cast<size_t>(start - 1));
+    if (from == Buffer::Primary)
+        forEachObserver(m_observers, [&](DataStoreObserver *o) { o->rowsRemoved(start, count); });
+    auto &dst = rowsRef(to);
+    const long at = (before <= 0 || static_cast<size_t>(before) > dst.size()) ? static_cast<long>(dst.size()) + 1
+                                                                               : before;
+    if (to == Buffer::Primary)
+        forEachObserver(m_observers, [&](DataStoreObserver *o) { o->rowsAboutToBeInserted(at, count); });
+    dst.insert(dst.begin() + (at - 1), std::make_move_iterator(moving.begin()), std::make_move_iterator(moving.end()));
+    rowsMoved(to, static_cast<size_t>(at - 1));
+    if (to == Buffer::Primary)
+        forEachObserver(m_observers, [&](DataStoreObserver *o) { o->rowsInserted(at, count); });
+    return 1;
+}
+
+long DataStore::DeleteRows(long start, long end) {
+    if (start < 1 || end < start || static_cast<size_t>(end) > m_primary.size()) {
+        setError(QStringLiteral("要删除的行不存在。"));
+        return -1;
+    }
+    const long count = end - start + 1;
+    forEachObserver(m_observers, [&](DataStoreObserver *o) { o->rowsAboutToBeRemoved(start, count); });
+    for (long i = start; i <= end; ++i) {
+        StoreRow &r = m_primary[static_cast<size_t>(i) - 1];
+        if (r.status != RowStatus::New && r.status != RowStatus::NewModified)
+            m_delete.push_back(std::move(r));
+    }
+    m_primary.erase(m_primary.begin() + (start - 1), m_primary.begin() + end);
+    rowsMoved(Buffer::Primary, static_cast<size_t>(start - 1));
+    forEachObserver(m_observers, [&](DataStoreObserver *o) { o->rowsRemoved(start, count); });
+    return count;
+}
+
+long DataStore::DeleteRows(std::vector<long> list) {
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+    if (list.empty())
+        return 0;
+    if (list.front() < 1 || static_cast<size_t>(list.back()) > m_primary.size()) {
+        setError(QStringLiteral("要删除的行不存在。"));
+        return -1;
+    }
+    if (static_cast<size_t>(list.back() - list.front() + 1) == list.size())
+        return DeleteRows(list.front(), list.back());
+    notifyReset(true);
+    size_t out = static_cast<size_t>(list.front()) - 1;
+    size_t next = 0;
+    for (size_t i = out; i < m_primary.size(); ++i) {
+        if (next < list.size() && static_cast<size_t>(list[next]) == i + 1) {
+            ++next;
+            StoreRow &r = m_primary[i];
+            if (r.status != RowStatus::New && r.status != RowStatus::NewModified)
+                m_delete.push_back(std::move(r));
+            continue;
+        }
+        if (out != i)
+            m_primary[out] = std::move(m_primary[i]);
+        ++out;
+    }
+    m_primary.resize(out);
+    rowsMoved(Buffer::Primary, static_cast<size_t>(list.front()) - 1);
+    notifyReset(false);
+    return static_cast<long>(list.size());
+}
+
+int DataStore::SetRow(long row, const QVariantList &values) {
+    StoreRow *r = rowAt(row, Buffer::Primary);
+    if (!r)
+        return -1;
+    const qsizetype n = static_cast<qsizetype>(m_columnCount);
+    if (values.size() > n) {
+        setError(QStringLiteral("给出了%1个值，数据窗口%2只有%3列。").arg(values.size()).arg(DataObject()).arg(n));
+        return -1;
+    }
+    CellsBuilder b;
+    b.start(m_columnCount);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i >= values.size()) {
+            b.copy(detail::cellAt(r->cur, n, i));
+            continue;
+        }
+        QString reason;
+        std::optional<QVariant> typed = convertValue(static_cast<int>(i) + 1, values[i], &reason);
+        if (!typed) {
+            setError(reason);
+            return -1;
+        }
+        typedCell(b, *typed);
+    }
+    detail::Block next = b.finish();
+    keysChanging(*r, &r->cur, &next);
+    r->cur = std::move(next);
+    for (qsizetype i = 0; i < values.size(); ++i)
+        r->setItemModified(static_cast<int>(i) + 1, true, m_columnCount);
+    if (r->status == RowStatus::New)
+        r->status = RowStatus::NewModified;
+    else if (r->status == RowStatus::NotModified)
+        r->status = RowStatus::DataModified;
+    if (!m_observers.empty())
+        for (qsizetype i = 0; i < values.size(); ++i)
+            forEachObserver(m_observers, [&](DataStoreObserver *o) { o->itemChanged(row, static_cast<int>(i) + 1); });
+    return 1;
+}
+
+long DataStore::AppendRows(const std::vector<QVariantList> &list) {
+    if (!m_def) {
+        setError(QStringLiteral("没有数据窗口定义。"));
+        return -1;
+    }
+    const qsizetype n = static_cast<qsizetype>(m_columnCount);
+    std::vector<StoreRow> added;
+    added.reserve(list.size());
+    CellsBuilder b;
+    b.start(m_columnCount);
+    for (qsizetype i = 0; i < n; ++i)
+        b.null();
+    const detail::Block nulls = b.finish();
+    std::vector<Bits> masks(static_cast<size_t>(n) + 1);
+    for (size_t k = 0; k < list.size(); ++k) {
+        const QVariantList &values = list[k];
+        if (values.size() > n) {
+            setError(QStringLiteral("第%1行给出了%2个值，数据窗口%3只有%4列。")
+                         .arg(k + 1)
+                         .arg(values.size())
+                         .arg(DataObject())
+                         .arg(n));
+            return -1;
+        }
+        b.start(m_columnCount);
+        for (qsizetype i = 0; i < n; ++i) {
+            if (i >= values.size()) {
+                b.null();
+                continue;
+            }
+            QString reason;
+            std::optional<QVariant> typed = convertValue(static_cast<int>(i) + 1, values[i], &reason);
+            if (!typed) {
+                setError(QStringLiteral("第%1行第%2列（%3）：%4").arg(k + 1).arg(i + 1).arg(ColumnName(static_cast<int>(i) + 1), reason));
+                return -1;
+            }
+            typedCell(b, *typed);
+        }
+        StoreRow r;
+        r.status = RowStatus::NewModified;
+        r.cur = b.finish(arena());
+        r.orig = nulls;
+        Bits &mask = masks[static_cast<size_t>(values.size())];
+        if (mask.empty() && !values.isEmpty())
+            mask = Bits::range(m_columnCount, 0, static_cast<size_t>(values.size()));
+        r.modified = mask;
+        added.push_back(std::move(r));
+    }
+    for (StoreRow &r : added)
+        r.id = m_nextId++;
+    const long at = RowCount() + 1;
+    const long k = static_cast<long>(added.size());
+    if (k == 0)
+        return 0;
+    forEachObserver(m_observers, [&](DataStoreObserver *o) { o->rowsAboutToBeInserted(at, k); });
+    const size_t old = m_primary.size();
+    m_primary.insert(m_primary.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    rowsMoved(Buffer::Primary, old);
+    forEachObserver(m_observers, [&](DataStoreObserver *o) { o->rowsInserted(at, k); });
+    return k;
+}
+
+// ---- indexes ---------------------------------------------------------------------------
+
+struct DataStore::KeyIndex {
+    std::vector<int> cols;
+    std::unordered_multimap<std::string, quint64> ids;
+    bool dirty = true;
+};
+
+namespace {
+
+void appendKeyCell(std::string &k, const CellView &v) {
+    k += static_cast<char>(v.tag);
+    if (v.tag == detail::TagDouble && v.number() == 0) {
+        k.append(8, '\0');   // 0 and -0 are one key
+        return;
+    }
+    const quint32 len = static_cast<quint32>(v.size);
+    k.append(reinterpret_cast<const char *>(&len), sizeof len);
+    k.append(v.data, static_cast<size_t>(v.size));
+}
+
+std::string keyOf(const detail::Block &block, qsizetype n, const std::vector<int> &cols) {
+    std::string k;
+    for (int c : cols)
+        appendKeyCell(k, detail::cellAt(block, n, c - 1));
+    return k;
+}
+
+} // namespace
+
+void DataStore::rowsMoved(Buffer b, size_t from, bool members) {
+    IdIndex &ix = m_ids[static_cast<int>(b)];
+    if (from == 0) {
+        ix.pos.clear();
+        ix.valid = 0;
+    } else {
+        ix.valid = std::min(ix.valid, from);
+    }
+    if (b == Buffer::Primary && members)
+        for (auto &k : m_keys)
+            k->dirty = true;
+}
+
+void DataStore::keysChanging(const StoreRow &r, const detail::Block *before, const detail::Block *after) {
+    const qsizetype n = static_cast<qsizetype>(m_columnCount);
+    for (auto &k : m_keys) {
+        if (k->dirty)
+            continue;
+        const std::string was = before ? keyOf(*before, n, k->cols) : std::string();
+        const std::string now = after ? keyOf(*after, n, k->cols) : std::string();
+        if (before && after && was == now)
+            continue;
+        if (before) {
+            auto range = k->ids.equal_range(was);
+            for (auto it = range.first; it != range.second; ++it) {
+                if (it->second == r.id) {
+                    k->ids.erase(it);
+                    break;
+                }
+            }
+        }
+        if (after)
+            k->ids.emplace(now, r.id);
+    }
+}
+
+DataStore::KeyIndex *DataStore::keyIndex(const std::vector<Col> &cols) const {
+    std::vector<int> numbers;
+    for (const Col &c : cols) {
+        const int k = resolve(c);
+        if (!k)
+            return nullptr;
+        numbers.push_back(k);
+    }
+    if (numbers.empty()) {
+        setError(QStringLiteral("没有给出关键字列。"));
+        return nullptr;
+    }
+    KeyIndex *ix = nullptr;
+    for (auto &k : m_keys)
+        if (k->cols == numbers)
+            ix = k.get();
+    if (!ix) {
+        m_keys.push_back(std::make_unique<KeyIndex>());
+        ix = m_keys.back().get();
+        ix->cols = numbers;
+    }
+    if (ix->dirty) {
+        const qsizetype n = static_cast<qsizetype>(m_columnCount);
+        ix->ids.clear();
+        ix->ids.reserve(m_primary.size());
+        for (const StoreRow &r : m_primary)
+            ix->ids.emplace(keyOf(r.cur, n, ix->cols), r.id);
+        ix->dirty = false;
+    }
+    return ix;
+}
+
+long DataStore::FindByKey(const std::vector<Col> &cols, const QVariantList &values) const {
+    KeyIndex *ix = keyIndex(cols);
+    if (!ix || values.size() != static_cast<qsizetype>(ix->cols.size())) {
+        if (ix)
+            setError(QStringLiteral("关键字有%1列，给出了%2个值。").arg(ix->cols.size()).arg(values.size()));
+        return -1;
+    }
+    CellsBuilder b;
+    b.start(ix->cols.size());
+    for (size_t i = 0; i < ix->cols.size(); ++i) {
+        std::optional<QVariant> typed = convertValue(ix->cols[i], values[static_cast<qsizetype>(i)], nullptr);
+        if (!typed)
+            return 0;   // no row can hold what the column cannot
+        typedCell(b, *typed);
+    }
+    const detail::Block probe = b.finish();
+    std::string key;
+    for (size_t i = 0; i < ix->cols.size(); ++i)
+        appendKeyCell(key, detail::cellAt(probe, static_cast<qsizetype>(ix->cols.size()), static_cast<qsizetype>(i)));
+    auto range = ix->ids.equal_range(key);
+    long best = 0;
+    for (auto it = range.first; it != range.second; ++it) {
+        const long row = GetRowFromRowId(it->second);
+        if (row > 0 && (best == 0 || row < best))
+            best = row;
+    }
+    return best;
+}
+
+long DataStore::CountByKey(const std::vector<Col> &cols, const QVariantList &values) const {
+    KeyIndex *ix = keyIndex(cols);
+    if (!ix || values.size() != static_cast<qsizetype>(ix->cols.size()))
+        return -1;
+    CellsBuilder b;
+    b.start(ix->cols.size());
+    for (size_t i = 0; i < ix->cols.size(); ++i) {
+        std::optional<QVariant> typed = convertValue(ix->cols[i], values[static_cast<qsizetype>(i)], nullptr);
+        if (!typed)
+            return 0;
+        typedCell(b, *typed);
+    }
+    const detail::Block probe = b.finish();
+    std::string key;
+    for (size_t i = 0; i < ix->cols.size(); ++i)
+        appendKeyCell(key, detail::cellAt(probe, static_cast<qsizetype>(ix->cols.size()), static_cast<qsizetype>(i)));
+    return static_cast<long>(ix->ids.count(key));
 }
 
 // ---- describing ------------------------------------------------------------------------
@@ -740,10 +1170,19 @@ quint64 DataStore::GetRowIdFromRow(long row, Buffer buffer) const {
 
 long DataStore::GetRowFromRowId(quint64 id, Buffer buffer) const {
     const auto &v = rows(buffer);
-    for (size_t i = 0; i < v.size(); ++i)
-        if (v[i].id == id)
-            return static_cast<long>(i) + 1;
-    return 0;
+    IdIndex &ix = m_ids[static_cast<int>(buffer)];
+    if (ix.pos.size() > 2 * v.size() + 1024) {
+        ix.pos.clear();   // rows that left long ago
+        ix.valid = 0;
+    }
+    if (ix.valid > v.size())
+        ix.valid = v.size();
+    for (; ix.valid < v.size(); ++ix.valid)
+        ix.pos[v[ix.valid].id] = ix.valid;
+    auto it = ix.pos.find(id);
+    if (it == ix.pos.end() || it->second >= v.size() || v[it->second].id != id)
+        return 0;
+    return static_cast<long>(it->second) + 1;
 }
 
 int DataStore::SelectRow(long row, bool select) {
@@ -817,6 +1256,21 @@ bool DataWindowDef::isKey(int col) const {
         if (k.compare(columns[static_cast<size_t>(col) - 1].name, Qt::CaseInsensitive) == 0)
             return true;
     return false;
+}
+
+QString DataWindowDef::fault() const {
+    if (columns.empty())
+        return QStringLiteral("数据窗口%1没有列。").arg(name);
+    for (const QString &k : keyColumns)
+        if (!columnNumber(k))
+            return QStringLiteral("数据窗口%1的关键字列%2不存在。").arg(name, k);
+    if (wholeRow && !updateTable.isEmpty()) {
+        for (const DwColumn &c : columns)
+            if (!c.updatable)
+                return QStringLiteral("数据窗口%1按整行存储，列%2却不能更新：关键字互换时这一列会丢失。")
+                    .arg(name, c.name);
+    }
+    return QString();
 }
 
 } // namespace rt

@@ -35,8 +35,9 @@
 // caller's transaction has committed.  A failed Update leaves every row and
 // status as it was, so the user can correct and save again.  For the
 // common case use rt::UpdateStores (below), which does all of that.  An
-// UPDATE or DELETE that finds no row (the row went meanwhile) fails the
-// Update.  Stored rows whose keys were swapped or shifted onto each other
+// UPDATE or DELETE by key must touch exactly one row: none (the row went
+// meanwhile) or more than one (a table whose key columns do not single out
+// a row) fails the Update and rolls it back.  Stored rows whose keys were swapped or shifted onto each other
 // are written as delete-then-insert when the definition covers the whole
 // row (DataWindowDef::wholeRow), and refused otherwise.
 //
@@ -59,8 +60,11 @@
 #include <concepts>
 #include <functional>
 #include <initializer_list>
+#include <map>
+#include <memory>
 #include <optional>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace rt {
@@ -68,7 +72,7 @@ namespace rt {
 class Transaction;
 class DataStore;
 
-enum class RowStatus { NotModified, DataModified, New, NewModified };
+enum class RowStatus : quint8 { NotModified, DataModified, New, NewModified };
 enum class Buffer { Primary, Filter, Delete };
 enum class SaveAsType { Text };   // dBASE and spreadsheet forms join here
 
@@ -91,6 +95,8 @@ private:
 
 namespace detail {
 struct StoreRow;
+class Arena;
+class Block;
 }
 
 // One row as a predicate or a sort sees it.  Valid only during the call.
@@ -127,6 +133,7 @@ enum ImportResult : long {
     ImportInvalidArgument = -3,
     ImportInvalidInput = -4,  // a line that does not fit (see lastImportError)
     ImportCannotOpen = -5,
+    ImportCancelled = -6,     // the progress callback said stop
 };
 
 // Told about every change of a store's rows, so that views can follow.
@@ -179,6 +186,17 @@ public:
     void setRetrieveRow(std::function<int(long row)> f) { m_retrieveRow = std::move(f); }
     void setRetrieveEnd(std::function<void(long rows)> f) { m_retrieveEnd = std::move(f); }
 
+    // ---- progress -----------------------------------------------------------
+    // Told now and then (every few thousand rows) how far a Retrieve, an
+    // import (ImportString, ImportFile) or an Update has come: done of total,
+    // in rows (for an import in bytes of the member; total 0 where it is not
+    // known beforehand, as for Retrieve).  Returning false cancels the call:
+    // it fails with "操作被取消。" and changes nothing (Retrieve keeps no
+    // rows, an import adds none and returns ImportCancelled, Update rolls
+    // back).
+    using Progress = std::function<bool(qint64 done, qint64 total)>;
+    void setProgress(Progress f) { m_progress = std::move(f); }
+
     // ---- rows -------------------------------------------------------------
     long RowCount() const;
     long FilteredCount() const;
@@ -199,6 +217,25 @@ public:
     int RowsCopy(long start, long end, Buffer from, DataStore &target, long before, Buffer to);
     // Drops rows start..end of a buffer without deleting them from the table.
     int RowsDiscard(long start, long end, Buffer buffer);
+    // Moves rows start..end of a buffer before row `before` (0 appends) of
+    // target's buffer.  Within one store the rows keep their status and id
+    // (Primary -> Delete deletes them at the next Update, Delete -> Primary
+    // takes a deletion back); into another store they arrive NewModified,
+    // as RowsCopy makes them, and leave this one.
+    int RowsMove(long start, long end, Buffer from, DataStore &target, long before, Buffer to);
+    // DeleteRow of rows start..end, or of the given rows (any order), in
+    // one pass however many there are.  The number of rows deleted, or -1
+    // (nothing deleted) when a row does not exist.
+    long DeleteRows(long start, long end);
+    long DeleteRows(std::vector<long> rows);
+    // Sets every column of a primary row from the values, in column order
+    // (fewer values leave the remaining columns as they are): one step,
+    // converted and checked as SetItem does, all or nothing.  1 or -1.
+    int SetRow(long row, const QVariantList &values);
+    // Appends rows of values (as SetRow takes them) as new rows, all or
+    // nothing; the number appended, or -1 with the row and column that do
+    // not fit in lastError().
+    long AppendRows(const std::vector<QVariantList> &rows);
 
     // ---- values -------------------------------------------------------------
     QVariant GetItem(long row, const Col &col, Buffer buffer = Buffer::Primary, bool original = false) const;
@@ -209,8 +246,11 @@ public:
     bool IsNull(long row, const Col &col, Buffer buffer = Buffer::Primary) const;
     // Sets a value from code: converted to the column's type and checked
     // against its width (GBK bytes); validation rules do not apply.  An
-    // invalid QVariant sets null.  1, or -1 when the value does not fit
-    // (nothing changes; the reason in lastError()).
+    // invalid QVariant sets null, and so does a null QString: what
+    // GetItemString gives for null, so that a copy of a null stays null; ""
+    // sets the empty text.  A number or date given as blank text is null.
+    // 1, or -1 when the value does not fit (nothing changes; the reason in
+    // lastError()).
     int SetItem(long row, const Col &col, const QVariant &value);
     // The value converted to the column's type as SetItem would store it;
     // nullopt with the reason when it does not fit.
@@ -251,6 +291,16 @@ public:
     int SetSort(std::vector<SortKey> keys);
     int Sort();
 
+    // ---- lookups by key ---------------------------------------------------
+    // The first primary row whose columns hold these values (converted as
+    // SetItem converts them; an invalid QVariant matches null); 0 when
+    // none, -1 for bad arguments.  An index over those columns is made at
+    // the first lookup and kept current as rows change, so a lookup costs
+    // the same however many rows the store holds.
+    long FindByKey(const std::vector<Col> &cols, const QVariantList &values) const;
+    // How many primary rows hold these values (the duplicates of a key).
+    long CountByKey(const std::vector<Col> &cols, const QVariantList &values) const;
+
     // ---- the tab-separated table file ------------------------------------
     // Appends the rows of a member to the primary buffer, filling columns
     // first .. first+count-1 (count 0: all from first on); every line must
@@ -279,8 +329,24 @@ public:
     // separated by newlines; "!" for what is not known.
     QString Describe(const QString &request) const;
 
+    // ---- what a cell shows --------------------------------------------------
+    // The code list of a drop-down column, a store of its own: retrieved
+    // on first use when it takes no arguments and the store has a
+    // connection; a window may retrieve it again (with arguments).  nullptr
+    // for a column without one.
+    DataStore *GetChild(const Col &col);
+    // The name the code list of a column gives a code (the first row with
+    // the code wins); the code itself when the list has none.
+    QString CodeName(const Col &col, const QString &code) const;
+    // The text a cell shows, on a screen, in an export or on paper alike:
+    // the code list's name of a drop-down column, the display format of
+    // others, "" for null.
+    QString displayText(long row, int col) const;
+
     // ---- identity and selection ---------------------------------------------
     // A row's id stays the same across sorts, filters and buffer moves.
+    // GetRowFromRowId costs the same however many rows the store holds (an
+    // index of the positions, brought up to date after rows moved).
     quint64 GetRowIdFromRow(long row, Buffer buffer = Buffer::Primary) const;   // 0 when none
     long GetRowFromRowId(quint64 id, Buffer buffer = Buffer::Primary) const;   // 0 when none
     // row 0: every row.
@@ -297,6 +363,8 @@ public:
     void removeObserver(DataStoreObserver *o);
 
 protected:
+    // A code list of a column was retrieved again or changed.
+    virtual void codeListChanged(int col) {}
     const std::vector<detail::StoreRow> &rows(Buffer b) const;
     void setError(const QString &text) const { m_error = text; }
     // The column (from 1) a Col names, or 0 (with lastError set).
@@ -325,12 +393,42 @@ private:
     // takes what has gathered (and empties buf) every megabyte or so.
     int writeText(QByteArray &buf, const std::function<bool(QByteArray &)> &drain, bool heading) const;
     void notifyReset(bool about);
+    // The import behind ImportString and ImportFile; consumed, when given,
+    // learns how many bytes of the member lie behind the reader.
+    long importBytes(QByteArrayView bytes, const QString &member, int first, int count,
+                     const std::function<void(qsizetype consumed)> &consumed);
+    // Writes the new rows of an Update (after its deletions and changes)
+    // inside its transaction, one INSERT each through insertOne, which runs
+    // the checks of the row path and sets the error.  The one place where
+    // new rows go to the database.  False stops the Update (rolled back).
+    // On PostgreSQL they go in one COPY instead (runtime/pgbulk.h), with
+    // the same errors; done and total are the progress so far.
+    bool writeNewRows(const std::vector<const detail::StoreRow *> &rows,
+                      const std::function<bool(const detail::StoreRow &row)> &insertOne, qint64 done, qint64 total);
+    // The progress callback's answer (true: go on); false sets the error.
+    bool progress(qint64 done, qint64 total);
+    // Drops the rows of every buffer and the arena that held their blocks.
+    void clearRows();
+    // Rows of a buffer from position `from` (0-based) on may have moved:
+    // the row-id index is brought up to date at its next use.  For the
+    // primary buffer with `members` set, rows came or went, so the key
+    // indexes are made again at their next use.
+    void rowsMoved(Buffer b, size_t from, bool members = true);
+    // The key index over these columns, up to date; nullptr for bad columns.
+    struct KeyIndex;
+    KeyIndex *keyIndex(const std::vector<Col> &cols) const;
+    // Keeps the clean key indexes current when a primary row's cells change
+    // (before: its old block; null for a row that is new to the buffer) or
+    // the row leaves the buffer (after: null).
+    void keysChanging(const detail::StoreRow &r, const detail::Block *before, const detail::Block *after);
+    detail::Arena *arena();
 
     const DataWindowDef *m_def = nullptr;
     Transaction *m_tr = nullptr;
     QString m_select;
     size_t m_columnCount = 0;
     QHash<QString, int> m_byName;   // lower-case name -> number
+    std::unique_ptr<detail::Arena> m_arena;   // before the rows: it outlives them
     std::vector<detail::StoreRow> m_primary;
     std::vector<detail::StoreRow> m_filter;
     std::vector<detail::StoreRow> m_delete;
@@ -341,7 +439,18 @@ private:
     std::function<int(long)> m_retrieveRow;
     std::function<void(long)> m_retrieveEnd;
     std::function<int(const QString &, const QVariantList &)> m_sqlPreview;
+    Progress m_progress;
     std::vector<DataStoreObserver *> m_observers;
+    struct IdIndex {
+        std::unordered_map<quint64, size_t> pos;
+        size_t valid = 0;   // positions below this are current
+    };
+    mutable IdIndex m_ids[3];
+    mutable std::vector<std::unique_ptr<KeyIndex>> m_keys;
+    class CodeListFollower;
+    std::map<int, std::unique_ptr<DataStore>> m_children;   // the code lists, by column
+    std::vector<std::unique_ptr<DataStoreObserver>> m_childFollowers;
+    mutable std::map<int, QHash<QString, QString>> m_codeNames;   // code -> name, by column
     mutable QString m_error;
     TabTextError m_importError;
 };
@@ -349,7 +458,11 @@ private:
 // Updates the stores in one transaction on their transaction object (they
 // must share one), commits, and resets their statuses.  On failure
 // everything is rolled back, no status changes, and the database's text is
-// in tr.SQLErrText.  True on success.
+// in tr.SQLErrText.  True on success.  Inside a caller's open transaction
+// the stores are written in it and their statuses reset only once the
+// caller's commit has gone through (Transaction::afterCommit); a rollback
+// leaves them as they were, for another try.  The stores must outlive that
+// commit.
 bool UpdateStores(std::initializer_list<DataStore *> stores);
 
 } // namespace rt

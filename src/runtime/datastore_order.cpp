@@ -56,6 +56,8 @@ int DataStore::Filter() {
     }
     m_primary = std::move(keep);
     m_filter = std::move(out);
+    rowsMoved(Buffer::Primary, 0);
+    rowsMoved(Buffer::Filter, 0);
     notifyReset(false);
     return 1;
 }
@@ -87,6 +89,7 @@ void DataStore::applyFilterAndSortQuietly() {
         m_primary = std::move(keep);
         for (StoreRow &r : out)
             m_filter.push_back(std::move(r));
+        rowsMoved(Buffer::Primary, 0);
     }
     if (m_sortKeys.empty() || m_primary.size() < 2)
         return;
@@ -163,6 +166,7 @@ void DataStore::applyFilterAndSortQuietly() {
     for (size_t i : order)
         sorted.push_back(std::move(m_primary[i]));
     m_primary = std::move(sorted);
+    rowsMoved(Buffer::Primary, 0, false);
 }
 
 } // namespace rt

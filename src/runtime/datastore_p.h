@@ -9,6 +9,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -27,7 +28,7 @@ namespace detail {
 //
 //   [w][tag x n][pad][end x n, w bytes each][payload]
 //
-// w is 2 or 4 (the width of the end offsets), the header is padded to an
+// w is 1, 2 or 4 (the width of the end offsets), the header is padded to an
 // even length, and UTF-16 payloads start at even offsets, so a QStringView
 // can look at them in place.
 enum CellTag : quint8 { TagNull = 0, TagAscii = 1, TagUtf16 = 2, TagDouble = 3, TagInt = 4, TagDate = 5 };
@@ -57,17 +58,164 @@ struct CellView {
     }
 };
 
+class Arena;
+
+// A row's cells: one pointer to [ref][size][block].  A block from the
+// heap is shared by reference count (a row's original values share its
+// current block until the row changes); a block from a store's arena (the
+// bulk paths: Retrieve, ImportString, AppendRows) lives as long as the
+// arena and is shared freely within that store.
+class Block {
+public:
+    Block() = default;
+    Block(const Block &o) : m_p(o.m_p) { ref(); }
+    Block(Block &&o) noexcept : m_p(o.m_p) { o.m_p = nullptr; }
+    Block &operator=(const Block &o) {
+        if (m_p != o.m_p) {
+            Block tmp(o);
+            std::swap(m_p, tmp.m_p);
+        }
+        return *this;
+    }
+    Block &operator=(Block &&o) noexcept {
+        std::swap(m_p, o.m_p);
+        return *this;
+    }
+    ~Block() { unref(); }
+
+    bool isEmpty() const { return m_p == nullptr; }
+    const char *constData() const { return m_p + kHead; }
+    qsizetype size() const { return m_p ? static_cast<qsizetype>(head()->size) : 0; }
+    bool inArena() const { return m_p && head()->ref < 0; }
+    // A copy that does not depend on this store's arena (for another store).
+    Block detached() const;
+
+    // A block of `size` bytes to fill: from the arena when given.
+    static Block allocate(qsizetype size, Arena *arena, char **data);
+
+private:
+    friend class Arena;
+    struct Head {
+        qint32 ref;   // < 0: in an arena
+        quint32 size;
+    };
+    static constexpr qsizetype kHead = sizeof(Head);
+    Head *head() const { return reinterpret_cast<Head *>(m_p); }
+    void ref() {
+        if (m_p && head()->ref >= 0)
+            ++head()->ref;
+    }
+    void unref() {
+        if (m_p && head()->ref >= 0 && --head()->ref == 0)
+            std::free(m_p);
+        m_p = nullptr;
+    }
+    char *m_p = nullptr;
+};
+
+// Blocks of a bulk load side by side in large chunks, without a heap
+// allocation per row.  Freed with the store's rows (Reset, Retrieve,
+// SetDataObject, the store's end); what rows changed or dropped meanwhile
+// stays in it until then.
+class Arena {
+public:
+    Arena() = default;
+    Arena(const Arena &) = delete;
+    Arena &operator=(const Arena &) = delete;
+    ~Arena() { clear(); }
+    char *allocate(qsizetype bytes);
+    void clear();
+    size_t bytes() const { return m_total; }
+
+private:
+    std::vector<char *> m_chunks;
+    char *m_at = nullptr;
+    qsizetype m_left = 0;
+    size_t m_total = 0;
+};
+
+// Item flags of a row: one bit a column, shared by reference count (the
+// rows of one import share one set), copied when one of them changes.
+class Bits {
+public:
+    Bits() = default;
+    Bits(const Bits &o) : m_p(o.m_p) {
+        if (m_p)
+            ++m_p[0];
+    }
+    Bits(Bits &&o) noexcept : m_p(o.m_p) { o.m_p = nullptr; }
+    Bits &operator=(Bits o) noexcept {
+        std::swap(m_p, o.m_p);
+        return *this;
+    }
+    ~Bits() { release(); }
+    // n set bits from `first` (0-based) on, of `size` columns.
+    static Bits range(size_t size, size_t first, size_t n) {
+        Bits b;
+        b.make(size);
+        for (size_t i = first; i < first + n && i < size; ++i)
+            b.m_p[2 + i / 64] |= quint64(1) << (i % 64);
+        return b;
+    }
+    bool empty() const { return m_p == nullptr; }
+    bool test(size_t i) const { return m_p && i < m_p[1] && (m_p[2 + i / 64] >> (i % 64) & 1); }
+    // Sets or clears bit i (of `size`); clearing the last set bit empties it.
+    void set(size_t i, bool on, size_t size) {
+        if (!m_p) {
+            if (!on)
+                return;
+            make(size);
+        } else if (m_p[0] > 1) {
+            quint64 *old = m_p;
+            const size_t words = 2 + (old[1] + 63) / 64;
+            --old[0];
+            m_p = static_cast<quint64 *>(std::malloc(words * sizeof(quint64)));
+            std::memcpy(m_p, old, words * sizeof(quint64));
+            m_p[0] = 1;
+        }
+        if (i >= m_p[1])
+            return;
+        if (on)
+            m_p[2 + i / 64] |= quint64(1) << (i % 64);
+        else
+            m_p[2 + i / 64] &= ~(quint64(1) << (i % 64));
+        if (!on) {
+            const size_t words = (m_p[1] + 63) / 64;
+            for (size_t w = 0; w < words; ++w)
+                if (m_p[2 + w])
+                    return;
+            release();
+        }
+    }
+    void clear() { release(); }
+
+private:
+    void make(size_t size) {
+        const size_t words = 2 + (size + 63) / 64;
+        m_p = static_cast<quint64 *>(std::calloc(words, sizeof(quint64)));
+        m_p[0] = 1;
+        m_p[1] = size;
+    }
+    void release() {
+        if (m_p && --m_p[0] == 0)
+            std::free(m_p);
+        m_p = nullptr;
+    }
+    quint64 *m_p = nullptr;   // [refs][size][words...]
+};
+
 inline qsizetype headerSize(qsizetype n, int w) {
     const qsizetype h = 1 + n + n * w;
     return h + (h & 1);
 }
 
-inline CellView cellAt(const QByteArray &block, qsizetype n, qsizetype i) {
-    const char *p = block.constData();
+inline CellView cellAt(const char *p, qsizetype n, qsizetype i) {
     const int w = static_cast<quint8>(p[0]);
     const quint8 tag = static_cast<quint8>(p[1 + i]);
     const char *ends = p + 1 + n + ((1 + n + n * w) & 1);
     auto endOf = [&](qsizetype k) -> qsizetype {
+        if (w == 1)
+            return static_cast<quint8>(ends[k]);
         if (w == 2) {
             quint16 v;
             std::memcpy(&v, ends + k * 2, 2);
@@ -84,6 +232,7 @@ inline CellView cellAt(const QByteArray &block, qsizetype n, qsizetype i) {
     const char *payload = p + headerSize(n, w);
     return CellView{tag, payload + start, end - start};
 }
+inline CellView cellAt(const Block &block, qsizetype n, qsizetype i) { return cellAt(block.constData(), n, i); }
 
 class CellsBuilder {
 public:
@@ -132,19 +281,22 @@ public:
         m_payload.append(c.data, static_cast<size_t>(c.size));
         push(c.tag);
     }
-    QByteArray finish() const {
+    // The row's block, from the arena when one is given.
+    Block finish(Arena *arena = nullptr) const {
         const qsizetype n = static_cast<qsizetype>(m_tags.size());
-        const int w = m_payload.size() <= 0xFFFF ? 2 : 4;
+        const int w = m_payload.size() <= 0xFF ? 1 : m_payload.size() <= 0xFFFF ? 2 : 4;
         const qsizetype head = headerSize(n, w);
-        QByteArray out(head + static_cast<qsizetype>(m_payload.size()), Qt::Uninitialized);
-        char *p = out.data();
+        char *p = nullptr;
+        Block out = Block::allocate(head + static_cast<qsizetype>(m_payload.size()), arena, &p);
         p[0] = static_cast<char>(w);
         std::memcpy(p + 1, m_tags.data(), static_cast<size_t>(n));
         char *ends = p + 1 + n;
         if ((1 + n + n * w) & 1)
             *ends++ = '\0';
         for (qsizetype i = 0; i < n; ++i) {
-            if (w == 2) {
+            if (w == 1) {
+                ends[i] = static_cast<char>(m_ends[static_cast<size_t>(i)]);
+            } else if (w == 2) {
                 const quint16 v = static_cast<quint16>(m_ends[static_cast<size_t>(i)]);
                 std::memcpy(ends + i * 2, &v, 2);
             } else {
@@ -175,26 +327,19 @@ private:
     std::string m_payload;
 };
 
+// One row: 32 bytes beside its block.
 struct StoreRow {
-    QByteArray cur;
-    QByteArray orig;                // shares cur's block until the row changes
-    std::vector<bool> modified;     // item flags; empty when none is set
-    quint64 id = 0;
+    Block cur;
+    Block orig;                     // shares cur's block until the row changes
+    Bits modified;                  // item flags; empty when none is set
+    quint32 id = 0;                 // a store hands out ids from 1 on
     RowStatus status = RowStatus::New;
     bool selected = false;
 
-    bool itemModified(int col) const {
-        return static_cast<size_t>(col - 1) < modified.size() && modified[static_cast<size_t>(col - 1)];
-    }
-    void setItemModified(int col, bool on, size_t n) {
-        if (on && modified.empty())
-            modified.assign(n, false);
-        if (static_cast<size_t>(col - 1) < modified.size())
-            modified[static_cast<size_t>(col - 1)] = on;
-        if (!on && std::none_of(modified.begin(), modified.end(), [](bool b) { return b; }))
-            modified.clear();
-    }
+    bool itemModified(int col) const { return modified.test(static_cast<size_t>(col - 1)); }
+    void setItemModified(int col, bool on, size_t n) { modified.set(static_cast<size_t>(col - 1), on, n); }
 };
+static_assert(sizeof(StoreRow) == 32, "a row costs 32 bytes beside its cells");
 
 // The text of a text cell ("" for an empty one, never a null QString).
 const QString &emptyText();
@@ -219,7 +364,7 @@ void numberCellFromText(CellsBuilder &b, const QString &s, const DwColumn &col);
 
 // Runs a SELECT and hands each row's block to onRow until it returns false.
 bool sqliteRetrieve(sqlite3 *db, const QString &sql, const QVariantList &args, const std::vector<DwColumn> &cols,
-                    const std::function<bool(QByteArray &&block)> &onRow, QString *err);
+                    Arena *arena, const std::function<bool(Block &&block)> &onRow, QString *err);
 
 // A prepared statement whose values are bound straight from cells.
 class SqliteStatement {

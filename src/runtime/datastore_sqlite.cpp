@@ -115,7 +115,7 @@ int bindVariant(sqlite3_stmt *st, int i, const QVariant &v) {
 } // namespace
 
 bool sqliteRetrieve(sqlite3 *db, const QString &sql, const QVariantList &args, const std::vector<DwColumn> &cols,
-                    const std::function<bool(QByteArray &&block)> &onRow, QString *err) {
+                    Arena *arena, const std::function<bool(Block &&block)> &onRow, QString *err) {
     sqlite3_stmt *st = nullptr;
     if (sqlite3_prepare16_v2(db, sql.utf16(), static_cast<int>(sql.size() * 2), &st, nullptr) != SQLITE_OK) {
         *err = errorOf(db);
@@ -148,7 +148,7 @@ bool sqliteRetrieve(sqlite3 *db, const QString &sql, const QVariantList &args, c
         b.start(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i)
             sqliteCell(b, st, i, cols[static_cast<size_t>(i)]);
-        if (!onRow(b.finish()))
+        if (!onRow(b.finish(arena)))
             return true;
     }
 }

@@ -13,6 +13,9 @@
 
 #include <cmath>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace rt {
 
 using detail::CellsBuilder;
@@ -25,58 +28,27 @@ namespace {
 
 // Checks a text field of an import against the column and appends its cell.
 bool importCell(CellsBuilder &b, QStringView field, const TabColumn &col, QString *reason) {
-    switch (col.type) {
-    case ColType::Char:
-    case ColType::LongVarchar: {
-        if (col.width > 0) {
-            // The width test alone, without building a value.
-            qsizetype ascii = 0;
-            qsizetype other = 0;
-            for (QChar c : field)
-                (c.unicode() < 0x80 ? ascii : other)++;
-            if (ascii + 2 * other > col.width ||
-                (ascii + 4 * other > col.width && gbkLength(field) > col.width)) {
-                *reason = QStringLiteral("长度为%1字节，超过了规定的%2字节").arg(gbkLength(field)).arg(col.width);
-                return false;
-            }
-        }
-        b.text(field);
-        return true;
+    TabValue v;
+    if (!parseTabField(field, col, &v, reason))
+        return false;
+    switch (v.kind) {
+    case TabValue::Null:
+        b.null();
+        break;
+    case TabValue::Text:
+        b.text(v.text);
+        break;
+    case TabValue::Integer:
+        b.integer(v.integer);
+        break;
+    case TabValue::Number:
+        b.number(v.number);
+        break;
+    case TabValue::Date:
+        b.date(v.date);
+        break;
     }
-    case ColType::Integer:
-    case ColType::Numeric: {
-        if (field.trimmed().isEmpty()) {
-            b.null();
-            return true;
-        }
-        std::optional<double> v = parsePlainDecimal(field);
-        if (!v) {
-            *reason = QStringLiteral("“%1”不是数字").arg(field);
-            return false;
-        }
-        if (!numberFits(*v, col.type, col.width, col.scale, reason))
-            return false;
-        if (col.type == ColType::Integer)
-            b.integer(std::llround(*v));
-        else
-            b.number(*v);
-        return true;
-    }
-    case ColType::Date: {
-        if (field.trimmed().isEmpty()) {
-            b.null();
-            return true;
-        }
-        const QDate d = parseIsoDate(field);
-        if (!d.isValid()) {
-            *reason = QStringLiteral("“%1”不是有效的日期（应为YYYY-MM-DD）").arg(field);
-            return false;
-        }
-        b.date(d);
-        return true;
-    }
-    }
-    return false;
+    return true;
 }
 
 } // namespace
@@ -84,6 +56,11 @@ bool importCell(CellsBuilder &b, QStringView field, const TabColumn &col, QStrin
 // ---- the tab-separated table file --------------------------------------------------------
 
 long DataStore::ImportString(QByteArrayView bytes, const QString &member, int first, int count) {
+    return importBytes(bytes, member, first, count, nullptr);
+}
+
+long DataStore::importBytes(QByteArrayView bytes, const QString &member, int first, int count,
+                            const std::function<void(qsizetype consumed)> &consumed) {
     m_importError = TabTextError{member, 0, 0, QString(), QString()};
     if (!m_def || first < 1 || static_cast<size_t>(first) > m_columnCount || count < 0 ||
         static_cast<size_t>(first - 1 + count) > m_columnCount) {
@@ -102,7 +79,24 @@ long DataStore::ImportString(QByteArrayView bytes, const QString &member, int fi
         setError(m_importError.message());
         return ImportEmptyFile;
     }
+    // As many rows as lines at most: one allocation for the row list.
     std::vector<StoreRow> added;
+    {
+        size_t lines = 1;
+        constexpr qsizetype step = 1 << 20;
+        for (qsizetype at = 0; at < bytes.size(); at += step) {
+            lines += static_cast<size_t>(bytes.sliced(at, std::min(step, bytes.size() - at)).count('\n'));
+            if (consumed)
+                consumed(std::min(at + step, bytes.size()));
+        }
+        added.reserve(lines);
+    }
+    const qint64 total = bytes.size();
+    auto cancelled = [&] {
+        m_importError = TabTextError{member, 0, 0, QString(), QStringLiteral("操作被取消。")};
+        setError(m_importError.message());
+        return ImportCancelled;
+    };
     CellsBuilder b;
     std::vector<QStringView> fields;
     const size_t lead = static_cast<size_t>(first - 1);
@@ -129,8 +123,14 @@ long DataStore::ImportString(QByteArrayView bytes, const QString &member, int fi
             b.null();
         StoreRow r;
         r.status = RowStatus::NewModified;
-        r.cur = b.finish();
+        r.cur = b.finish(arena());
         added.push_back(std::move(r));
+        if ((added.size() & 1023) == 0) {
+            if (consumed)
+                consumed(parser.position());
+            if (!progress(parser.position(), total))
+                return cancelled();
+        }
     }
     if (parser.failed()) {
         setError(m_importError.message());
@@ -144,18 +144,27 @@ long DataStore::ImportString(QByteArrayView bytes, const QString &member, int fi
     b.start(m_columnCount);
     for (size_t i = 0; i < m_columnCount; ++i)
         b.null();
-    const QByteArray nulls = b.finish();
+    const detail::Block nulls = b.finish();
+    const detail::Bits typed = detail::Bits::range(m_columnCount, lead, layout.size());
     for (StoreRow &r : added) {
         r.id = m_nextId++;
         r.orig = nulls;
-        r.modified.assign(m_columnCount, false);
-        for (size_t i = lead; i < lead + layout.size(); ++i)
-            r.modified[i] = true;
+        r.modified = typed;
     }
+    if (!progress(total, total))
+        return cancelled();
     const long at = RowCount() + 1;
     const long k = static_cast<long>(added.size());
     forEachObserver(m_observers, [&](DataStoreObserver *o) { o->rowsAboutToBeInserted(at, k); });
-    m_primary.insert(m_primary.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    rowsMoved(Buffer::Primary, m_primary.size());
+    if (m_primary.empty()) {
+        if (added.capacity() > added.size() + added.size() / 8 + 16)
+            added.shrink_to_fit();   // values over several lines left much room
+        m_primary = std::move(added);
+    } else {
+        m_primary.insert(m_primary.end(), std::make_move_iterator(added.begin()),
+                         std::make_move_iterator(added.end()));
+    }
     forEachObserver(m_observers, [&](DataStoreObserver *o) { o->rowsInserted(at, k); });
     return k;
 }
@@ -168,13 +177,36 @@ long DataStore::ImportFile(const QString &path, int first, int count) {
         setError(m_importError.message());
         return ImportCannotOpen;
     }
+    // The file is mapped rather than read, and what the reader has passed
+    // is given back as it goes, so that a large member never sits in memory
+    // beside the rows made of it.
+    const qint64 size = f.size();
+    if (size > 0) {
+        if (uchar *map = f.map(0, size)) {
+            const qsizetype page = static_cast<qsizetype>(sysconf(_SC_PAGESIZE));
+            qsizetype released = 0;
+            auto consumed = [&](qsizetype at) {
+                if (at < released)
+                    released = 0;   // the reader begins its second pass
+                const qsizetype upto = at / page * page;
+                if (upto - released >= (1 << 20)) {
+                    madvise(map + released, static_cast<size_t>(upto - released), MADV_DONTNEED);
+                    released = upto;
+                }
+            };
+            const long rc = importBytes(QByteArrayView(reinterpret_cast<const char *>(map), size), member, first,
+                                        count, consumed);
+            f.unmap(map);
+            return rc;
+        }
+    }
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError) {
         m_importError = TabTextError{member, 0, 0, QString(), QStringLiteral("读文件出错：%1").arg(f.errorString())};
         setError(m_importError.message());
         return ImportCannotOpen;
     }
-    return ImportString(bytes, member, first, count);
+    return importBytes(bytes, member, first, count, nullptr);
 }
 
 int DataStore::SaveAsText(QByteArray *out, bool heading) const {

@@ -4,6 +4,7 @@
 
 #include "runtime/datastore.h"
 #include "runtime/datastore_p.h"
+#include "runtime/pgbulk.h"
 
 #include "runtime/tabtext.h"
 #include "runtime/transaction.h"
@@ -85,7 +86,7 @@ void dbCell(CellsBuilder &b, const QVariant &v, const DwColumn &col) {
 }
 
 // Key bytes of a row's key cells, for comparing keys.
-QByteArray keyBytes(const QByteArray &block, qsizetype n, const std::vector<int> &keys) {
+QByteArray keyBytes(const detail::Block &block, qsizetype n, const std::vector<int> &keys) {
     QByteArray k;
     for (int c : keys) {
         const CellView v = detail::cellAt(block, n, c - 1);
@@ -131,32 +132,34 @@ long DataStore::Retrieve(const QVariantList &args) {
         return RowCount();
 
     notifyReset(true);
-    if (start != 2) {
-        m_primary.clear();
-        m_filter.clear();
-        m_delete.clear();
-    }
+    if (start != 2)
+        clearRows();
     auto failText = [&](const QString &text, long code) {
         m_tr->setError(text, code);
         setError(text);
-        m_primary.clear();
-        m_filter.clear();
-        m_delete.clear();
+        clearRows();
         notifyReset(false);
         return finish(-1);
     };
     auto fail = [&](const QSqlError &e) { return failText(dbErrorText(e), e.nativeErrorCode().toLong()); };
     long fetched = 0;
+    bool cancelled = false;
     if (sqlite3 *fast = directSqlite(*m_tr)) {
         QString err;
-        const bool ok = detail::sqliteRetrieve(fast, m_select, args, m_def->columns, [&](QByteArray &&block) {
+        const bool ok = detail::sqliteRetrieve(fast, m_select, args, m_def->columns, arena(), [&](detail::Block &&block) {
             StoreRow r = newRow(RowStatus::NotModified);
             r.cur = std::move(block);
             r.orig = r.cur;
             m_primary.push_back(std::move(r));
             ++fetched;
+            if ((fetched & 4095) == 0 && !progress(fetched, 0)) {
+                cancelled = true;
+                return false;
+            }
             return !(m_retrieveRow && m_retrieveRow(RowCount()) == 1);
         }, &err);
+        if (cancelled)
+            return failText(m_error, 0);
         if (!ok)
             return failText(err, 0);
     } else {
@@ -183,16 +186,20 @@ long DataStore::Retrieve(const QVariantList &args) {
             for (qsizetype i = 0; i < n; ++i)
                 dbCell(b, q.value(static_cast<int>(i)), cols[static_cast<size_t>(i)]);
             StoreRow r = newRow(RowStatus::NotModified);
-            r.cur = b.finish();
+            r.cur = b.finish(arena());
             r.orig = r.cur;
             m_primary.push_back(std::move(r));
             ++fetched;
+            if ((fetched & 4095) == 0 && !progress(fetched, 0))
+                return failText(m_error, 0);
             if (m_retrieveRow && m_retrieveRow(RowCount()) == 1)
                 break;
         }
         if (q.lastError().isValid())
             return fail(q.lastError());
     }
+    if (!progress(fetched, fetched))
+        return failText(m_error, 0);
     applyFilterAndSortQuietly();
     m_tr->setOk(fetched);
     if (fetched == 0)
@@ -349,7 +356,7 @@ int DataStore::Update() {
     // UPDATE would also hit the other row.  They are deleted first and
     // inserted again after the other updates.
     std::unordered_map<std::string, int> origKeys;
-    auto keyOf = [&](const QByteArray &block) {
+    auto keyOf = [&](const detail::Block &block) {
         const QByteArray k = keyBytes(block, n, keys);
         return std::string(k.constData(), static_cast<size_t>(k.size()));
     };
@@ -468,19 +475,46 @@ int DataStore::Update() {
             }
             if (sh.mustHitRow && changed == 0)
                 return failWith(QStringLiteral("要存储的行在数据库中已不存在（可能已被修改或删除）。"));
+            if (sh.mustHitRow && changed != 1)
+                return failWith(QStringLiteral("表%1中有%2行的关键字与要存储的行相同，不能存储。")
+                                    .arg(def.updateTable)
+                                    .arg(changed));
             return true;
         };
-        for (const auto *list : {&deletes, &updates, &reinserts, &inserts}) {
+        const qint64 total = static_cast<qint64>(deletes.size() + updates.size() + reinserts.size() + inserts.size());
+        qint64 done = 0;
+        auto step = [&](const Op &op) {
+            if (!run(op))
+                return false;
+            if ((++done & 4095) == 0 && !progress(done, total))
+                return failWith(m_error);
+            return true;
+        };
+        bool ok = true;
+        for (const auto *list : {&deletes, &updates, &reinserts}) {
             for (const Op &op : *list) {
-                if (!run(op)) {
-                    // Roll back before the statements go: a server frees them
-                    // only outside the failed transaction.
-                    const QString text = m_tr->SQLErrText;
-                    scope.rollback();
-                    m_tr->setError(text);
-                    return -1;
-                }
+                if (!(ok = step(op)))
+                    break;
             }
+            if (!ok)
+                break;
+        }
+        if (ok && !inserts.empty()) {
+            const int insertShapeNo = inserts.front().shape;
+            std::vector<const StoreRow *> fresh;
+            fresh.reserve(inserts.size());
+            for (const Op &op : inserts)
+                fresh.push_back(op.row);
+            ok = writeNewRows(fresh, [&](const StoreRow &r) { return step(Op{insertShapeNo, &r}); }, done, total);
+        }
+        if (!ok || !progress(total, total)) {
+            // Roll back before the statements go: a server frees them only
+            // outside the failed transaction.
+            const QString text = ok ? m_error : m_tr->SQLErrText;
+            scope.rollback();
+            m_tr->setError(text);
+            setError(text);
+            return -1;
         }
     }
     if (!scope.commit()) {
@@ -489,6 +523,45 @@ int DataStore::Update() {
     }
     m_tr->setOk();
     return 1;
+}
+
+bool DataStore::writeNewRows(const std::vector<const StoreRow *> &rows,
+                             const std::function<bool(const StoreRow &row)> &insertOne, qint64 done, qint64 total) {
+    // PostgreSQL takes them in one COPY, unless each statement is to be
+    // previewed.
+    if (!m_sqlPreview && m_tr && m_def) {
+        std::vector<int> columns;
+        for (size_t i = 0; i < m_def->columns.size(); ++i)
+            if (m_def->columns[i].updatable)
+                columns.push_back(static_cast<int>(i) + 1);
+        std::vector<const char *> blocks;
+        blocks.reserve(rows.size());
+        for (const StoreRow *r : rows)
+            blocks.push_back(r->cur.isEmpty() ? nullptr : r->cur.constData());
+        QSqlError e;
+        const detail::CopyResult copied = detail::pgCopyRows(
+            *m_tr, *m_def, columns, static_cast<qsizetype>(m_columnCount), blocks, &e,
+            [&](qint64 sent) { return progress(done + sent, total); });
+        switch (copied) {
+        case detail::CopyResult::Written:
+            return true;
+        case detail::CopyResult::Failed:
+        case detail::CopyResult::Stopped: {
+            // Told only now that the COPY has ended: the transaction object
+            // may restart the server's transaction.
+            const QString text = copied == detail::CopyResult::Stopped ? m_error : dbErrorText(e);
+            m_tr->setError(text);
+            setError(text);
+            return false;
+        }
+        case detail::CopyResult::Unavailable:
+            break;
+        }
+    }
+    for (const StoreRow *r : rows)
+        if (!insertOne(*r))
+            return false;
+    return true;
 }
 
 int DataStore::ResetUpdate() {
@@ -502,6 +575,7 @@ int DataStore::ResetUpdate() {
         }
     }
     m_delete.clear();
+    rowsMoved(Buffer::Delete, 0);
     return 1;
 }
 
@@ -516,23 +590,23 @@ bool UpdateStores(std::initializer_list<DataStore *> stores) {
     }
     if (!tr)
         return true;
-    if (tr->inTransaction()) {
-        // Inside a caller's transaction the caller commits and resets.
-        tr->setError(QStringLiteral("UpdateStores 不能在已打开的事务中调用。"));
-        return false;
-    }
+    const std::vector<DataStore *> all(stores);
     {
         TransactionScope scope(*tr);
         if (!scope.ok())
             return false;
-        for (DataStore *s : stores)
+        for (DataStore *s : all)
             if (s->Update() != 1)
                 return false;
+        // Inside a caller's transaction the statuses are reset once the
+        // caller's commit has gone through, and never when it rolls back.
+        tr->afterCommit([all] {
+            for (DataStore *s : all)
+                s->ResetUpdate();
+        });
         if (!scope.commit())
             return false;
     }
-    for (DataStore *s : stores)
-        s->ResetUpdate();
     return true;
 }
 

@@ -42,8 +42,12 @@ QString numberMask(const QString &mask, double v) {
         for (qsizetype i = intEnd - 3; i > 0; i -= 3)
             s.insert(i, u',');
     }
-    // A mask that starts with "#" drops a lone leading zero ("#.00" shows ".50").
-    if (!mask.isEmpty() && mask.front() == u'#' && !mask.contains(u'0') && s.startsWith(u"0"))
+    // "#" is a digit shown only when it counts, "0" one shown always: an
+    // integer part of the mask without "0" leaves out the zero before the
+    // point ("#.00" shows 0.5 as ".50", "0.00" and "#,##0.00" as "0.50").  A
+    // mask without decimals keeps it, so that zero still shows as "0".
+    const QStringView intMask = QStringView(mask).left(point >= 0 ? point : mask.size());
+    if (decimals > 0 && !intMask.contains(u'0') && s.startsWith(u"0."))
         s.remove(0, 1);
     const bool negative = v < 0 && std::round(std::abs(v) * std::pow(10.0, decimals)) != 0;
     return negative ? u'-' + s : s;

@@ -121,6 +121,8 @@ struct DataWindowDef {
     QStringList keyColumns;           // the columns Update locates rows by
     // The updatable columns are all columns of the update table, so a row
     // may be written as delete-then-insert (needed when keys are swapped).
+    // Then every column must be updatable: a column left out of the insert
+    // would be lost (fault() refuses such a definition).
     bool wholeRow = false;
     Presentation presentation = Presentation::Grid;
     std::vector<DwColumn> columns;
@@ -130,6 +132,10 @@ struct DataWindowDef {
     const DwColumn *column(QStringView col) const;
     QStringList columnNames() const;
     bool isKey(int col) const;
+    // Why the definition cannot be used, in the system's words; empty when
+    // it is sound.  A store refuses such a definition (SetDataObject), and
+    // the registry of the system's definitions checks each one it builds.
+    QString fault() const;
 };
 
 } // namespace rt

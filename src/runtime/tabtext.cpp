@@ -4,26 +4,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace rt {
 namespace {
-
-// Upper and lower bounds of the GBK length without iconv: ASCII is one
-// byte, a GBK character two, a character only GB18030 holds four.
-qsizetype gbkLengthWithin(QStringView text, qsizetype limit) {
-    qsizetype ascii = 0;
-    qsizetype other = 0;
-    for (QChar c : text) {
-        if (c.unicode() < 0x80)
-            ++ascii;
-        else
-            ++other;   // a surrogate pair counts twice: 4 bytes, as GB18030 writes it
-    }
-    const qsizetype low = ascii + 2 * other;
-    if (low > limit || ascii + 4 * other <= limit)
-        return low;
-    return gbkLength(text);
-}
 
 QString unquote(QStringView inner) {
     QString out;
@@ -130,12 +114,8 @@ bool TabTextParser::open(QByteArrayView bytes, const QString &member, TabTextErr
     };
     if (bytes.size() >= 3 && bytes.first(3) == QByteArrayView("\xEF\xBB\xBF"))
         return fail(1, 1, QStringLiteral("文件是UTF-8编码的，不是GBK编码的文本文件"));
-    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0) {
-        long line;
-        int column;
-        locateByte(bytes, nul, &line, &column);
-        return fail(line, column, QStringLiteral("含有空字符，不是文本文件"));
-    }
+    // A NUL byte is looked for line by line as the lines are read (next()),
+    // so that the member is passed over once.
     // Chinese text written as UTF-8 is also well-formed GB18030 ("北北" would
     // read as "鍖楀寳"); a member that is UTF-8 Chinese is refused rather than
     // stored as other characters.
@@ -202,6 +182,12 @@ bool TabTextParser::next(std::vector<QStringView> &fields, TabTextError *err) {
             *err = TabTextError{m_member, m_line, column, QString(), reason};
         return false;
     };
+    if (const void *nul = std::memchr(raw.data(), 0, static_cast<size_t>(raw.size()))) {
+        long line;
+        int column;
+        locateByte(raw, static_cast<const char *>(nul) - raw.data(), &line, &column);
+        return fail(column, QStringLiteral("含有空字符，不是文本文件"));
+    }
     CodecError ce;
     std::optional<QString> text = fromGb18030(raw, &ce);
     if (!text) {
@@ -262,58 +248,88 @@ bool TabTextParser::next(std::vector<QStringView> &fields, TabTextError *err) {
     }
 }
 
-bool parseTabValue(QStringView text, const TabColumn &col, QVariant *out, QString *reason) {
+bool parseTabField(QStringView text, const TabColumn &col, TabValue *out, QString *reason) {
     switch (col.type) {
     case ColType::Char:
-    case ColType::LongVarchar:
-        if (col.width > 0) {
-            const qsizetype len = gbkLengthWithin(text, col.width);
-            if (len > col.width) {
-                if (reason)
-                    *reason = QStringLiteral("长度为%1字节，超过了规定的%2字节").arg(gbkLength(text)).arg(col.width);
-                return false;
-            }
+    case ColType::LongVarchar: {
+        qsizetype len = 0;
+        if (!gbkFits(text, col.width, &len)) {
+            if (reason)
+                *reason = QStringLiteral("长度为%1字节，超过了规定的%2字节").arg(len).arg(col.width);
+            return false;
         }
-        if (out)
-            *out = text.isEmpty() ? QVariant(QStringLiteral("")) : QVariant(text.toString());
+        out->kind = TabValue::Text;
+        out->text = text;
         return true;
+    }
     case ColType::Integer:
     case ColType::Numeric: {
-        if (text.trimmed().isEmpty()) {
-            if (out)
-                *out = QVariant();
+        double v = 0;
+        switch (parseNumberText(text, col.type, col.width, col.scale, &v, reason)) {
+        case NumberText::Blank:
+            out->kind = TabValue::Null;
             return true;
-        }
-        std::optional<double> v = parsePlainDecimal(text);
-        if (!v) {
+        case NumberText::NotANumber:
             if (reason)
                 *reason = QStringLiteral("“%1”不是数字").arg(text);
             return false;
-        }
-        if (!numberFits(*v, col.type, col.width, col.scale, reason))
+        case NumberText::DoesNotFit:
             return false;
-        if (out)
-            *out = col.type == ColType::Integer ? QVariant(static_cast<qlonglong>(std::llround(*v))) : QVariant(*v);
+        case NumberText::Number:
+            break;
+        }
+        if (col.type == ColType::Integer) {
+            out->kind = TabValue::Integer;
+            out->integer = std::llround(v);
+        } else {
+            out->kind = TabValue::Number;
+            out->number = v;
+        }
         return true;
     }
     case ColType::Date: {
         if (text.trimmed().isEmpty()) {
-            if (out)
-                *out = QVariant();
+            out->kind = TabValue::Null;
             return true;
         }
-        QDate d = parseIsoDate(text);
+        const QDate d = parseIsoDate(text);
         if (!d.isValid()) {
             if (reason)
                 *reason = QStringLiteral("“%1”不是有效的日期（应为YYYY-MM-DD）").arg(text);
             return false;
         }
-        if (out)
-            *out = QVariant(d);
+        out->kind = TabValue::Date;
+        out->date = d;
         return true;
     }
     }
     return false;
+}
+
+bool parseTabValue(QStringView text, const TabColumn &col, QVariant *out, QString *reason) {
+    TabValue v;
+    if (!parseTabField(text, col, &v, reason))
+        return false;
+    if (!out)
+        return true;
+    switch (v.kind) {
+    case TabValue::Null:
+        *out = QVariant();
+        break;
+    case TabValue::Text:
+        *out = v.text.isEmpty() ? QVariant(QStringLiteral("")) : QVariant(v.text.toString());
+        break;
+    case TabValue::Integer:
+        *out = QVariant(static_cast<qlonglong>(v.integer));
+        break;
+    case TabValue::Number:
+        *out = QVariant(v.number);
+        break;
+    case TabValue::Date:
+        *out = QVariant(v.date);
+        break;
+    }
+    return true;
 }
 
 std::optional<TabTextRows> readTabText(QByteArrayView bytes, const TabLayout &layout, const QString &member,
@@ -496,6 +512,34 @@ std::optional<double> parsePlainDecimal(QStringView text) {
     return v;
 }
 
+NumberText parseNumberText(QStringView text, ColType type, int precision, int scale, double *out,
+                           QString *reason) {
+    if (text.trimmed().isEmpty())
+        return NumberText::Blank;
+    std::optional<double> v = parsePlainDecimal(text);
+    if (!v)
+        return NumberText::NotANumber;
+    // The decimals as written: a digit other than 0 beyond the scale would
+    // be rounded away, so the value does not fit.
+    const QStringView t = text.trimmed();
+    const qsizetype point = t.indexOf(u'.');
+    if (point >= 0) {
+        const int keep = type == ColType::Integer ? 0 : std::max(0, scale);
+        for (qsizetype i = point + 1 + keep; i < t.size(); ++i) {
+            if (t[i] != u'0') {
+                if (reason)
+                    *reason = type == ColType::Integer ? QStringLiteral("应为整数")
+                                                       : QStringLiteral("小数位数超过了%1位").arg(keep);
+                return NumberText::DoesNotFit;
+            }
+        }
+    }
+    if (!numberFits(*v, type, precision, scale, reason))
+        return NumberText::DoesNotFit;
+    *out = *v;
+    return NumberText::Number;
+}
+
 bool numberFits(double v, ColType type, int precision, int scale, QString *reason) {
     if (type == ColType::Integer) {
         if (std::abs(v - std::round(v)) > 1e-9) {
@@ -533,9 +577,22 @@ bool numberFits(double v, ColType type, int precision, int scale, QString *reaso
 QDate parseIsoDate(QStringView text) {
     text = text.trimmed();
     if (text.size() > 10) {
+        // Only a time of midnight may follow: a date with any other time,
+        // or with anything else after it, would lose what follows.
         QStringView rest = text.mid(10);
         if (!(rest.front() == u' ' || rest.front() == u'T'))
             return QDate();
+        rest = rest.mid(1);
+        if (rest.size() < 8 || rest.left(8) != u"00:00:00")
+            return QDate();
+        rest = rest.mid(8);
+        if (!rest.isEmpty()) {
+            if (rest.front() != u'.' || rest.size() < 2)
+                return QDate();
+            for (QChar c : rest.mid(1))
+                if (c != u'0')
+                    return QDate();
+        }
         text = text.left(10);
     }
     if (text.size() != 10 || text[4] != u'-' || text[7] != u'-')

@@ -82,6 +82,7 @@ public:
     bool next(std::vector<QStringView> &fields, TabTextError *err = nullptr);
     bool failed() const { return m_failed; }
     long lineNumber() const { return m_line; }   // where the line last handed out starts
+    qsizetype position() const { return m_pos; }  // bytes of the member behind the reader
     const QString &member() const { return m_member; }
     // The line last handed out, decoded.  Its fields that needed no
     // unquoting are views into it, so a reader that keeps a copy of it
@@ -101,9 +102,24 @@ private:
     std::deque<QString> m_unquoted;   // storage of the current line's quoted values
 };
 
-// Converts one field to the column's type and checks its width.  False with
-// a reason in the system's words when the text does not fit.  out may be
-// null to check the field only.
+// One field's value, checked against its column: the one reading of a
+// field for the tab reader and the DataStore's import.
+struct TabValue {
+    enum Kind { Null, Text, Integer, Number, Date } kind = Null;
+    QStringView text;   // Text: the field itself ("" for an empty field)
+    qint64 integer = 0;
+    double number = 0;
+    QDate date;
+};
+// False with a reason in the system's words when the text does not fit the
+// column: a text longer than its width in GBK bytes, no number, a number
+// with more decimals than the column keeps (nothing read is rounded away),
+// no date (nothing may follow the date but a time of midnight).
+bool parseTabField(QStringView text, const TabColumn &col, TabValue *out, QString *reason);
+
+// parseTabField as a QVariant: text QString, Integer qlonglong, Numeric
+// double, Date QDate, null an invalid QVariant.  out may be null to check
+// the field only.
 bool parseTabValue(QStringView text, const TabColumn &col, QVariant *out, QString *reason);
 
 // ---- writing ------------------------------------------------------------
@@ -124,10 +140,18 @@ QString tabValueText(const QVariant &value, const TabColumn &col);
 
 // A plain decimal ("-12.5", "+3", "0.25", ".5"), blanks around it allowed.
 std::optional<double> parsePlainDecimal(QStringView text);
+// A number typed or read as text for a column of type Integer or Numeric:
+// blank is null, and a number must fit the column without rounding (no
+// more decimals than the scale, none for an integer).
+enum class NumberText { Number, Blank, NotANumber, DoesNotFit };
+NumberText parseNumberText(QStringView text, ColType type, int precision, int scale, double *out,
+                           QString *reason);
 // Checks a number against numeric(p,s) (at most p-s digits before the point
 // and s after it) or integer (whole, 32 bits); a reason when it does not fit.
 bool numberFits(double v, ColType type, int precision, int scale, QString *reason);
-// "YYYY-MM-DD" (a time part " 00:00:00" is allowed and ignored).
+// "YYYY-MM-DD"; a time of midnight after it (" 00:00:00", "T00:00:00",
+// with or without a fraction of zeros) is allowed and ignored, anything
+// else after the date makes it no date.
 QDate parseIsoDate(QStringView text);
 // The number in plain decimal notation with at most `scale` decimals and no
 // trailing zeros after the point.

@@ -1,5 +1,7 @@
 #include "runtime/transaction.h"
 
+#include "runtime/pgbulk.h"
+
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDir>
@@ -71,6 +73,35 @@ void Transaction::setError(const QString &text, long dbCode) {
     SQLNRows = 0;
     SQLDBCode = dbCode;
     SQLErrText = text;
+    if (m_depth > 0)
+        markRollbackOnly(text, dbCode, true);
+}
+
+void Transaction::markRollbackOnly(const QString &text, long code, bool restart) {
+    if (m_restarting)
+        return;
+    if (!m_rollbackOnly) {
+        m_rollbackOnly = true;
+        m_failure = text.isEmpty() ? QStringLiteral("事务已回滚。") : text;
+        m_failureCode = code;
+    }
+    if (!restart || !pgTransactionFailed(*this))
+        return;
+    // The server refuses every statement of a transaction that saw a
+    // failure, DEALLOCATE included; a new transaction on the server lets the
+    // unit go on to its end (which rolls back) and frees what it prepared.
+    m_restarting = true;
+    QSqlDatabase db = database();
+    db.rollback();
+    m_serverOutside = !db.transaction();
+    m_restarting = false;
+}
+
+void Transaction::clearTransactionState() {
+    m_rollbackOnly = false;
+    m_failure.clear();
+    m_failureCode = 0;
+    m_serverOutside = false;
 }
 
 void Transaction::setOk(long rows) {
@@ -107,7 +138,7 @@ long Transaction::Connect() {
     if (isConnected())
         Disconnect();
     m_depth = 0;
-    m_rollbackOnly = false;
+    clearTransactionState();
     QString driver;
     switch (dbms()) {
     case Dbms::SQLite:
@@ -230,7 +261,7 @@ void Transaction::dropConnection() {
 
 long Transaction::Disconnect() {
     m_depth = 0;
-    m_rollbackOnly = false;
+    clearTransactionState();
     dropConnection();
     setOk();
     return SQLCode;
@@ -245,6 +276,12 @@ QSqlDatabase Transaction::database() const { return QSqlDatabase::database(m_nam
 bool Transaction::run(QSqlQuery &q, const QString &sql, const QVariantList &args) {
     if (!isConnected()) {
         setError(QStringLiteral("没有连接数据库。"));
+        return false;
+    }
+    if (m_depth > 0 && m_serverOutside) {
+        // The server's transaction could not be restarted after a failure:
+        // nothing more may run as if it were inside the unit.
+        setError(m_failure, m_failureCode);
         return false;
     }
     q.setForwardOnly(true);
@@ -357,7 +394,7 @@ bool Transaction::begin() {
         return false;
     }
     m_depth = 1;
-    m_rollbackOnly = false;
+    clearTransactionState();
     setOk();
     return true;
 }
@@ -365,33 +402,57 @@ bool Transaction::begin() {
 bool Transaction::commit() {
     if (m_depth == 0)
         return true;   // auto-commit: nothing pending
-    if (--m_depth > 0)
-        return !m_rollbackOnly;
+    if (--m_depth > 0) {
+        if (!m_rollbackOnly)
+            return true;
+        setError(m_failure, m_failureCode);
+        return false;
+    }
     QSqlDatabase db = database();
     if (m_rollbackOnly) {
+        const QString text = m_failure;
+        const long code = m_failureCode;
         db.rollback();
-        m_rollbackOnly = false;
-        if (SQLCode == 0)
-            setError(QStringLiteral("事务已回滚。"));
+        clearTransactionState();
+        setError(text, code);
+        endTransaction(false);
         return false;
     }
     if (!db.commit()) {
         QSqlError e = db.lastError();
         db.rollback();
         setError(e);
+        endTransaction(false);
         return false;
     }
+    endTransaction(true);
     return true;
+}
+
+void Transaction::afterCommit(std::function<void()> f) {
+    if (m_depth == 0)
+        f();
+    else
+        m_afterCommit.push_back(std::move(f));
+}
+
+void Transaction::endTransaction(bool committed) {
+    std::vector<std::function<void()>> hooks;
+    hooks.swap(m_afterCommit);
+    if (committed)
+        for (auto &f : hooks)
+            f();
 }
 
 bool Transaction::rollback() {
     if (m_depth == 0)
         return true;
     if (--m_depth > 0) {
-        m_rollbackOnly = true;
+        markRollbackOnly(SQLCode == -1 ? SQLErrText : QString(), SQLCode == -1 ? SQLDBCode : 0, false);
         return true;
     }
-    m_rollbackOnly = false;
+    clearTransactionState();
+    endTransaction(false);
     QSqlDatabase db = database();
     long code = SQLCode;
     QString text = SQLErrText;

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 struct sqlite3;
 
@@ -85,16 +86,31 @@ public:
 
     // Transactions.  Nested begins join the outer transaction; a rollback
     // anywhere makes the outermost commit roll back and fail.
+    //
+    // A statement that fails while a transaction is open (any failure
+    // reported through setError) makes the transaction rollback-only: the
+    // work goes on, but commit rolls everything back and fails with the
+    // failed statement's text, on every database alike.  PostgreSQL itself
+    // refuses every further statement of a transaction once one has failed;
+    // there the program's transaction restarts at once on the server (its
+    // work so far is dropped then, where SQLite drops it at the end, and so
+    // are the advisory locks it held), so that later statements run and the
+    // statements prepared so far can still be freed.
     bool begin();
     bool commit();
     bool rollback();
     bool inTransaction() const { return m_depth > 0; }
+    bool isRollbackOnly() const { return m_depth > 0 && m_rollbackOnly; }
+    // Runs f once the outermost transaction has committed (at once when
+    // none is open); dropped when it rolls back or its commit fails.
+    void afterCommit(std::function<void()> f);
 
     // Names of the tables the connected database holds, lower case.
     QStringList tables() const;
     bool hasTable(const QString &table) const;
 
-    // Sets the status from a failed query or from the connection.
+    // Sets the status from a failed query or from the connection; inside a
+    // transaction this makes it rollback-only (see begin()).
     void setError(const QString &text, long dbCode = 0);
     void setError(const QSqlError &e);
     void setOk(long rows = 0);
@@ -102,12 +118,20 @@ public:
 private:
     bool run(QSqlQuery &q, const QString &sql, const QVariantList &args);
     void dropConnection();
+    void markRollbackOnly(const QString &text, long code, bool restart);
+    void clearTransactionState();
 
     QString m_name;
     QString m_baseDir;
     bool m_registered = false;
     int m_depth = 0;
     bool m_rollbackOnly = false;
+    QString m_failure;        // why the transaction is rollback-only
+    long m_failureCode = 0;
+    bool m_restarting = false;
+    bool m_serverOutside = false;   // the restart after a failure did not begin
+    std::vector<std::function<void()>> m_afterCommit;
+    void endTransaction(bool committed);
 };
 
 // Commits on commit(); rolls back when it goes out of scope without one.

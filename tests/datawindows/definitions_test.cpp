@@ -22,6 +22,7 @@ TEST(Definitions, EveryDefinitionRetrievesOnAFreshInstallation) {
     // 36 over zdxx, 5 reference lists, the 2 layouts of the topic-source classes
     EXPECT_EQ(names.filter(QStringLiteral("d_cdxx_")).size(), 36 + 5 + 2);
     for (const QString &name : names) {
+        EXPECT_EQ(dw::definitionRef(name).fault(), QString()) << qPrintable(name);
         rt::DataStore ds(dw::definitionRef(name));
         ds.SetTransObject(sqlca);
         QVariantList args;

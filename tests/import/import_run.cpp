@@ -2,7 +2,9 @@
 // looking at by eye (tools/import-run): a management agency's fresh
 // installation (code ABC) stores achievements and exports them; a second
 // fresh installation (the agency ZZZ, with ABC among its subordinate units)
-// chooses the package, chooses the receiving unit in w_jgxz and loads it.
+// chooses the package, chooses the receiving unit in w_jgxz, loads it and
+// saves it: once made to fail (a patent row in the way of the last new
+// number), which changes nothing, then for good.
 // Pictures of every step go to the output folder; the notices are printed.
 // Not part of the test run.
 
@@ -12,6 +14,7 @@
 
 #include "runtime/appcontext.h"
 #include "runtime/messagebox.h"
+#include "runtime/profile.h"
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/filedialog.h"
 #include "runtime/ui/qtmessagebox.h"
@@ -83,6 +86,10 @@ int main(int argc, char **argv) {
     b.exec(QStringLiteral("insert into userid (unit_code, unit_name, unit_level) values ('ZZZ', '某省科学技术厅', '1')"));
     b.exec(QStringLiteral("insert into userlist (unit_code, unit_name, unit_no) values ('ABC', '某市科学技术局', 1)"));
     b.exec(QStringLiteral("insert into userlist (unit_code, unit_name, unit_no) values ('DEF', '某大学科技处', 2)"));
+    // Five achievements of ABC stored before: the package's continue after them.
+    for (int i = 1; i <= 5; ++i)
+        b.exec(QStringLiteral("insert into vemb (item_4, item_dqdm, item_3, item_sjdr) values (?, 'ABC', ?, '1')"),
+               {QStringLiteral("202500000%1").arg(i), QStringLiteral("早先存储的成果%1").arg(i)});
     gs_usertype = QStringLiteral("1");
     rt::setFileOpenHandler([&](const rt::FileOpenRequest &) -> std::optional<QString> { return package; });
 
@@ -105,6 +112,33 @@ int main(int argc, char **argv) {
     check(w.dw_1->RowCount() == 14, "fourteen achievements loaded");
     std::printf("     sle_2: %s\n", qPrintable(w.sle_2->text()));
     shoot(&w, out + QStringLiteral("/4-loaded.png"));
+
+    // The duplicate check enables the save in the full course of an import.
+    w.cb_save->setEnabled(true);
+    b.exec(QStringLiteral("insert into zlqk (item_4, item_dqdm, item_no, patent_name) values "
+                          "('2025000019', 'ABC', 1, '挡路的专利')"));
+    const qint64 before = b.count(QStringLiteral("vemb"));
+    w.cb_save->click();
+    check(b.count(QStringLiteral("vemb")) == before && w.cb_save->isEnabled(), "a failed save changes nothing");
+    shoot(&w, out + QStringLiteral("/5-save-failed.png"));
+    b.exec(QStringLiteral("delete from zlqk where patent_name = '挡路的专利'"));
+    w.cb_save->click();
+    check(b.count(QStringLiteral("vemb")) == before + 14, "fourteen achievements stored");
+    check(b.value(QStringLiteral("select min(item_4) from vemb where item_sjdr = '1' and item_3 <> ''"
+                                 " and item_3 not like '早先%'")) == u"2025000006",
+          "new numbers from 2025000006");
+    std::printf("     stored: %s achievements, %s completers, %s completing units, %s committee, %s patents, "
+                "%s institutions, %s experts; lauto=%s\n",
+                qPrintable(b.value(QStringLiteral("select count(*) from vemb"))),
+                qPrintable(b.value(QStringLiteral("select count(*) from cgwcr"))),
+                qPrintable(b.value(QStringLiteral("select count(*) from cgwcdw"))),
+                qPrintable(b.value(QStringLiteral("select count(*) from jdwyhmd"))),
+                qPrintable(b.value(QStringLiteral("select count(*) from zlqk"))),
+                qPrintable(b.value(QStringLiteral("select count(*) from unit"))),
+                qPrintable(b.value(QStringLiteral("select count(*) from unitexpert"))),
+                qPrintable(rt::ProfileString(b.path(QStringLiteral("vemb10.ini")), QStringLiteral("sjdr"),
+                                             QStringLiteral("lauto"), QString())));
+    shoot(&w, out + QStringLiteral("/6-saved.png"));
     gs_usertype.reset();
     std::printf("%s\n", g_failures ? "FAILED" : "done");
     return g_failures ? 1 : 0;

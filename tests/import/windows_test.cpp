@@ -6,6 +6,7 @@
 
 #include "import_support.h"
 #include "runtime/appcontext.h"
+#include "runtime/profile.h"
 #include "runtime/transaction.h"
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/filedialog.h"
@@ -184,6 +185,64 @@ TEST_F(ImportWindows, TheChooserPreselectsBySuggestedCodeAndGivesTheChosenUnit) 
         w->close();
         EXPECT_FALSE(w->chosen());
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ImportWindows, TheSaveStoresTheLoadedPackageAndOnlyThenSetsLautoAndOpensThePrompt) {
+    auto w = open<w_sjdr_copy>();
+    w->chooseTarget = []() { return vemb::ImportTarget{QStringLiteral("ABC"), QStringLiteral("下属甲")}; };
+    nextFile = package(QStringLiteral("cgsbABC.zip"), 3);
+    w->cb_1->click();
+    w->cb_dr->click();
+    ASSERT_EQ(w->dw_1->RowCount(), 3);
+    // The follow-up window of the other library.
+    static QStringList opened;
+    opened.clear();
+    rt::registerWindow(QStringLiteral("w_jsxh_prompt"), [](QWidget *, const rt::WindowParm &) -> std::optional<QString> {
+        opened << QStringLiteral("w_jsxh_prompt");
+        return std::nullopt;
+    });
+    const QString ini = inst.path(QStringLiteral("vemb10.ini"));
+    auto lauto = [&] { return rt::ProfileString(ini, QStringLiteral("sjdr"), QStringLiteral("lauto"), QStringLiteral("?")); };
+    ASSERT_EQ(lauto(), u"0");
+
+    // A stored number in the way of the last one: the save fails, says so,
+    // writes nothing and can be run again.
+    inst.exec(QStringLiteral("insert into zlqk (item_4, item_dqdm, item_no) values ('2025000003', 'ABC', 1)"));
+    w->cb_save->setEnabled(true);
+    boxes.clear();
+    w->cb_save->click();
+    EXPECT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.lastTitle(), u"系统提示信息");
+    EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("zlqk"))) << qPrintable(boxes.lastText());
+    EXPECT_EQ(inst.count(QStringLiteral("vemb")), 0);
+    EXPECT_EQ(lauto(), u"0");
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(w->cb_save->isEnabled());
+    EXPECT_FALSE(w->st_save->isVisible());
+    EXPECT_EQ(w->dw_3->RowCount(), 9);
+
+    inst.exec(QStringLiteral("delete from zlqk"));
+    boxes.clear();
+    w->cb_save->click();
+    EXPECT_EQ(boxes.count(), 0) << qPrintable(boxes.lastText());
+    EXPECT_EQ(inst.count(QStringLiteral("vemb")), 3);
+    EXPECT_EQ(inst.count(QStringLiteral("cgwcr")), 9);
+    EXPECT_EQ(lauto(), u"1");
+    EXPECT_EQ(opened, QStringList{QStringLiteral("w_jsxh_prompt")});
+    EXPECT_FALSE(w->cb_save->isEnabled());
+    EXPECT_FALSE(w->cb_del->isEnabled());
+    EXPECT_FALSE(w->cb_tmfg->isEnabled());
+    EXPECT_FALSE(w->cb_upyear->isEnabled());
+    EXPECT_TRUE(w->cb_1->isEnabled());
+    EXPECT_FALSE(w->sle_3->isVisible());
+    EXPECT_EQ(w->dw_3->RowCount(), 0);
+    // Saved rows are black.
+    EXPECT_EQ(w->dw_1->GetItemString(1, QStringLiteral("item_sjdr")), u"1");
+    EXPECT_EQ(w->dw_1->definition()->column(u"item_120")->color(*w->dw_1, 1), 0x000000u);
 }
 
 } // namespace

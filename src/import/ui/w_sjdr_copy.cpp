@@ -2,9 +2,12 @@
 
 #include "app/help.h"
 #include "datawindows/definitions.h"
+#include "import/importsave.h"
 #include "import/ui/w_jgxz.h"
+#include "app/startup.h"
 #include "runtime/appcontext.h"
 #include "runtime/pointer.h"
+#include "runtime/profile.h"
 #include "runtime/transaction.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/datawindow.h"
@@ -183,6 +186,7 @@ w_sjdr_copy::w_sjdr_copy(QWidget *parent, rt::WindowParm parm) : rt::ResponseWin
 
     connect(cb_1, &QPushButton::clicked, this, &w_sjdr_copy::choosePackage);
     connect(cb_dr, &QPushButton::clicked, this, &w_sjdr_copy::loadPackage);
+    connect(cb_save, &QPushButton::clicked, this, &w_sjdr_copy::save);
     connect(cb_2, &QPushButton::clicked, this, &w_sjdr_copy::exit);
     connect(cb_help, &QPushButton::clicked, this, &w_sjdr_copy::help);
     connect(dw_1, &rt::DataWindow::clicked, this, [this](long row, int) { showCurrentRecord(row); });
@@ -273,6 +277,45 @@ void w_sjdr_copy::loadPackage() {
         dw_1->SetColumn(QStringLiteral("item_3"));
         showCurrentRecord(1);
     }
+}
+
+void w_sjdr_copy::save() {
+    st_save->show();
+    sle_3->setText(QString());
+    sle_3->show();
+    rt::ui::paintNow(this);
+    vemb::SaveOutcome out;
+    {
+        rt::HourglassGuard hourglass;
+        vemb::SaveInput in{m_engine.dwsx(), gs_usertype, m_engine.st_wcdw(), m_engine.st_jgdm(), m_engine.zlqk_exist};
+        vemb::SaveHooks hooks;
+        hooks.progress = [this](const QString &text) {
+            sle_3->setText(text);
+            rt::ui::paintNow(this);
+        };
+        out = vemb::saveImport(editArea(), sqlca, in, hooks);
+    }
+    sle_3->hide();
+    st_save->hide();
+    if (!out.ok) {
+        // Nothing was written and the edit area is as it was: the user can
+        // mend the cause and save again.
+        rt::MessageBox(QStringLiteral("系统提示信息"), out.message, rt::Icon::StopSign);
+        return;
+    }
+    cb_del->setEnabled(false);
+    cb_1->setEnabled(true);
+    cb_save->setEnabled(false);
+    cb_tmfg->setEnabled(false);
+    cb_upyear->setEnabled(false);
+    if (rt::SetProfileString(gs_apppath + QString::fromLatin1(vemb::kIniFile), QStringLiteral("sjdr"),
+                             QStringLiteral("lauto"), QStringLiteral("1")) != 1)
+        rt::MessageBox(QStringLiteral("提示信息"),
+                       QStringLiteral("数据已存储，但无法在vemb10.ini中记下本次导入（sjdr的lauto）。"),
+                       rt::Icon::Exclamation);
+    rt::Open(QStringLiteral("w_jsxh_prompt"), this);
+    dw_1->setFocus();
+    dw_1->SetColumn(QStringLiteral("item_sjdr"));
 }
 
 void w_sjdr_copy::showCurrentRecord(long row) {

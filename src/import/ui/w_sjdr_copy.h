@@ -2,7 +2,8 @@
 // The achievement import window (数据导入): the user chooses a report
 // package, a management agency chooses the unit that receives it, and the
 // load fills the edit area (dw_1 with the achievements, the hidden child
-// lists, institutions and experts) and says how many arrived.  The work is
+// lists, institutions and experts) and says how many arrived, and the save
+// stores it under new registration numbers.  The work is
 // the import engine's; the window holds the controls and wires them.
 
 #include "import/importengine.h"
@@ -31,6 +32,7 @@ public:
     void onOpen() override;
     void choosePackage();   // cb_1
     void loadPackage();     // cb_dr
+    void save();            // cb_save
     void help();            // cb_help
     void exit();            // cb_2
     // The current-record field follows a click or a focus change in dw_1.

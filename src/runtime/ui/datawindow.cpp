@@ -74,27 +74,6 @@ private:
     DataWindow &m_dw;
 };
 
-// A code list changed: its names must be looked up again.
-class ChildFollower : public DataStoreObserver {
-public:
-    ChildFollower(DataWindow &dw, std::map<int, QHash<QString, QString>> &lookups, int col)
-        : m_dw(dw), m_lookups(lookups), m_col(col) {}
-    void storeReset() override { changed(); }
-    void rowsInserted(long, long) override { changed(); }
-    void rowsRemoved(long, long) override { changed(); }
-    void itemChanged(long, int) override { changed(); }
-
-private:
-    void changed() {
-        m_lookups.erase(m_col);
-        if (m_dw.model())
-            m_dw.model()->refreshAll();
-    }
-    DataWindow &m_dw;
-    std::map<int, QHash<QString, QString>> &m_lookups;
-    int m_col;
-};
-
 struct DataWindow::Field {
     int col = 0;
     QLabel *label = nullptr;
@@ -347,9 +326,6 @@ DataWindow::~DataWindow() {
 
 int DataWindow::SetDataObject(const DataWindowDef &def) {
     clearView();
-    m_children.clear();
-    m_childFollowers.clear();
-    m_lookups.clear();
     m_currentId = 0;
     m_currentColumn = 0;
     if (DataStore::SetDataObject(def) != 1)
@@ -622,9 +598,12 @@ bool DataWindow::checkInput(long row, int col, const QString &text, bool showMes
     return false;
 }
 
-bool DataWindow::acceptInput(long row, int col, const QString &text) {
+bool DataWindow::acceptInput(long row, int col, const QString &typed) {
     if (!definition() || row < 1 || row > RowCount())
         return false;
+    // An emptied field is "" (null only where SetItem makes blank text null:
+    // numbers and dates), whatever string the widget gave for it.
+    const QString text = typed.isNull() ? QStringLiteral("") : typed;
     if (text == GetItemString(row, col))
         return true;   // nothing typed changes the value
     if (!checkInput(row, col, text, true)) {
@@ -792,65 +771,9 @@ void DataWindow::retrieveChildren() {
     m_model->refreshAll();
 }
 
-DataStore *DataWindow::GetChild(const Col &col) {
-    const int c = ColumnNumber(col);
-    if (!c)
-        return nullptr;
-    const DwColumn &dc = definition()->columns[static_cast<size_t>(c) - 1];
-    if (dc.edit != EditStyle::DropDown || !dc.dropDown.child)
-        return nullptr;
-    auto it = m_children.find(c);
-    if (it == m_children.end()) {
-        auto child = std::make_unique<DataStore>(*dc.dropDown.child);
-        // Follow later retrieves of the list (the follower lives as long as the list).
-        auto follower = std::make_unique<ChildFollower>(*this, m_lookups, c);
-        child->addObserver(follower.get());
-        m_childFollowers.push_back(std::move(follower));
-        it = m_children.emplace(c, std::move(child)).first;
-    }
-    DataStore *ptr = it->second.get();
-    // A list without arguments is retrieved once the control has a connection.
-    if (transObject() && ptr->transObject() != transObject()) {
-        ptr->SetTransObject(*transObject());
-        if (dc.dropDown.child->arguments.isEmpty() && transObject()->isConnected())
-            ptr->Retrieve();
-    }
-    return ptr;
-}
-
-QString DataWindow::lookupName(int col, const QString &code) const {
-    auto it = m_lookups.find(col);
-    if (it == m_lookups.end()) {
-        QHash<QString, QString> names;
-        auto child = m_children.find(col);
-        if (child != m_children.end()) {
-            const DwColumn &dc = definition()->columns[static_cast<size_t>(col) - 1];
-            DataStore &s = *child->second;
-            const int data = s.ColumnNumber(dc.dropDown.dataColumn);
-            const int shown = s.ColumnNumber(dc.dropDown.displayColumn);
-            if (data && shown)
-                for (long r = s.RowCount(); r >= 1; --r)   // the first row of a code wins
-                    names.insert(s.GetItemString(r, data), s.GetItemString(r, shown));
-        }
-        it = m_lookups.emplace(col, std::move(names)).first;
-    }
-    auto name = it->second.constFind(code);
-    return name == it->second.constEnd() ? code : name.value();
-}
-
-QString DataWindow::displayText(long row, int col) const {
-    if (!definition() || col < 1 || col > ColumnCount())
-        return QString();
-    const DwColumn &c = definition()->columns[static_cast<size_t>(col) - 1];
-    if (IsNull(row, col))
-        return QString();
-    if (c.edit == EditStyle::DropDown) {
-        const_cast<DataWindow *>(this)->GetChild(col);
-        return lookupName(col, GetItemString(row, col));
-    }
-    if (c.edit == EditStyle::CheckBox)
-        return GetItemString(row, col);
-    return applyDisplayFormat(c.displayFormat, GetItem(row, col), c.type);
+void DataWindow::codeListChanged(int) {
+    if (m_model)
+        m_model->refreshAll();
 }
 
 } // namespace rt

@@ -17,6 +17,10 @@
 // message through rt::MessageBox), the type and the width in GBK bytes.  A
 // refused value is not stored and the cursor stays in the field with the
 // text as typed.  Values set by code (SetItem) pass no rule.
+// A field the user empties stores "" in a text column and null in a number
+// or date column (as the original runtime does); a null value left empty
+// stays null.  The control always passes the typed text as a non-null
+// string, so this rule does not depend on what the widget hands over.
 //
 // Signals follow the original events: itemChanged after a typed value was
 // stored, itemError when one was refused, rowFocusChanged when the current
@@ -110,12 +114,6 @@ public:
     // form's field of the current column; nullptr when there is none.
     QWidget *editor() const;
 
-    // The code list of a drop-down column: retrieved on first use when it
-    // takes no arguments; a window may retrieve it again (with arguments).
-    DataStore *GetChild(const Col &col);
-
-    // The text a cell shows: display format, drop-down name, "" for null.
-    QString displayText(long row, int col) const;
     // Checks typed text for a cell: the rule (with its message), then the
     // type and the width.  When showMessage is set a refusal is told
     // through rt::MessageBox.
@@ -131,6 +129,9 @@ public:
     // The form's field of a column; nullptr in a list or for a hidden column.
     QWidget *fieldOf(const Col &col) const;
     QLabel *labelOf(const Col &col) const;
+
+protected:
+    void codeListChanged(int col) override;
 
 signals:
     void itemChanged(long row, int column, const QString &data);
@@ -155,7 +156,6 @@ private:
     void formFieldEdited(Field &f);
     void retrieveChildren();
     void syncOpenEditor(long row, int col);
-    QString lookupName(int col, const QString &code) const;
     bool showsHand() const { return m_hand; }
 
     std::unique_ptr<DataWindowModel> m_model;
@@ -168,9 +168,6 @@ private:
     int m_currentColumn = 0;
     bool m_hand = false;
     bool m_refusing = false;   // a refusal message is showing
-    std::map<int, std::unique_ptr<DataStore>> m_children;
-    std::vector<std::unique_ptr<DataStoreObserver>> m_childFollowers;
-    mutable std::map<int, QHash<QString, QString>> m_lookups;
 };
 
 } // namespace rt

@@ -1,0 +1,95 @@
+#pragma once
+// The save of the achievement import: the institutions and experts of the
+// package merged into the register, older code values converted, every
+// achievement numbered anew, patent rows completed, the child rows given
+// their achievements' new keys, and all of it written.
+//
+// Everything is worked out in memory on copies of the edit area's stores
+// and then written in one transaction that holds the import's write lock
+// from its first statement, so two desks never issue the same number or
+// institution code.  Any failure rolls everything back and leaves the edit
+// area exactly as it was, so the user can mend the cause and save again;
+// the outcome's message then says what failed.  Only after the commit does
+// the edit area take the saved rows (the achievements with their new
+// numbers, now stored; the other stores emptied), and only then do the
+// caller's after-commit steps run (the "lauto" key, the follow-up window).
+
+#include "import/editarea.h"
+#include "runtime/transaction.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+namespace vemb {
+
+// What the save reads of the import window.
+struct SaveInput {
+    QString dwsx;                      // "wcdw" fixed-name package, otherwise a coded one
+    std::optional<QString> userType;   // gs_usertype
+    QString st_wcdw;                   // target of a fixed-name package
+    QString st_jgdm;                   // target of a coded package
+    bool zlqk_exist = false;           // the package had its patent member
+};
+
+struct SaveHooks {
+    // The progress field's text while the save runs.
+    std::function<void(const QString &text)> progress;
+};
+
+struct SaveOutcome {
+    bool ok = false;
+    QString message;                  // why the save failed ("" on success)
+    long achievements = 0;            // main rows stored
+    long institutions = 0;            // institution rows stored
+    long experts = 0;                 // expert rows stored
+    long droppedExperts = 0;          // experts whose institution the package lacks
+    std::array<long, 4> droppedChildren{};   // child rows without an achievement, per child role
+};
+
+// ---- the pieces, for the save and its tests ---------------------------------
+
+// The older code values of one achievement row, converted as a table of
+// rules.  Each rule tests the values as read before any rule ran; a null
+// value never passes a test unless the rule asks for null, and null stays
+// distinct from "".
+using CodeValue = std::optional<QString>;
+struct ConversionRow {
+    CodeValue gjkjjh, gjkjjh_135, gjkjjhfl, item_124_1, item_161, hzzhfs, item_33, item_126, item_140;
+};
+ConversionRow convertOlderCodes(const ConversionRow &read);
+
+// The next registration sequence after a stored maximum registration number
+// (nullopt: none stored).  Fails with a message when the stored sequence is
+// not six digits or the next one would pass 999999.
+struct NextSequence {
+    long sequence = 0;
+    QString error;
+};
+NextSequence nextSequenceAfter(const std::optional<QString> &storedMax, const QString &year, const QString &unit);
+
+// The patent summary of an achievement from its patent rows.
+struct PatentRowFlags {
+    bool type1 = false, type2 = false, type3 = false;
+    bool status1 = false, status2 = false;
+};
+struct PatentSummary {
+    CodeValue patent_type;
+    CodeValue item_51_1;
+};
+// patent_type and item_51_1 as the main row holds them, filled in from the
+// rows where empty (a null patent_type counts as "" also when appended to).
+PatentSummary patentSummary(const CodeValue &patentType, const CodeValue &item511, const PatentRowFlags &rows);
+
+// The kinds of data the save writes, whose write locks (rt::LockedScope) it
+// holds from its first statement to its commit.
+QStringList importSaveLockKinds();
+
+// ---- the save -----------------------------------------------------------------
+
+SaveOutcome saveImport(const EditArea &area, rt::Transaction &tr, const SaveInput &in, const SaveHooks &hooks = {});
+
+} // namespace vemb
