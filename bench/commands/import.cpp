@@ -5,7 +5,19 @@
 // same reading: `unzip -p` of every member through `iconv` into the
 // `sqlite3` shell's `.import` into empty staging tables, in the same run.
 // The peak memory of the load (in a child process) is set against the
-// members' total size.  The last lines are the ratios.
+// members' total size.
+//
+// The save of that package, by an agency for one of its units, into an
+// installation holding 100,000 achievements with their child rows and 2,000
+// institutions (5 % of the package's achievements and institutions sharing
+// name and first unit with stored ones), against the sqlite3 shell's
+// `.import` of the seven members into staging tables and INSERT ... SELECT
+// into the stored tables in one transaction; the save of a package twice as
+// large against the first; and the same save on PostgreSQL (a throwaway
+// server of its own, as the tests start theirs) against psql's \copy of
+// the members into staging tables and INSERT ... SELECT.  Each save goes
+// into a fresh copy of the stored installation.  The last lines are the
+// ratios.
 
 #include "app/provision.h"
 #include "app/startup.h"
@@ -14,6 +26,7 @@
 #include "datawindows/definitions.h"
 #include "datawindows/schema.h"
 #include "import/importengine.h"
+#include "import/importsave.h"
 #include "runtime/archive.h"
 #include "runtime/fileops.h"
 #include "runtime/messagebox.h"
@@ -29,6 +42,11 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -92,8 +110,16 @@ QVariantList registerRow(QRandomGenerator &rng, const rt::TabLayout &layout, con
     return row;
 }
 
+// Names of a package's achievements (name, first completing unit) and of
+// its institutions, for stored namesakes.
+struct PackageNames {
+    std::vector<std::pair<QString, QString>> achievements;
+    QStringList institutions;
+};
+
 // The seven members of the package.
-bool makeMembers(int achievements, const QString &dir, const vemb::ReportPackageNames &names, qint64 *total) {
+bool makeMembers(int achievements, const QString &dir, const vemb::ReportPackageNames &names, qint64 *total,
+                 PackageNames *seen = nullptr) {
     QRandomGenerator rng(20241229);
     std::array<std::vector<QVariantList>, vemb::kMemberRoles> rows;
     static const char *tables[] = {"vemb", "cgwcdw", "cgwcr", "jdwyhmd", "zlqk"};
@@ -104,6 +130,8 @@ bool makeMembers(int achievements, const QString &dir, const vemb::ReportPackage
         const QString dqdm = main[77].toString();
         main[75] = QStringLiteral("0");
         main[76] = QStringLiteral("0");
+        if (seen)
+            seen->achievements.emplace_back(main[20].toString(), main[40].toString());
         rows[0].push_back(std::move(main));
         for (int m = 1; m <= 4; ++m)
             for (int s = 1; s <= per[m]; ++s)
@@ -119,6 +147,8 @@ bool makeMembers(int achievements, const QString &dir, const vemb::ReportPackage
                                        {QStringLiteral("unitlevel"), QStringLiteral("1")},
                                        {QStringLiteral("endlevel"), 1},
                                        {QStringLiteral("upunitcode"), QString()}}));
+        if (seen)
+            seen->institutions << rows[5].back()[12].toString();
         for (int e = 1; e <= 5; ++e)
             rows[6].push_back(registerRow(rng, experts, {{QStringLiteral("unitcode"), code},
                                                           {QStringLiteral("item_187"), e},
@@ -161,24 +191,36 @@ struct Loaded {
     long childRows = 0;
 };
 
-// Choice and load of the package into a fresh edit area.
-Loaded chooseAndLoad(rt::Transaction &tr, const QString &package) {
-    Loaded out;
+struct EditStores {
     std::array<std::unique_ptr<rt::DataStore>, vemb::kMemberRoles> stores;
     vemb::EditArea area;
+    vemb::ImportEngine engine;
+};
+
+// Choice and load of the package into a fresh edit area (by a completing
+// unit, or by an agency for the unit `target`).
+Loaded chooseAndLoad(rt::Transaction &tr, const QString &package, EditStores *keep = nullptr,
+                     const QString &target = QString()) {
+    Loaded out;
+    EditStores local;
+    EditStores &e = keep ? *keep : local;
+    auto &stores = e.stores;
+    vemb::EditArea &area = e.area;
     for (size_t i = 0; i < stores.size(); ++i) {
         stores[i] = std::make_unique<rt::DataStore>(
             dw::definitionRef(QString::fromLatin1(vemb::reportImportMembers()[i].definition)));
         stores[i]->SetTransObject(tr);
         area.stores[i] = stores[i].get();
     }
-    vemb::ImportEngine engine;
-    if (engine.choose(package, QFileInfo(package).fileName(), QStringLiteral("2")) !=
-        vemb::ImportEngine::Choice::Unpacked) {
+    vemb::ImportEngine &engine = e.engine;
+    const QString userType = target.isEmpty() ? QStringLiteral("2") : QStringLiteral("1");
+    if (engine.choose(package, QFileInfo(package).fileName(), userType) != vemb::ImportEngine::Choice::Unpacked) {
         std::fprintf(stderr, "%s\n", qPrintable(engine.reason()));
         return out;
     }
-    const auto r = engine.load(area, tr, QStringLiteral("2"), {});
+    vemb::ImportEngine::LoadHooks hooks;
+    hooks.chooseTarget = [target]() { return vemb::ImportTarget{target, QStringLiteral("接收单位")}; };
+    const auto r = engine.load(area, tr, userType, hooks);
     out.ok = r.result == vemb::ImportEngine::Load::Loaded;
     out.mainRows = area.main().RowCount();
     for (MemberRole c : vemb::kChildRoles)
@@ -220,6 +262,342 @@ double seconds(const std::function<bool()> &work, bool *ok) {
 
 constexpr int kRuns = 3;
 
+// ---- the save ---------------------------------------------------------------
+
+// A port nobody listens on, for the benchmark's own server.
+int freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    int port = -1;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    ::close(fd);
+    return port;
+}
+
+// A throwaway PostgreSQL server started as the tests start theirs; stopped
+// and removed when the object goes.
+class PgServer {
+public:
+    bool start(QString *err) {
+        QString port = qEnvironmentVariable("VEMB10_BENCH_PGPORT");
+        if (port.isEmpty())
+            port = QString::number(freePort());
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VEMB10_PGPORT"), port);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("bash"), {script(), QStringLiteral("start")});
+        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            *err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+            return false;
+        }
+        const QString line = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+        for (const QString &kv : line.split(u' ', Qt::SkipEmptyParts)) {
+            const qsizetype eq = kv.indexOf(u'=');
+            if (eq > 0)
+                m_env.insert(kv.left(eq), kv.mid(eq + 1));
+        }
+        if (!m_env.contains(QStringLiteral("VEMB10_PGDATA"))) {
+            *err = QStringLiteral("tools/pg-test-server said: %1").arg(line);
+            return false;
+        }
+        return true;
+    }
+    ~PgServer() {
+        if (m_env.contains(QStringLiteral("VEMB10_PGDATA")))
+            QProcess::execute(QStringLiteral("bash"),
+                              {script(), QStringLiteral("stop"), m_env.value(QStringLiteral("VEMB10_PGDATA"))});
+    }
+    QString value(const char *key) const { return m_env.value(QString::fromLatin1(key)); }
+    // psql on a database of the server, with the script on its input.
+    bool psql(const QString &db, const QString &sql, QString *err = nullptr) const {
+        QProcess p;
+        p.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+                                         QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), value("PGHOST"),
+                                         QStringLiteral("-p"), value("PGPORT"), QStringLiteral("-U"), value("PGUSER"),
+                                         QStringLiteral("-d"), db});
+        p.write(sql.toUtf8());
+        p.closeWriteChannel();
+        const bool ok = p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        if (!ok) {
+            const QString e = QString::fromLocal8Bit(p.readAllStandardError());
+            if (err)
+                *err = e;
+            std::fprintf(stderr, "psql: %s\n", qPrintable(e));
+        }
+        return ok;
+    }
+    bool connect(rt::Transaction &tr, const QString &db) const {
+        tr.DBMS = QStringLiteral("PostgreSQL");
+        tr.ServerName = value("PGHOST") + u':' + value("PGPORT");
+        tr.Database = db;
+        tr.UserID = value("PGUSER");
+        return tr.Connect() == 0;
+    }
+
+private:
+    static QString script() { return QStringLiteral(VEMB10_SOURCE_DIR "/tools/pg-test-server"); }
+    QHash<QString, QString> m_env;
+};
+
+const char *const kMemberTables[] = {"vemb", "cgwcdw", "cgwcr", "jdwyhmd", "zlqk", "unit", "unitexpert"};
+
+// The installation the save goes into: 100,000 achievements with their
+// child rows, an agency ZZZ with 2,000 institutions; 5 % of the package's
+// achievements and institutions share name and first unit with a stored one.
+bool makeStored(const QString &dir, const PackageNames &names, QString *err) {
+    bench::Generated g;
+    if (!bench::generateInstallation(dir, {.achievements = 100000}, &g, err))
+        return false;
+    rt::Transaction tr;
+    if (!connectTo(tr, dir))
+        return false;
+    rt::TransactionScope scope(tr);
+    bool ok = tr.exec(QStringLiteral("delete from userid")) &&
+              tr.exec(QStringLiteral("insert into userid (unit_code, unit_name, unit_level) values ('ZZZ', '某省科学技术厅', '1')"));
+    const int shared = static_cast<int>(names.achievements.size()) / 20;
+    for (int i = 0; ok && i < shared; ++i)
+        ok = tr.exec(QStringLiteral("update vemb set item_3 = ?, item_9 = ? where item_4 = (select item_4 from vemb "
+                                    "order by item_4 limit 1 offset ?) "),
+                     {names.achievements[static_cast<size_t>(i) * 20].first,
+                      names.achievements[static_cast<size_t>(i) * 20].second, 1000 + i});
+    for (int u = 1; ok && u <= 2000; ++u) {
+        const QString name = u % 20 == 0 && u / 20 - 1 < names.institutions.size()
+                                 ? names.institutions[u / 20 - 1]
+                                 : QStringLiteral("已登记机构%1").arg(u);
+        ok = tr.exec(QStringLiteral("insert into unit (unitcode, item_9, unitlevel, endlevel) values (?, ?, '1', 1)"),
+                     {QStringLiteral("ZZZ%1000").arg(u, 4, 10, QLatin1Char('0')), name});
+        ok = ok && tr.exec(QStringLiteral("insert into unitexpert (unitcode, item_187, item_180) values (?, 1, '专家')"),
+                           {QStringLiteral("ZZZ%1000").arg(u, 4, 10, QLatin1Char('0'))});
+    }
+    if (!ok || !scope.commit()) {
+        *err = tr.SQLErrText;
+        return false;
+    }
+    tr.Disconnect();
+    return true;
+}
+
+// The receiving unit of the save: one whose achievements are stored.
+const QString kTarget = QStringLiteral("105");
+
+vemb::SaveInput saveInput(const EditStores &e) {
+    return vemb::SaveInput{e.engine.dwsx(), QStringLiteral("1"), e.engine.st_wcdw(), e.engine.st_jgdm(),
+                           e.engine.zlqk_exist};
+}
+
+// One save of the package into a fresh copy of the stored installation.
+double ourSave(const QString &storedDb, const QString &runDir, const QString &package, long *saved, bool *ok) {
+    const QString db = rt::joinPath(runDir, QStringLiteral("vemb10.db"));
+    QFile::remove(db);
+    if (!QFile::copy(storedDb, db)) {
+        *ok = false;
+        return -1;
+    }
+    rt::Transaction tr;
+    if (!connectTo(tr, runDir)) {
+        *ok = false;
+        return -1;
+    }
+    EditStores e;
+    if (!chooseAndLoad(tr, package, &e, kTarget).ok) {
+        *ok = false;
+        return -1;
+    }
+    vemb::SaveOutcome out;
+    const double s = seconds([&] {
+        out = vemb::saveImport(e.area, tr, saveInput(e));
+        return out.ok;
+    }, ok);
+    if (!out.ok)
+        std::fprintf(stderr, "save: %s\n", qPrintable(out.message));
+    *saved = out.achievements;
+    return s;
+}
+
+// The floor's statements: the members into staging tables of text, then
+// INSERT ... SELECT into the stored tables under a unit that holds nothing.
+QString floorInserts(rt::Dbms dbms) {
+    QString sql;
+    for (int r = 0; r < vemb::kMemberRoles; ++r) {
+        const dw::TableDef &t = dw::tableRef(QString::fromLatin1(kMemberTables[r]));
+        const rt::TabLayout layout = layoutOf(static_cast<MemberRole>(r));
+        QStringList cols, values;
+        for (const rt::TabColumn &c : layout) {
+            cols << c.name;
+            QString v = c.name;
+            if (c.name == u"item_dqdm")
+                v = QStringLiteral("'ZZ9'");
+            else if (dbms == rt::Dbms::PostgreSQL && t.column(c.name)) {
+                const dw::ColumnDef *cd = t.column(c.name);
+                if (cd->type == rt::ColType::Integer || cd->type == rt::ColType::Numeric ||
+                    cd->type == rt::ColType::Date)
+                    v = QStringLiteral("cast(%1 as %2)").arg(c.name, cd->sqlType(rt::Dbms::PostgreSQL));
+            }
+            values << v;
+        }
+        sql += QStringLiteral("insert into %1 (%2) select %3 from t%4;\n")
+                   .arg(t.qname(), cols.join(u','), values.join(u','))
+                   .arg(r);
+    }
+    return sql;
+}
+
+struct SaveFigures {
+    double save5 = -1, save10 = -1, floor = -1, pgSave = -1, pgFloor = -1;
+};
+
+bool saveFigures(const QString &workDir, int n, const QString &package5, const QStringList &utf8Members,
+                 SaveFigures *f) {
+    const QString storedDir = rt::joinPath(workDir, QStringLiteral("stored"));
+    const QString runDir = rt::joinPath(workDir, QStringLiteral("run"));
+    const QString bigDir = rt::joinPath(workDir, QStringLiteral("big"));
+    QDir().mkpath(bigDir);
+    QString err;
+    // The package of twice as many achievements, and the names of the first.
+    PackageNames names;
+    const vemb::ReportPackageNames pnames = vemb::reportPackageNames(QStringLiteral("2"), QString());
+    qint64 total = 0;
+    if (!makeMembers(2 * n, bigDir, pnames, &total, &names))
+        return false;
+    vemb::PackOptions packing;
+    packing.replaceExisting = true;
+    packing.removeMemberFiles = true;
+    const vemb::ArchiverResult big = vemb::packFiles(bigDir, pnames.archiveStem, pnames.members, packing);
+    if (!big) {
+        std::fprintf(stderr, "%s\n", qPrintable(big.message));
+        return false;
+    }
+    if (!makeStored(storedDir, names, &err) ||
+        vemb::newInstallation(runDir, &err) != vemb::ProvisionResult::Created) {
+        std::fprintf(stderr, "%s\n", qPrintable(err));
+        return false;
+    }
+    const QString storedDb = rt::joinPath(storedDir, QStringLiteral("vemb10.db"));
+
+    bool ok = true;
+    long saved = 0;
+    auto best = [](double &b, double x) {
+        if (x >= 0 && (b < 0 || x < b))
+            b = x;
+    };
+    // The floor: the shell's .import of the members into staging tables and
+    // INSERT ... SELECT into the stored tables, in one transaction.
+    QString sql = QStringLiteral(".mode tabs\nbegin;\n");
+    for (int r = 0; r < vemb::kMemberRoles; ++r) {
+        QStringList cols;
+        for (const rt::TabColumn &c : layoutOf(static_cast<MemberRole>(r)))
+            cols << c.name + QStringLiteral(" text");
+        sql += QStringLiteral("create temp table t%1 (%2);\n.import '%3' t%1\n").arg(r).arg(cols.join(u','), utf8Members[r]);
+    }
+    sql += floorInserts(rt::Dbms::SQLite) + QStringLiteral("commit;\n");
+    const QString sqlFile = rt::joinPath(workDir, QStringLiteral("save.sql"));
+    const QString floorDb = rt::joinPath(workDir, QStringLiteral("floor.db"));
+    if (!rt::writeFileAtomically(sqlFile, sql.toUtf8()))
+        return false;
+    auto floor = [&] {
+        QFile::remove(floorDb);
+        if (!QFile::copy(storedDb, floorDb))
+            return -1.0;
+        QProcess sh;
+        QElapsedTimer t;
+        t.start();
+        sh.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("sqlite3 -batch '%1' < '%2'").arg(floorDb, sqlFile)});
+        if (!sh.waitForFinished(-1) || sh.exitCode() != 0) {
+            std::fprintf(stderr, "sqlite3: %s\n", sh.readAllStandardError().constData());
+            return -1.0;
+        }
+        return t.nsecsElapsed() / 1e9;
+    };
+    for (int i = 0; i < kRuns && ok; ++i) {
+        best(f->save5, ourSave(storedDb, runDir, package5, &saved, &ok));
+        ok = ok && saved == n;
+        const double fl = floor();
+        ok = ok && fl > 0;
+        best(f->floor, fl);
+    }
+    for (int i = 0; i < kRuns && ok; ++i) {
+        best(f->save10, ourSave(storedDb, runDir, big.packagePath, &saved, &ok));
+        ok = ok && saved == 2 * n;
+    }
+    if (!ok)
+        return false;
+
+    // PostgreSQL: the same stored rows in a database of a throwaway server.
+    PgServer server;
+    if (!server.start(&err)) {
+        std::fprintf(stderr, "cannot start a PostgreSQL server: %s\n", qPrintable(err));
+        return false;
+    }
+    {
+        if (!server.psql(server.value("PGDATABASE"), QStringLiteral("create database vemb_stored;\n")))
+            return false;
+        rt::Transaction pg;
+        if (!server.connect(pg, QStringLiteral("vemb_stored")) || !vemb::createSchema(pg, &err)) {
+            std::fprintf(stderr, "cannot prepare the PostgreSQL database: %s %s\n", qPrintable(pg.SQLErrText),
+                         qPrintable(err));
+            return false;
+        }
+        pg.Disconnect();
+        QString copy;
+        for (const char *t : {"vemb", "cgwcdw", "cgwcr", "jdwyhmd", "zlqk", "unit", "unitexpert", "userid"}) {
+            const QString csv = rt::joinPath(workDir, QStringLiteral("%1.csv").arg(QString::fromLatin1(t)));
+            QProcess dump;
+            dump.setStandardOutputFile(csv);
+            dump.start(QStringLiteral("sqlite3"), {QStringLiteral("-csv"), QStringLiteral("-header"), storedDb,
+                                                  QStringLiteral("select * from %1").arg(QString::fromLatin1(t))});
+            if (!dump.waitForFinished(-1) || dump.exitCode() != 0)
+                return false;
+            copy += QStringLiteral("\\copy %1 from '%2' with (format csv, header true)\n").arg(QString::fromLatin1(t), csv);
+        }
+        if (!server.psql(QStringLiteral("vemb_stored"), copy + QStringLiteral("vacuum analyze;\n")))
+            return false;
+    }
+    QString pgSql = QStringLiteral("begin;\n");
+    for (int r = 0; r < vemb::kMemberRoles; ++r) {
+        QStringList cols;
+        for (const rt::TabColumn &c : layoutOf(static_cast<MemberRole>(r)))
+            cols << c.name + QStringLiteral(" text");
+        pgSql += QStringLiteral("create temp table t%1 (%2);\n\\copy t%1 from '%3' with (format csv, delimiter E'\\t')\n")
+                     .arg(r)
+                     .arg(cols.join(u','), utf8Members[r]);
+    }
+    pgSql += floorInserts(rt::Dbms::PostgreSQL) + QStringLiteral("commit;\n");
+    const QString admin = server.value("PGDATABASE");
+    for (int i = 0; i < kRuns && ok; ++i) {
+        ok = server.psql(admin, QStringLiteral("drop database if exists vemb_run;\ncreate database vemb_run template vemb_stored;\n"));
+        rt::Transaction pg;
+        ok = ok && server.connect(pg, QStringLiteral("vemb_run"));
+        EditStores e;
+        ok = ok && chooseAndLoad(pg, package5, &e, kTarget).ok;
+        vemb::SaveOutcome out;
+        if (ok)
+            best(f->pgSave, seconds([&] {
+                     out = vemb::saveImport(e.area, pg, saveInput(e));
+                     return out.ok;
+                 }, &ok));
+        if (!out.ok)
+            std::fprintf(stderr, "save on PostgreSQL: %s\n", qPrintable(out.message));
+        ok = ok && out.achievements == n;
+        pg.Disconnect();
+        ok = ok && server.psql(admin, QStringLiteral("drop database if exists vemb_floor;\ncreate database vemb_floor template vemb_stored;\n"));
+        if (ok) {
+            QElapsedTimer t;
+            t.start();
+            ok = server.psql(QStringLiteral("vemb_floor"), pgSql);
+            best(f->pgFloor, t.nsecsElapsed() / 1e9);
+        }
+    }
+    return ok;
+}
+
 int run(const QStringList &args) {
     const int n = args.isEmpty() ? 5000 : args.front().toInt();
     if (n <= 0 || n > 999999) {
@@ -255,8 +633,10 @@ int run(const QStringList &args) {
     // file, then the sqlite3 shell's .import into empty staging tables.
     QString script = QStringLiteral("set -e\nrm -f '%1'\n").arg(staging);
     QString sql = QStringLiteral(".mode tabs\n");
+    QStringList utf8Members;
     for (int r = 0; r < vemb::kMemberRoles; ++r) {
         const QString utf8 = rt::joinPath(work.path(), QStringLiteral("m%1.txt").arg(r));
+        utf8Members << utf8;
         script += QStringLiteral("unzip -p '%1' '%2' | iconv -f GB18030 -t UTF-8 > '%3'\n")
                       .arg(package, names[r], utf8);
         QStringList cols;
@@ -327,6 +707,11 @@ int run(const QStringList &args) {
         std::fprintf(stderr, "cannot measure the load's memory\n");
         return 1;
     }
+    SaveFigures sf;
+    if (!saveFigures(work.path(), n, package, utf8Members, &sf)) {
+        std::fprintf(stderr, "the save could not be measured\n");
+        return 1;
+    }
     std::printf("achievements %d\n", n);
     std::printf("child_rows %ld\n", loaded.childRows);
     std::printf("member_bytes %lld\n", static_cast<long long>(total));
@@ -334,8 +719,16 @@ int run(const QStringList &args) {
     std::printf("import_load_s %.3f\n", oursS);
     std::printf("unzip_iconv_sqlite3_s %.3f\n", toolsS);
     std::printf("import_load_peak_bytes %lld\n", static_cast<long long>(peak));
+    std::printf("import_save_s %.3f\n", sf.save5);
+    std::printf("import_save_%d_s %.3f\n", 2 * n, sf.save10);
+    std::printf("sqlite3_import_insert_select_s %.3f\n", sf.floor);
+    std::printf("import_save_pg_s %.3f\n", sf.pgSave);
+    std::printf("psql_copy_insert_select_s %.3f\n", sf.pgFloor);
     std::printf("import_load_ratio %.2f\n", oursS / toolsS);
     std::printf("import_load_memory_ratio %.2f\n", static_cast<double>(peak) / static_cast<double>(total));
+    std::printf("import_save_ratio %.2f\n", sf.save5 / sf.floor);
+    std::printf("import_save_scaling %.2f\n", sf.save10 / sf.save5);
+    std::printf("import_save_pg_ratio %.2f\n", sf.pgSave / sf.pgFloor);
     return 0;
 }
 

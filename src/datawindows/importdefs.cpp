@@ -97,6 +97,36 @@ std::vector<rt::DataWindowDef> importDefinitions() {
         d.select = QStringLiteral("select %1 from vemb where item_sjdc = '0'").arg(names.join(QStringLiteral(", ")));
         out.push_back(std::move(d));
     }
+    // The stored achievements of one name and first completing unit (both
+    // trimmed), first 129 columns of the record; deleting a row deletes the
+    // stored record.
+    {
+        const rt::DataWindowDef all = wholeTable(u"vemb");
+        rt::DataWindowDef d;
+        d.name = QStringLiteral("d_vemb_pc1");
+        QStringList names;
+        for (size_t i = 0; i < 129 && i < all.columns.size(); ++i) {
+            rt::DwColumn c = all.columns[i];
+            c.visible = false;
+            c.protect = true;
+            d.columns.push_back(std::move(c));
+            names << d.columns.back().name;
+        }
+        for (const char *name : {"item_dqdm", "item_4", "item_3", "item_9", "item_cglb", "item_120"})
+            column(d, name).visible = true;
+        column(d, "item_dqdm").label = QStringLiteral("单位代码");
+        column(d, "item_4").label = QStringLiteral("成果登记号");
+        column(d, "item_3").label = QStringLiteral("成果名称");
+        column(d, "item_9").label = QStringLiteral("第一完成单位");
+        column(d, "item_3").displayChars = 40;
+        column(d, "item_9").displayChars = 30;
+        d.select = QStringLiteral("select %1 from vemb where trim(item_3) = ? and trim(item_9) = ?")
+                       .arg(names.join(QStringLiteral(", ")));
+        d.arguments = {QStringLiteral("achievement_name"), QStringLiteral("completing_unit_name")};
+        d.updateTable = QStringLiteral("vemb");
+        d.keyColumns = {QStringLiteral("item_4"), QStringLiteral("item_dqdm")};
+        out.push_back(std::move(d));
+    }
     return out;
 }
 

@@ -186,7 +186,8 @@ QStringList importSaveLockKinds() {
     return {QStringLiteral("vemb"),       QStringLiteral("cgwcdw"),        QStringLiteral("cgwcr"),
             QStringLiteral("jdwyhmd"),    QStringLiteral("zlqk"),          QStringLiteral("unit"),
             QStringLiteral("unitexpert"), QStringLiteral("unit_ready"),    QStringLiteral("unitcode2max"),
-            QStringLiteral("unitexpertmax"), QStringLiteral("cgsanf")};
+            QStringLiteral("unitexpertmax"), QStringLiteral("cgsanf"), QStringLiteral("dcqkk"),
+            QStringLiteral("vemb_dmtj")};
 }
 
 namespace {
@@ -272,6 +273,7 @@ private:
     QStringList m_replaced;                            // stored codes that package institutions replace
     std::map<std::pair<QString, QString>, long> m_sequences;   // cgsanf: (year, unit) -> last sequence
     QHash<QPair<QString, QString>, QHash<QString, long>> m_patentMax;
+    QHash<QString, QHash<QString, QString>> m_storedMax;   // unit -> year -> highest stored number
 };
 
 SaveOutcome Save::run() {
@@ -288,6 +290,11 @@ SaveOutcome Save::run() {
     try {
         prepare();
         check(m_tr.exec(QStringLiteral("delete from cgsanf")), m_tr, QStringLiteral("清空编号计数表cgsanf"));
+        for (const StoredAchievement &a : m_in.overwrite) {
+            QString why;
+            if (!deleteStored(m_tr, a, &why))
+                throw Failure(QStringLiteral("删除库中同名成果%1（单位代码%2）：").arg(a.item4, a.dqdm) + why);
+        }
         for (MemberRole r : {MemberRole::Main, MemberRole::Units, MemberRole::Completers, MemberRole::Committee,
                              MemberRole::Patents}) {
             store(r).SetSort({{kDqdm, true}, {kItem4, true}});
@@ -569,16 +576,25 @@ void Save::mergeExperts() {
 }
 
 std::optional<QString> Save::storedMaximum(const QString &year, const QString &unit) {
-    std::optional<QString> out;
-    check(m_tr.select(QStringLiteral("select max(item_4) from vemb where substr(item_4, 1, 4) = ? and item_dqdm = ?"),
-                      {year, unit},
-                      [&](const QSqlRecord &r) {
-                          if (!r.isNull(0))
-                              out = r.value(0).toString();
-                          return false;
-                      }),
-          m_tr, QStringLiteral("读取已存储的成果登记号"));
-    return out;
+    // The highest stored number of every year of the unit, read once per unit.
+    auto it = m_storedMax.find(unit);
+    if (it == m_storedMax.end()) {
+        QHash<QString, QString> max;
+        check(m_tr.select(QStringLiteral("select substr(item_4, 1, 4), max(item_4) from vemb where item_dqdm = ? "
+                                         "group by substr(item_4, 1, 4)"),
+                          {unit},
+                          [&](const QSqlRecord &r) {
+                              if (!r.isNull(0) && !r.isNull(1))
+                                  max.insert(r.value(0).toString(), r.value(1).toString());
+                              return true;
+                          }),
+              m_tr, QStringLiteral("读取已存储的成果登记号"));
+        it = m_storedMax.insert(unit, max);
+    }
+    const auto found = it->constFind(year);
+    if (found == it->constEnd())
+        return std::nullopt;
+    return *found;
 }
 
 long Save::storedPatentMaximum(const QString &item4, const QString &year, const QString &unit) {

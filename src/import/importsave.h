@@ -14,6 +14,7 @@
 // numbers, now stored; the other stores emptied), and only then do the
 // caller's after-commit steps run (the "lauto" key, the follow-up window).
 
+#include "import/duplicates.h"
 #include "import/editarea.h"
 #include "runtime/transaction.h"
 
@@ -33,6 +34,11 @@ struct SaveInput {
     QString st_wcdw;                   // target of a fixed-name package
     QString st_jgdm;                   // target of a coded package
     bool zlqk_exist = false;           // the package had its patent member
+    // Stored achievements that the loaded ones replace (the overwrite of
+    // stored namesakes): deleted, with their child and ledger rows and
+    // counter step-backs, inside the save's transaction before anything is
+    // numbered, so a failed save keeps them.
+    std::vector<StoredAchievement> overwrite;
 };
 
 struct SaveHooks {

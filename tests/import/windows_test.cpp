@@ -3,6 +3,7 @@
 
 #include "import/ui/w_jgxz.h"
 #include "import/ui/w_sjdr_copy.h"
+#include "import/ui/w_vemb_pc1.h"
 
 #include "import_support.h"
 #include "runtime/appcontext.h"
@@ -243,6 +244,115 @@ TEST_F(ImportWindows, TheSaveStoresTheLoadedPackageAndOnlyThenSetsLautoAndOpensT
     // Saved rows are black.
     EXPECT_EQ(w->dw_1->GetItemString(1, QStringLiteral("item_sjdr")), u"1");
     EXPECT_EQ(w->dw_1->definition()->column(u"item_120")->color(*w->dw_1, 1), 0x000000u);
+}
+
+} // namespace
+
+namespace {
+
+// A loaded package of three achievements whose first two ("成果1",
+// "成果2") are stored already.
+class ImportDuplicates : public ImportWindows {
+protected:
+    void SetUp() override {
+        ImportWindows::SetUp();
+        w = open<w_sjdr_copy>();
+        w->chooseTarget = []() { return vemb::ImportTarget{QStringLiteral("ABC"), QStringLiteral("下属甲")}; };
+        w->showNamesakes = [this](const QString &name, const QString &unit) { shown << name + u'/' + unit; };
+        inst.exec(QStringLiteral("insert into vemb (item_4, item_dqdm, item_3, item_9, item_cglb) values "
+                                 "('2024000007', 'DEF', ' 成果2', '某某研究所 ', '1')"));
+        inst.exec(QStringLiteral("insert into vemb (item_4, item_dqdm, item_3, item_9, item_cglb) values "
+                                 "('2024000008', 'DEF', '成果1', '某某研究所', '1')"));
+        inst.exec(QStringLiteral("insert into vemb (item_4, item_dqdm, item_3, item_9, item_cglb) values "
+                                 "('2024000009', 'DEF', '成果3', '另一个所', '1')"));
+        nextFile = package(QStringLiteral("cgsbABC.zip"), 3);
+        w->cb_1->click();
+        w->cb_dr->click();
+        ASSERT_EQ(w->dw_1->RowCount(), 3);
+    }
+    QString nameAt(long row) { return w->dw_1->GetItemString(row, QStringLiteral("item_3")); }
+
+    std::unique_ptr<w_sjdr_copy> w;
+    QStringList shown;
+};
+
+TEST_F(ImportDuplicates, TheCheckStopsAtEachStoredAchievementInNameOrderThenOffersTheSave) {
+    boxes.clear();
+    w->cb_pc->click();
+    EXPECT_EQ(shown, QStringList{QStringLiteral("成果1/某某研究所")});
+    EXPECT_EQ(nameAt(1), u"成果1");   // sorted by name
+    EXPECT_EQ(w->dw_1->GetRow(), 1);
+    EXPECT_TRUE(w->cb_del->isEnabled());
+    EXPECT_FALSE(w->cb_save->isEnabled());
+    EXPECT_EQ(boxes.count(), 0);
+
+    // The loaded one is deleted from the edit area, with its child rows.
+    const long completers = w->dw_3->RowCount();
+    boxes.answer(1);
+    w->cb_del->click();
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("是否真的删除成果 '成果1' 吗？"));
+    EXPECT_EQ(w->dw_1->RowCount(), 2);
+    EXPECT_EQ(w->dw_3->RowCount(), completers - 3);
+    EXPECT_EQ(w->sle_2->text(), QStringLiteral("编辑区记录数: 2"));
+
+    w->cb_pc->click();
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown.back(), QStringLiteral("成果2/某某研究所"));
+    // The stored one goes this time.
+    inst.exec(QStringLiteral("delete from vemb where item_4 = '2024000007'"));
+    boxes.clear();
+    w->cb_pc->click();
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("请进行存储!!!"));
+    EXPECT_FALSE(w->cb_pc->isEnabled());
+    EXPECT_TRUE(w->cb_save->isEnabled());
+    w->cb_save->click();
+    EXPECT_TRUE(w->saved());
+    EXPECT_EQ(inst.count(QStringLiteral("vemb")), 4);
+    // After the save nothing acts on the stored rows.
+    w->ddlb_pccol->activated(0);
+    EXPECT_FALSE(w->cb_pc->isEnabled());
+    w->cb_pc->click();
+    EXPECT_EQ(shown.size(), 2);
+}
+
+TEST_F(ImportDuplicates, TheListDeletesTheSelectedStoredRecord) {
+    inst.exec(QStringLiteral("insert into vemb (item_4, item_dqdm, item_3, item_9, item_cglb) values "
+                             "('2024000010', 'GHI', '成果1 ', ' 某某研究所', '1')"));
+    inst.exec(QStringLiteral("insert into cgwcr (item_4, item_dqdm, item_187) values ('2024000010', 'GHI', 1)"));
+    inst.exec(QStringLiteral("insert into dcqkk (dcpc, nf, item_4, item_dqdm) values ('0001', '2024', '2024000010', 'GHI')"));
+    w_vemb_pc1 list(QStringLiteral("成果1"), QStringLiteral("某某研究所"));
+    list.show();
+    QApplication::processEvents();
+    ASSERT_EQ(list.dw_1->RowCount(), 2);
+    const long row = list.dw_1->GetItemString(1, QStringLiteral("item_4")) == u"2024000010" ? 1 : 2;
+    list.dw_1->ScrollToRow(row);
+    boxes.clear();
+    boxes.answer(1);
+    list.cb_2->click();
+    EXPECT_EQ(boxes.calls().value(0).text, QStringLiteral("真的将库中此记录删除吗？"));
+    EXPECT_EQ(boxes.calls().value(0).defaultButton, 2);
+    EXPECT_TRUE(list.deleted());
+    EXPECT_EQ(inst.value(QStringLiteral("select count(*) from vemb where item_4 = '2024000010'")), u"0");
+    EXPECT_EQ(inst.value(QStringLiteral("select count(*) from vemb where item_4 = '2024000008'")), u"1");
+    EXPECT_EQ(inst.count(QStringLiteral("cgwcr")), 0);
+    EXPECT_EQ(inst.count(QStringLiteral("dcqkk")), 0);
+    EXPECT_FALSE(list.isVisible());
+}
+
+TEST_F(ImportDuplicates, TheOverwriteAsksWithTheCountThenReplacesTheStoredNamesakes) {
+    boxes.answer(2);
+    w->cb_tmfg->click();
+    EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("库中有2条成果"))) << qPrintable(boxes.lastText());
+    EXPECT_EQ(inst.count(QStringLiteral("vemb")), 3);
+    EXPECT_FALSE(w->saved());
+
+    boxes.answer(1);
+    w->cb_tmfg->click();
+    EXPECT_TRUE(w->saved()) << qPrintable(boxes.lastText());
+    EXPECT_EQ(inst.count(QStringLiteral("vemb")), 4);
+    EXPECT_EQ(inst.value(QStringLiteral("select count(*) from vemb where item_dqdm = 'DEF'")), u"1");
+    EXPECT_EQ(inst.value(QStringLiteral("select count(*) from vemb where item_dqdm = 'ABC'")), u"3");
 }
 
 } // namespace

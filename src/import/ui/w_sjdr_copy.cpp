@@ -1,9 +1,11 @@
 #include "import/ui/w_sjdr_copy.h"
 
+#include "app/codelookup.h"
 #include "app/help.h"
 #include "datawindows/definitions.h"
 #include "import/importsave.h"
 #include "import/ui/w_jgxz.h"
+#include "import/ui/w_vemb_pc1.h"
 #include "app/startup.h"
 #include "runtime/appcontext.h"
 #include "runtime/pointer.h"
@@ -22,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 
 using vemb::ImportEngine;
 using vemb::MemberRole;
@@ -183,10 +186,26 @@ w_sjdr_copy::w_sjdr_copy(QWidget *parent, rt::WindowParm parm) : rt::ResponseWin
     setTabOrder(cb_help, cb_tmfg);
 
     chooseTarget = [this]() { return w_jgxz::choose(m_engine.dwsx(), m_engine.importjgdm(), this); };
+    showNamesakes = [this](const QString &name, const QString &unit) {
+        w_vemb_pc1 w(name, unit, this);
+        w.exec();
+    };
 
     connect(cb_1, &QPushButton::clicked, this, &w_sjdr_copy::choosePackage);
     connect(cb_dr, &QPushButton::clicked, this, &w_sjdr_copy::loadPackage);
     connect(cb_save, &QPushButton::clicked, this, &w_sjdr_copy::save);
+    connect(cb_pc, &QPushButton::clicked, this, &w_sjdr_copy::duplicateCheck);
+    connect(cb_del, &QPushButton::clicked, this, &w_sjdr_copy::deleteLoaded);
+    connect(cb_tmfg, &QPushButton::clicked, this, &w_sjdr_copy::overwrite);
+    connect(ddlb_pccol, &QComboBox::activated, this, [this](int) { enableCheck(); });
+    connect(rb_xs, &QRadioButton::clicked, this, [this]() {
+        is_pc_kind = QStringLiteral("xs");
+        enableCheck();
+    });
+    connect(rb_xd, &QRadioButton::clicked, this, [this]() {
+        is_pc_kind = QStringLiteral("xd");
+        enableCheck();
+    });
     connect(cb_2, &QPushButton::clicked, this, &w_sjdr_copy::exit);
     connect(cb_help, &QPushButton::clicked, this, &w_sjdr_copy::help);
     connect(dw_1, &rt::DataWindow::clicked, this, [this](long row, int) { showCurrentRecord(row); });
@@ -268,6 +287,7 @@ void w_sjdr_copy::loadPackage() {
         break;
     }
     cb_dr->setEnabled(false);
+    m_saved = false;
     for (QPushButton *b : {cb_del, cb_pc, cb_tmfg, cb_upyear})
         b->setEnabled(true);
     sle_2->setText(out.counts);
@@ -279,7 +299,11 @@ void w_sjdr_copy::loadPackage() {
     }
 }
 
-void w_sjdr_copy::save() {
+void w_sjdr_copy::save() { saveEditArea({}); }
+
+bool w_sjdr_copy::saveEditArea(std::vector<vemb::StoredAchievement> overwrite) {
+    if (m_saved)
+        return false;   // the rows in dw_1 are stored already
     st_save->show();
     sle_3->setText(QString());
     sle_3->show();
@@ -287,7 +311,8 @@ void w_sjdr_copy::save() {
     vemb::SaveOutcome out;
     {
         rt::HourglassGuard hourglass;
-        vemb::SaveInput in{m_engine.dwsx(), gs_usertype, m_engine.st_wcdw(), m_engine.st_jgdm(), m_engine.zlqk_exist};
+        vemb::SaveInput in{m_engine.dwsx(), gs_usertype,     m_engine.st_wcdw(),
+                           m_engine.st_jgdm(), m_engine.zlqk_exist, std::move(overwrite)};
         vemb::SaveHooks hooks;
         hooks.progress = [this](const QString &text) {
             sle_3->setText(text);
@@ -301,8 +326,11 @@ void w_sjdr_copy::save() {
         // Nothing was written and the edit area is as it was: the user can
         // mend the cause and save again.
         rt::MessageBox(QStringLiteral("系统提示信息"), out.message, rt::Icon::StopSign);
-        return;
+        return false;
     }
+    // The rows in dw_1 are stored now: no edit tool acts on them.
+    m_saved = true;
+    cb_pc->setEnabled(false);
     cb_del->setEnabled(false);
     cb_1->setEnabled(true);
     cb_save->setEnabled(false);
@@ -316,6 +344,142 @@ void w_sjdr_copy::save() {
     rt::Open(QStringLiteral("w_jsxh_prompt"), this);
     dw_1->setFocus();
     dw_1->SetColumn(QStringLiteral("item_sjdr"));
+    return true;
+}
+
+void w_sjdr_copy::enableCheck() {
+    if (dw_1->RowCount() > 0 && !m_saved)
+        cb_pc->setEnabled(true);
+}
+
+void w_sjdr_copy::duplicateCheck() {
+    if (m_saved)
+        return;
+    st_sfcf->setText(QStringLiteral("Y"));
+    st_cc->show();
+    st_3->show();
+    rt::ui::paintNow(this);
+    long found;
+    {
+        rt::HourglassGuard hourglass;
+        dw_1->SetSort({{QStringLiteral("item_3"), true}});
+        dw_1->Sort();
+        found = vemb::firstStoredDuplicate(*dw_1, sqlca);
+    }
+    st_cc->hide();
+    st_3->hide();
+    if (found < 0) {
+        rt::MessageBox(QStringLiteral("系统提示信息"), QStringLiteral("排重失败：") + sqlca.SQLErrText,
+                       rt::Icon::StopSign);
+        return;
+    }
+    if (found > 0) {
+        st_3->setText(QString::number(found));
+        const std::optional<vemb::MatchKey> k = vemb::matchKey(dw_1->GetItemString(found, QStringLiteral("item_3")),
+                                                               dw_1->GetItemString(found, QStringLiteral("item_9")));
+        if (showNamesakes && k)
+            showNamesakes(k->name, k->unit);
+        dw_1->ScrollToRow(found);
+        dw_1->setFocus();
+        dw_1->SetColumn(QStringLiteral("item_3"));
+        showCurrentRecord(found);
+        cb_del->setEnabled(true);
+        return;
+    }
+    st_sfcf->setText(QStringLiteral("N"));
+    cb_pc->setEnabled(false);
+    cb_save->setEnabled(true);
+    rt::MessageBox(QStringLiteral("提示信息"), QStringLiteral("请进行存储!!!"), rt::Icon::Exclamation);
+}
+
+void w_sjdr_copy::deleteLoaded() {
+    if (m_saved)
+        return;
+    const long row = dw_1->GetRow();
+    if (row > 0) {
+        const QString name = vemb::trimBlanks(dw_1->GetItemString(row, QStringLiteral("item_3")));
+        const QString item4 = vemb::trimBlanks(dw_1->GetItemString(row, QStringLiteral("item_4")));
+        const QString sjdc = dw_1->GetItemString(row, QStringLiteral("item_sjdc"));
+        const QString dqdm = dw_1->GetItemString(row, QStringLiteral("item_dqdm"));
+        if (rt::MessageBox(QStringLiteral("提示信息"), QStringLiteral("是否真的删除成果 '") + name + QStringLiteral("' 吗？"),
+                           rt::Icon::Question, rt::Buttons::OKCancel, 2) == 1) {
+            if (sjdc == u"1") {
+                rt::MessageBox(QStringLiteral("提示信息"), QStringLiteral("该记录已上报，不能删除！"),
+                               rt::Icon::Exclamation);
+            } else {
+                rt::HourglassGuard hourglass;
+                dw_1->DeleteRow(row);
+                sle_2->setText(QStringLiteral("编辑区记录数: ") + QString::number(dw_1->RowCount()));
+                if (!item4.isNull() && !dqdm.isNull()) {
+                    const vemb::EditKey key{item4, dqdm};
+                    st_del1->show();
+                    st_del2->show();
+                    for (rt::DataWindow *child : {dw_2, dw_3, dw_4, dw_5})
+                        vemb::deleteChildRows(*child, key);
+                    st_del1->hide();
+                    st_del2->hide();
+                }
+            }
+        }
+    }
+    if (dw_1->RowCount() == 0) {
+        cb_del->setEnabled(false);
+        cb_pc->setEnabled(false);
+        cb_save->setEnabled(false);
+        cb_1->setEnabled(true);
+        return;
+    }
+    cb_del->setEnabled(true);
+    cb_pc->setEnabled(true);
+}
+
+void w_sjdr_copy::overwrite() {
+    if (m_saved)
+        return;
+    st_sfcf->setText(QStringLiteral("Y"));
+    std::vector<vemb::StoredAchievement> stored;
+    bool ok = true;
+    {
+        rt::HourglassGuard hourglass;
+        dw_1->SetSort({{QStringLiteral("item_3"), true}});
+        dw_1->Sort();
+        QSet<vemb::MatchKey> loaded;
+        std::vector<vemb::MatchKey> order;
+        for (long row = 1; row <= dw_1->RowCount(); ++row)
+            if (const auto k = vemb::matchKey(dw_1->GetItemString(row, QStringLiteral("item_3")),
+                                              dw_1->GetItemString(row, QStringLiteral("item_9")));
+                k && !loaded.contains(*k)) {
+                loaded.insert(*k);
+                order.push_back(*k);
+            }
+        const std::optional<QSet<vemb::MatchKey>> hits = vemb::storedMatches(sqlca, loaded);
+        ok = hits.has_value();
+        for (const vemb::MatchKey &k : order) {
+            if (!ok || !hits->contains(k))
+                continue;
+            const auto namesakes = vemb::storedNamesakes(sqlca, k);
+            ok = namesakes.has_value();
+            if (ok)
+                stored.insert(stored.end(), namesakes->begin(), namesakes->end());
+        }
+    }
+    if (!ok) {
+        rt::MessageBox(QStringLiteral("系统提示信息"), QStringLiteral("查找库中同名成果失败：") + sqlca.SQLErrText,
+                       rt::Icon::StopSign);
+        return;
+    }
+    // Stored records go only when the user says so.
+    if (!stored.empty() &&
+        rt::MessageBox(QStringLiteral("提示信息"),
+                       QStringLiteral("库中有%1条成果与编辑区的成果同名（成果名称和第一完成单位相同），"
+                                      "将被删除并由编辑区的成果替代，是否继续？")
+                           .arg(stored.size()),
+                       rt::Icon::Question, rt::Buttons::OKCancel, 2) != 1)
+        return;
+    st_sfcf->setText(QStringLiteral("N"));
+    cb_pc->setEnabled(false);
+    cb_save->setEnabled(true);
+    saveEditArea(std::move(stored));
 }
 
 void w_sjdr_copy::showCurrentRecord(long row) {

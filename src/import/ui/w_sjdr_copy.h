@@ -3,9 +3,13 @@
 // package, a management agency chooses the unit that receives it, and the
 // load fills the edit area (dw_1 with the achievements, the hidden child
 // lists, institutions and experts) and says how many arrived, and the save
-// stores it under new registration numbers.  The work is
+// stores it under new registration numbers.  Before the save the user finds
+// the loaded achievements already stored (排重), looks at and deletes stored
+// namesakes, deletes loaded achievements, or overwrites the stored
+// namesakes with the loaded ones.  The work is
 // the import engine's; the window holds the controls and wires them.
 
+#include "import/duplicates.h"
 #include "import/importengine.h"
 #include "runtime/ui/responsewindow.h"
 
@@ -33,6 +37,9 @@ public:
     void choosePackage();   // cb_1
     void loadPackage();     // cb_dr
     void save();            // cb_save
+    void duplicateCheck();  // cb_pc
+    void deleteLoaded();    // cb_del
+    void overwrite();       // cb_tmfg
     void help();            // cb_help
     void exit();            // cb_2
     // The current-record field follows a click or a focus change in dw_1.
@@ -42,6 +49,11 @@ public:
     vemb::EditArea editArea() const;
     // The chooser the load opens; tests may replace it.
     std::function<std::optional<vemb::ImportTarget>()> chooseTarget;
+    // The stored same-name list w_vemb_pc1 the duplicate check opens (name
+    // and unit, trimmed); tests may replace it.
+    std::function<void(const QString &name, const QString &unit)> showNamesakes;
+    // True from a save until the next load: the rows in dw_1 are stored.
+    bool saved() const { return m_saved; }
 
     QString is_pc_kind;
 
@@ -104,6 +116,10 @@ public:
 private:
     // The hidden texts show what the engine holds.
     void syncState();
+    bool saveEditArea(std::vector<vemb::StoredAchievement> overwrite);
+    void enableCheck();
+
+    bool m_saved = false;
 
     vemb::ImportEngine m_engine;
 };

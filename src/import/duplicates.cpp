@@ -1,0 +1,178 @@
+#include "import/duplicates.h"
+
+#include "app/codelookup.h"
+#include "runtime/datastore.h"
+#include "runtime/writelock.h"
+
+namespace vemb {
+namespace {
+
+QString trimmedValue(const QString &s) {
+    QString t = trimBlanks(s);
+    if (t.isNull())
+        t = QStringLiteral("");
+    return t;
+}
+
+bool isDigits(QStringView s) {
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::optional<MatchKey> matchKey(const QString &name, const QString &unit) {
+    if (name.isNull() || unit.isNull())
+        return std::nullopt;
+    return MatchKey{trimmedValue(name), trimmedValue(unit)};
+}
+
+std::optional<QSet<MatchKey>> storedMatches(rt::Transaction &tr, const QSet<MatchKey> &loaded) {
+    QSet<MatchKey> found;
+    if (loaded.isEmpty())
+        return found;
+    // One pass over the stored names; the loaded ones are looked up by hash.
+    const bool ok = tr.select(QStringLiteral("select item_3, item_9 from vemb where item_3 is not null and item_9 is not null"),
+                              {}, [&](const QSqlRecord &r) {
+                                  const MatchKey k{trimmedValue(r.value(0).toString()),
+                                                   trimmedValue(r.value(1).toString())};
+                                  if (loaded.contains(k))
+                                      found.insert(k);
+                                  return true;
+                              });
+    if (!ok)
+        return std::nullopt;
+    return found;
+}
+
+std::optional<std::vector<StoredAchievement>> storedNamesakes(rt::Transaction &tr, const MatchKey &key) {
+    std::vector<StoredAchievement> out;
+    const bool ok = tr.select(QStringLiteral("select item_4, item_dqdm, item_cglb from vemb where trim(item_3) = ? and "
+                                             "trim(item_9) = ?"),
+                              {key.name, key.unit}, [&](const QSqlRecord &r) {
+                                  out.push_back({r.value(0).toString(), r.value(1).toString(),
+                                                 r.isNull(2) ? QString() : r.value(2).toString()});
+                                  return true;
+                              });
+    if (!ok)
+        return std::nullopt;
+    return out;
+}
+
+QStringList deletionLockKinds() {
+    return {QStringLiteral("vemb"), QStringLiteral("cgwcdw"), QStringLiteral("cgwcr"), QStringLiteral("jdwyhmd"),
+            QStringLiteral("zlqk"), QStringLiteral("dcqkk"), QStringLiteral("vemb_dmtj")};
+}
+
+bool stepBackCounter(rt::Transaction &tr, const QString &year, const QString &cglb, const QString &dqdm,
+                     const QString &deleted) {
+    const QVariantList key{year, cglb.isNull() ? QVariant() : QVariant(cglb), dqdm};
+    std::optional<QString> last;
+    bool found = false;
+    if (!tr.select(QStringLiteral("select item_4 from vemb_dmtj where year = ? and cglb = ? and dqdm = ?"), key,
+                   [&](const QSqlRecord &r) {
+                       found = true;
+                       if (!r.isNull(0))
+                           last = r.value(0).toString();
+                       return false;
+                   }))
+        return false;
+    if (!found)
+        return true;   // no counter for that year, category and unit: nothing changes
+    if (last) {
+        QString m = *last;
+        if (m == deleted && m.size() == 10 && isDigits(m.mid(4))) {
+            const long prev = m.mid(4).toLong() - 1;
+            if (prev >= 0)
+                m = m.left(4) + QStringLiteral("%1").arg(prev, 6, 10, QLatin1Char('0'));
+        }
+        if (!tr.exec(QStringLiteral("update vemb_dmtj set xh = xh - 1, item_4 = ? where year = ? and cglb = ? and dqdm = ?"),
+                     {m, year, key[1], dqdm}))
+            return false;
+    }
+    std::optional<double> xh;
+    if (!tr.select(QStringLiteral("select xh from vemb_dmtj where year = ? and cglb = ? and dqdm = ?"), key,
+                   [&](const QSqlRecord &r) {
+                       if (!r.isNull(0))
+                           xh = r.value(0).toDouble();
+                       return false;
+                   }))
+        return false;
+    if (xh && *xh == 0)
+        return tr.exec(QStringLiteral("delete from vemb_dmtj where year = ? and cglb = ? and dqdm = ?"), key);
+    return true;
+}
+
+bool deleteStored(rt::Transaction &tr, const StoredAchievement &a, QString *why) {
+    const QVariantList key{a.item4, a.dqdm};
+    if (!tr.exec(QStringLiteral("delete from vemb where item_4 = ? and item_dqdm = ?"), key)) {
+        *why = tr.SQLErrText;
+        return false;
+    }
+    if (tr.SQLNRows != 1) {
+        *why = QStringLiteral("库中已没有登记号为%1（单位代码%2）的成果").arg(a.item4, a.dqdm);
+        return false;
+    }
+    for (const char *t : {"cgwcdw", "cgwcr", "jdwyhmd", "zlqk", "dcqkk"}) {
+        if (!tr.exec(QStringLiteral("delete from %1 where item_4 = ? and item_dqdm = ?").arg(QString::fromLatin1(t)), key)) {
+            *why = tr.SQLErrText;
+            return false;
+        }
+    }
+    if (!stepBackCounter(tr, a.item4.left(4), a.cglb, a.dqdm, a.item4)) {
+        *why = tr.SQLErrText;
+        return false;
+    }
+    return true;
+}
+
+bool deleteStoredAchievement(rt::Transaction &tr, const StoredAchievement &a, QString *why) {
+    rt::LockedScope scope(tr, deletionLockKinds());
+    if (!scope.ok()) {
+        *why = tr.SQLErrText;
+        return false;
+    }
+    if (!deleteStored(tr, a, why)) {
+        scope.rollback();
+        return false;
+    }
+    if (!scope.commit()) {
+        *why = tr.SQLErrText;
+        return false;
+    }
+    return true;
+}
+
+long firstStoredDuplicate(rt::DataStore &main, rt::Transaction &tr) {
+    const int c3 = main.ColumnNumber(QStringLiteral("item_3"));
+    const int c9 = main.ColumnNumber(QStringLiteral("item_9"));
+    const long n = main.RowCount();
+    std::vector<std::optional<MatchKey>> keys(static_cast<size_t>(n));
+    QSet<MatchKey> loaded;
+    for (long row = 1; row <= n; ++row) {
+        const QString name = main.GetItemString(row, c3);
+        if (!name.isNull()) {
+            const QString t = trimmedValue(name);
+            if (t != name)
+                main.SetItem(row, c3, t);
+        }
+        keys[static_cast<size_t>(row - 1)] = matchKey(name, main.GetItemString(row, c9));
+        if (keys[static_cast<size_t>(row - 1)])
+            loaded.insert(*keys[static_cast<size_t>(row - 1)]);
+    }
+    const std::optional<QSet<MatchKey>> stored = storedMatches(tr, loaded);
+    if (!stored)
+        return -1;
+    for (long row = 1; row <= n; ++row) {
+        const std::optional<MatchKey> &k = keys[static_cast<size_t>(row - 1)];
+        if (k && stored->contains(*k))
+            return row;
+    }
+    return 0;
+}
+
+} // namespace vemb

@@ -1,0 +1,77 @@
+#pragma once
+// Loaded achievements that the database already holds, and the removal of
+// stored ones.
+//
+// One rule matches a loaded achievement with a stored one, for every
+// caller: the name item_3 and the first completing unit item_9, each with
+// its leading and trailing blanks removed (blanks only, as the database's
+// trim), equal on both sides, compared exactly as the database compares
+// text (letter case counts; a full-width blank is a character like any
+// other).  A null name or unit never matches.
+//
+// A stored achievement is deleted with its completing units, completers,
+// committee members, patents and export-ledger rows, and the registration
+// counter of its year, category and unit steps back, all in one
+// transaction.
+
+#include "import/editarea.h"
+#include "runtime/transaction.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace vemb {
+
+// What the match compares: the trimmed name and first completing unit.
+struct MatchKey {
+    QString name;
+    QString unit;
+    friend bool operator==(const MatchKey &, const MatchKey &) = default;
+};
+inline size_t qHash(const MatchKey &k, size_t seed = 0) { return qHashMulti(seed, k.name, k.unit); }
+
+// nullopt when the name or the unit is null.
+std::optional<MatchKey> matchKey(const QString &name, const QString &unit);
+
+// The keys among `loaded` that stored achievements match, found with one
+// query over the stored names.  nullopt with SQLErrText on failure.
+std::optional<QSet<MatchKey>> storedMatches(rt::Transaction &tr, const QSet<MatchKey> &loaded);
+
+// A stored achievement as the deletion needs it.
+struct StoredAchievement {
+    QString item4;
+    QString dqdm;
+    QString cglb;
+};
+
+// The stored achievements of one match key.
+std::optional<std::vector<StoredAchievement>> storedNamesakes(rt::Transaction &tr, const MatchKey &key);
+
+// The kinds of data a deletion writes (its write locks).
+QStringList deletionLockKinds();
+
+// Deletes one stored achievement with its child and ledger rows and steps
+// its counter back, inside the caller's transaction; the counter's year is
+// the stored number's.  False with the reason when the record is not there
+// or a statement fails.
+bool deleteStored(rt::Transaction &tr, const StoredAchievement &a, QString *why);
+
+// The same in a transaction of its own that holds the write locks.
+bool deleteStoredAchievement(rt::Transaction &tr, const StoredAchievement &a, QString *why);
+
+// The registration counter of (year, category, unit) after the number
+// `deleted` has gone: one fewer, its last number stepped back when it was
+// the one deleted, and the row gone when it reaches 0.
+bool stepBackCounter(rt::Transaction &tr, const QString &year, const QString &cglb, const QString &dqdm,
+                     const QString &deleted);
+
+// The first main row, in the store's order, whose achievement is stored
+// (0 when none); every row's name is written back trimmed on the way, as
+// the check does.  -1 with SQLErrText when the database cannot be read.
+long firstStoredDuplicate(rt::DataStore &main, rt::Transaction &tr);
+
+} // namespace vemb
