@@ -1,11 +1,16 @@
 #include "legacy/ui/w_sjdr.h"
 
+#include "app/codelookup.h"
 #include "app/help.h"
+#include "app/startup.h"
+#include "import/importsave.h"
+#include "import/ui/w_vemb_pc1.h"
 #include "datawindows/definitions.h"
 #include "import/ui/w_jgxz.h"
 #include "runtime/appcontext.h"
 #include "runtime/messagebox.h"
 #include "runtime/pointer.h"
+#include "runtime/profile.h"
 #include "runtime/transaction.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/datawindow.h"
@@ -19,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 
 using vemb::ImportEngine;
 using vemb::UnitAttribute;
@@ -165,7 +171,17 @@ w_sjdr::w_sjdr(QWidget *parent, rt::WindowParm parm) : rt::ResponseWindow(parent
     connect(rb_jg, &QRadioButton::clicked, this, [this] { unitClicked(UnitAttribute::Agency); });
     connect(cb_1, &QPushButton::clicked, this, &w_sjdr::choosePackage);
     connect(cb_dr, &QPushButton::clicked, this, &w_sjdr::loadPackage);
+    showNamesakes = [this](const QString &name, const QString &unit) {
+        w_vemb_pc1 w(name, unit, this);
+        w.exec();
+    };
     connect(cb_save, &QPushButton::clicked, this, &w_sjdr::save);
+    connect(cb_pc, &QPushButton::clicked, this, &w_sjdr::duplicateCheck);
+    connect(cb_del, &QPushButton::clicked, this, &w_sjdr::deleteLoaded);
+    connect(cb_tmfg, &QPushButton::clicked, this, &w_sjdr::overwrite);
+    connect(ddlb_pccol, &QComboBox::activated, this, [this](int) { enableCheck(); });
+    connect(rb_xs, &QRadioButton::clicked, this, [this]() { enableCheck(); });
+    connect(rb_xd, &QRadioButton::clicked, this, [this]() { enableCheck(); });
     connect(cb_2, &QPushButton::clicked, this, &w_sjdr::exit);
     connect(cb_help, &QPushButton::clicked, this, &w_sjdr::help);
     connect(dw_1, &rt::DataWindow::clicked, this, [this](long row, int) { showCurrentRecord(row); });
@@ -252,6 +268,7 @@ void w_sjdr::loadPackage() {
     case ImportEngine::Load::Loaded:
         break;
     }
+    m_saved = false;
     cb_dr->setEnabled(false);
     for (QPushButton *b : {cb_del, cb_pc, cb_tmfg})
         b->setEnabled(true);
@@ -264,7 +281,187 @@ void w_sjdr::loadPackage() {
     }
 }
 
-void w_sjdr::save() {}
+void w_sjdr::save() { saveEditArea({}); }
+
+bool w_sjdr::saveEditArea(std::vector<vemb::StoredAchievement> overwrite) {
+    if (m_saved)
+        return false;   // the rows in dw_1 are stored already
+    // The package's unit is the one chosen with the unit buttons when the
+    // package was chosen: the completing unit's code for the fixed-name
+    // package, otherwise the agency's (or the loaded codes when that is the
+    // own unit), as the import of an agency stores them.
+    const std::optional<vemb::ImportTarget> &unit = m_older.chosenUnit();
+    const QString code = unit ? unit->code : QString();
+    const bool fixed = m_older.engine().dwsx() == u"wcdw";
+    st_save->show();
+    sle_3->setText(QString());
+    sle_3->show();
+    rt::ui::paintNow(this);
+    vemb::SaveOutcome out;
+    {
+        rt::HourglassGuard hourglass;
+        vemb::SaveInput in{m_older.engine().dwsx(),   QStringLiteral("1"),          fixed ? code : QString(),
+                           fixed ? QString() : code, m_older.engine().zlqk_exist, std::move(overwrite)};
+        vemb::SaveHooks hooks;
+        hooks.progress = [this](const QString &text) {
+            sle_3->setText(text);
+            rt::ui::paintNow(this);
+        };
+        out = vemb::saveImport(editArea(), sqlca, in, hooks);
+    }
+    sle_3->hide();
+    st_save->hide();
+    if (!out.ok) {
+        // Nothing was written and the edit area is as it was.
+        rt::MessageBox(kNotice, QStringLiteral("数据存储失败，库中数据未作任何改变：\n") + out.message,
+                       rt::Icon::StopSign);
+        return false;
+    }
+    m_saved = true;
+    cb_pc->setEnabled(false);
+    cb_del->setEnabled(false);
+    cb_1->setEnabled(true);
+    cb_save->setEnabled(false);
+    cb_tmfg->setEnabled(false);
+    if (rt::SetProfileString(gs_apppath + QString::fromLatin1(vemb::kIniFile), QStringLiteral("sjdr"),
+                             QStringLiteral("lauto"), QStringLiteral("1")) != 1)
+        rt::MessageBox(kNotice, QStringLiteral("数据已存储，但无法在vemb10.ini中记下本次导入（sjdr的lauto）。"),
+                       rt::Icon::Exclamation);
+    rt::Open(QStringLiteral("w_jsxh_prompt"), this);
+    return true;
+}
+
+void w_sjdr::enableCheck() {
+    if (dw_1->RowCount() > 0 && !m_saved)
+        cb_pc->setEnabled(true);
+}
+
+void w_sjdr::duplicateCheck() {
+    if (m_saved)
+        return;
+    st_sfcf->setText(QStringLiteral("Y"));
+    st_cc->show();
+    st_3->show();
+    rt::ui::paintNow(this);
+    long found;
+    {
+        rt::HourglassGuard hourglass;
+        dw_1->SetSort({{QStringLiteral("item_3"), true}});
+        dw_1->Sort();
+        found = vemb::firstStoredDuplicate(*dw_1, sqlca);
+    }
+    st_cc->hide();
+    st_3->hide();
+    if (found < 0) {
+        rt::MessageBox(kNotice, QStringLiteral("排重失败：") + sqlca.SQLErrText, rt::Icon::StopSign);
+        return;
+    }
+    if (found > 0) {
+        st_3->setText(QString::number(found));
+        const std::optional<vemb::MatchKey> k = vemb::matchKey(dw_1->GetItemString(found, QStringLiteral("item_3")),
+                                                               dw_1->GetItemString(found, QStringLiteral("item_9")));
+        if (showNamesakes && k)
+            showNamesakes(k->name, k->unit);
+        dw_1->ScrollToRow(found);
+        dw_1->setFocus();
+        dw_1->SetColumn(QStringLiteral("item_3"));
+        showCurrentRecord(found);
+        cb_del->setEnabled(true);
+        return;
+    }
+    st_sfcf->setText(QStringLiteral("N"));
+    cb_pc->setEnabled(false);
+    cb_save->setEnabled(true);
+    rt::MessageBox(kNotice, QStringLiteral("请进行存储!!!"), rt::Icon::Exclamation);
+}
+
+void w_sjdr::deleteLoaded() {
+    if (m_saved)
+        return;
+    const long row = dw_1->GetRow();
+    if (row > 0) {
+        const QString name = vemb::trimBlanks(dw_1->GetItemString(row, QStringLiteral("item_3")));
+        const QString item4 = dw_1->GetItemString(row, QStringLiteral("item_4"));
+        const QString sjdc = dw_1->GetItemString(row, QStringLiteral("item_sjdc"));
+        const QString dqdm = dw_1->GetItemString(row, QStringLiteral("item_dqdm"));
+        if (rt::MessageBox(kNotice, QStringLiteral("是否真的删除成果 '") + name + QStringLiteral("' 吗？"),
+                           rt::Icon::Question, rt::Buttons::OKCancel, 2) == 1) {
+            if (sjdc == u"1") {
+                rt::MessageBox(kNotice, QStringLiteral("该记录已上报，不能删除！"), rt::Icon::Exclamation);
+            } else {
+                rt::HourglassGuard hourglass;
+                dw_1->DeleteRow(row);
+                sle_2->setText(QStringLiteral("编辑区记录数: ") + QString::number(dw_1->RowCount()));
+                if (!item4.isNull() && !dqdm.isNull()) {
+                    st_del1->show();
+                    st_del2->show();
+                    for (rt::DataWindow *child : {dw_2, dw_3, dw_4, dw_5})
+                        vemb::deleteChildRows(*child, vemb::EditKey{item4, dqdm});
+                    st_del1->hide();
+                    st_del2->hide();
+                }
+            }
+        }
+    }
+    if (dw_1->RowCount() == 0) {
+        cb_del->setEnabled(false);
+        cb_pc->setEnabled(false);
+        cb_save->setEnabled(false);
+        cb_1->setEnabled(true);
+        return;
+    }
+    cb_del->setEnabled(true);
+    cb_pc->setEnabled(true);
+}
+
+void w_sjdr::overwrite() {
+    if (m_saved)
+        return;
+    st_sfcf->setText(QStringLiteral("Y"));
+    std::vector<vemb::StoredAchievement> stored;
+    bool ok = true;
+    {
+        rt::HourglassGuard hourglass;
+        dw_1->SetSort({{QStringLiteral("item_3"), true}});
+        dw_1->Sort();
+        QSet<vemb::MatchKey> loaded;
+        std::vector<vemb::MatchKey> order;
+        for (long row = 1; row <= dw_1->RowCount(); ++row)
+            if (const auto k = vemb::matchKey(dw_1->GetItemString(row, QStringLiteral("item_3")),
+                                              dw_1->GetItemString(row, QStringLiteral("item_9")));
+                k && !loaded.contains(*k)) {
+                loaded.insert(*k);
+                order.push_back(*k);
+            }
+        const std::optional<QSet<vemb::MatchKey>> hits = vemb::storedMatches(sqlca, loaded);
+        ok = hits.has_value();
+        for (const vemb::MatchKey &k : order) {
+            if (!ok || !hits->contains(k))
+                continue;
+            const auto namesakes = vemb::storedNamesakes(sqlca, k);
+            ok = namesakes.has_value();
+            if (ok)
+                stored.insert(stored.end(), namesakes->begin(), namesakes->end());
+        }
+    }
+    if (!ok) {
+        rt::MessageBox(kNotice, QStringLiteral("查找库中同名成果失败：") + sqlca.SQLErrText, rt::Icon::StopSign);
+        return;
+    }
+    // The stored namesakes go only when the user says so, and only together
+    // with the save, in its transaction.
+    if (!stored.empty() &&
+        rt::MessageBox(kNotice,
+                       QStringLiteral("库中有%1条成果与编辑区的成果同名（成果名称和第一完成单位相同），"
+                                      "将被删除并由编辑区的成果替代，是否继续？")
+                           .arg(stored.size()),
+                       rt::Icon::Question, rt::Buttons::YesNo, 2) != 1)
+        return;
+    st_sfcf->setText(QStringLiteral("N"));
+    cb_pc->setEnabled(false);
+    cb_save->setEnabled(true);
+    saveEditArea(std::move(stored));
+}
 
 void w_sjdr::showCurrentRecord(long row) {
     if (row > 0)

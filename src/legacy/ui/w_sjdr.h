@@ -5,11 +5,13 @@
 // is the import engine's with the older package rules (legacy/olderimport.h);
 // the window holds the controls and wires them.
 
+#include "import/duplicates.h"
 #include "legacy/olderimport.h"
 #include "runtime/ui/responsewindow.h"
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QComboBox;
 class QGroupBox;
@@ -33,12 +35,19 @@ public:
     void choosePackage();                              // cb_1
     void loadPackage();                                // cb_dr
     void save();                                       // cb_save
+    void duplicateCheck();                             // cb_pc
+    void deleteLoaded();                               // cb_del
+    void overwrite();                                  // cb_tmfg
     void help();                                       // cb_help
     void exit();                                       // cb_2
     void showCurrentRecord(long row);
 
     vemb::OlderImport &older() { return m_older; }
     vemb::EditArea editArea() const;
+    // The stored namesakes window w_vemb_pc1 the duplicate check opens;
+    // tests may replace it.
+    std::function<void(const QString &name, const QString &unit)> showNamesakes;
+    bool saved() const { return m_saved; }
     // The unit chooser the unit buttons open; tests may replace it.
     std::function<std::optional<vemb::ImportTarget>(vemb::UnitAttribute)> chooseUnit;
 
@@ -92,6 +101,9 @@ public:
 
 private:
     void syncState();
+    void enableCheck();
+    bool saveEditArea(std::vector<vemb::StoredAchievement> overwrite);
 
     vemb::OlderImport m_older;
+    bool m_saved = false;   // the rows in dw_1 are stored
 };
