@@ -79,18 +79,18 @@ w_sjdr::w_sjdr(QWidget *parent, rt::WindowParm parm) : rt::ResponseWindow(parent
     rt::ui::background(this, QColor(192, 192, 192));
 
     // Frames first, so that the controls they frame lie above them.
-    gb_1 = group(this, "gb_1", QStringLiteral("请选择上报成果的单位属性"), 105, 190, 1330, 170);
-    gb_3 = group(this, "gb_3", QString(), 1495, 200, 2048, 164);
-    gb_2 = group(this, "gb_2", QString(), 105, 380, 1330, 150);
-    gb_4 = group(this, "gb_4", QStringLiteral("当前搜索项"), 1495, 380, 2048, 150);
+    gb_1 = group(this, "gb_1", QStringLiteral("请选择上报成果的单位属性"), 105, 170, 1330, 200);
+    gb_3 = group(this, "gb_3", QString(), 1495, 200, 2048, 170);
+    gb_2 = group(this, "gb_2", QString(), 105, 380, 1330, 160);
+    gb_4 = group(this, "gb_4", QStringLiteral("当前搜索项"), 1495, 370, 2048, 180);
     gb_4->setStyleSheet(QStringLiteral("QGroupBox { color: red; font-weight: bold; }"));
 
     st_1 = rt::ui::label(this, QStringLiteral("st_1"), QStringLiteral("数据导入"), 1570, 16, 590, 160,
                          {.points = 22, .bold = true, .colour = "darkblue"});
     st_1->setAlignment(Qt::AlignCenter);
 
-    rb_dw = radio(this, "rb_dw", QStringLiteral("成果完成单位"), 160, 250, 571, 80);
-    rb_jg = radio(this, "rb_jg", QStringLiteral("成果管理机构"), 780, 250, 571, 80);
+    rb_dw = radio(this, "rb_dw", QStringLiteral("成果完成单位"), 160, 260, 571, 80);
+    rb_jg = radio(this, "rb_jg", QStringLiteral("成果管理机构"), 780, 260, 571, 80);
     rb_1 = radio(this, "rb_1", QStringLiteral("none"), 256, 168, 247, 76);
     rb_1->hide();
     auto *units = new QButtonGroup(this);
@@ -116,14 +116,14 @@ w_sjdr::w_sjdr(QWidget *parent, rt::WindowParm parm) : rt::ResponseWindow(parent
     st_currpath = hiddenText(this, "st_currpath", QString(), 1445, 412, 247, 76);
     st_drwjjb = hiddenText(this, "st_drwjjb", QString(), 1490, 312, 247, 76);
 
-    ddlb_pccol = rt::ui::dropDownList(this, QStringLiteral("ddlb_pccol"), 1530, 424, 773, 92,
+    ddlb_pccol = rt::ui::dropDownList(this, QStringLiteral("ddlb_pccol"), 1530, 440, 773, 92,
                                       {.family = QStringLiteral("Arial")});
     ddlb_pccol->setEditable(true);
-    st_2 = rt::ui::label(this, QStringLiteral("st_2"), QStringLiteral("搜索内容:"), 2330, 432, 265, 76,
+    st_2 = rt::ui::label(this, QStringLiteral("st_2"), QStringLiteral("搜索内容:"), 2330, 448, 265, 76,
                          {.family = QStringLiteral("Arial"), .bold = true, .colour = "red"});
-    sle_ss = rt::ui::edit(this, QStringLiteral("sle_ss"), 2610, 420, 640, 92,
+    sle_ss = rt::ui::edit(this, QStringLiteral("sle_ss"), 2610, 436, 640, 92,
                           {.family = QStringLiteral("Arial"), .colour = "blue"});
-    cb_3 = rt::ui::button(this, QStringLiteral("cb_3"), QStringLiteral("搜索"), 3290, 410, 200, 104);
+    cb_3 = rt::ui::button(this, QStringLiteral("cb_3"), QStringLiteral("搜索"), 3290, 426, 200, 104);
     rb_xs = radio(this, "rb_xs", QStringLiteral("包含"), 1225, 432, 247, 76);
     rb_xd = radio(this, "rb_xd", QStringLiteral("相等"), 955, 432, 219, 76);
     rb_xs->hide();
