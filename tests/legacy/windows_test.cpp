@@ -251,6 +251,25 @@ TEST_P(OlderWindows, TheKeyFillingToolWritesTheFileWhereTheUserSaysAndTheKeysOnU
     EXPECT_EQ(sqlca.selectValue("select vembid from vemb_gmjj where gmjj_no = 1")->toString(), u"00000000000000000123");
 }
 
+TEST_P(OlderWindows, TheSearchFillsTheSearchTableAndOpensItsList) {
+    ltest::storeWithChildren(sqlca, u"2020000001"_qs, u"123"_qs);
+    rt::registerWindow(QStringLiteral("w_vemb_pc"), [this](QWidget *, const rt::WindowParm &) {
+        opened << QStringLiteral("w_vemb_pc");
+        return std::optional<QString>();
+    });
+    auto w = openSjdr();
+    w->cb_3->click();
+    EXPECT_EQ(boxes.lastText(), u"请输入搜索内容");
+    EXPECT_EQ(boxes.lastTitle(), u"系统提示信息");
+    w->sle_ss->setText(u" 没有的名称 "_qs);
+    w->cb_3->click();
+    EXPECT_EQ(boxes.lastText(), u"没有满足条件的成果");
+    w->sle_ss->setText(u" 成果2020 "_qs);
+    w->cb_3->click();
+    EXPECT_EQ(opened, QStringList{u"w_vemb_pc"_qs});
+    EXPECT_EQ(count("vemb_pc"), 1);
+}
+
 TEST(OpenByName, TheNamesTheStartUpAccepts) {
     for (const char *n : {"w_sjdr", "w_item4", "w_sjdr2", "w_vembgmjj", "w_sjdc_dfjlxx"})
         EXPECT_TRUE(vemb::isOpenableWindow(QString::fromLatin1(n))) << n;

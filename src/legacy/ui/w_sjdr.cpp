@@ -1,5 +1,7 @@
 #include "legacy/ui/w_sjdr.h"
 
+#include "legacy/oldersearch.h"
+
 #include "app/codelookup.h"
 #include "app/help.h"
 #include "app/startup.h"
@@ -17,6 +19,7 @@
 #include "runtime/ui/filedialog.h"
 #include "runtime/ui/layoutunits.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGroupBox>
@@ -179,6 +182,7 @@ w_sjdr::w_sjdr(QWidget *parent, rt::WindowParm parm) : rt::ResponseWindow(parent
     connect(cb_pc, &QPushButton::clicked, this, &w_sjdr::duplicateCheck);
     connect(cb_del, &QPushButton::clicked, this, &w_sjdr::deleteLoaded);
     connect(cb_tmfg, &QPushButton::clicked, this, &w_sjdr::overwrite);
+    connect(cb_3, &QPushButton::clicked, this, &w_sjdr::search);
     connect(ddlb_pccol, &QComboBox::activated, this, [this](int) { enableCheck(); });
     connect(rb_xs, &QRadioButton::clicked, this, [this]() { enableCheck(); });
     connect(rb_xd, &QRadioButton::clicked, this, [this]() { enableCheck(); });
@@ -474,4 +478,32 @@ void w_sjdr::help() { vemb::showWindowHelp(QStringLiteral("w_sjdr"), this); }
 void w_sjdr::exit() {
     rt::HourglassGuard hourglass;
     closeWindow();
+}
+
+void w_sjdr::search() {
+    const QString kSystem = QStringLiteral("系统提示信息");
+    if (sle_ss->text().isEmpty()) {
+        rt::MessageBox(kSystem, QStringLiteral("请输入搜索内容"));
+        return;
+    }
+    st_ss->show();
+    rt::ui::paintNow(this);
+    // The list of the previous search goes; vemb_pc is filled anew.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == u"w_vemb_pc" && w->isVisible())
+            w->close();
+    vemb::SearchResult r;
+    {
+        rt::HourglassGuard hourglass;
+        r = vemb::searchStored(sqlca, vemb::searchColumnOf(ddlb_pccol->currentText()), sle_ss->text());
+    }
+    st_ss->hide();
+    if (!r.ok && !r.error.isEmpty() && vemb::searchableColumns().contains(vemb::searchColumnOf(ddlb_pccol->currentText()))) {
+        rt::MessageBox(kSystem, QStringLiteral("搜索失败：") + r.error, rt::Icon::StopSign);
+        return;
+    }
+    if (r.found > 0)
+        rt::Open(QStringLiteral("w_vemb_pc"), this);
+    else
+        rt::MessageBox(kSystem, QStringLiteral("没有满足条件的成果"));
 }

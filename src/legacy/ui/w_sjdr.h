@@ -38,6 +38,7 @@ public:
     void duplicateCheck();                             // cb_pc
     void deleteLoaded();                               // cb_del
     void overwrite();                                  // cb_tmfg
+    void search();                                     // cb_3
     void help();                                       // cb_help
     void exit();                                       // cb_2
     void showCurrentRecord(long row);
