@@ -13,7 +13,7 @@
 #include "datawindows/schema.h"
 #include "dbadmin/dbfile.h"
 #include "dbadmin/initialise.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/fileops.h"
 #include "runtime/transaction.h"
 

@@ -8,7 +8,7 @@
 #include "app/maintenance.h"
 #include "app/provision.h"
 #include "app/startup.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/messagebox.h"
 #include "runtime/transaction.h"
 

@@ -10,7 +10,7 @@
 #include "app/provision.h"
 #include "app/startup.h"
 #include "datawindows/definitions.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/messagebox.h"
 #include "runtime/transaction.h"
 #include "units/registration.h"

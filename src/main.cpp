@@ -18,12 +18,13 @@
 #include "dbadmin/ui/dbadminwindows.h"
 #include "export/ui/exportwindows.h"
 #include "import/ui/importwindows.h"
+#include "app/appcontext.h"
 #include "legacy/ui/olderwindows.h"
-#include "runtime/appcontext.h"
 #include "runtime/fileops.h"
 #include "runtime/instancelock.h"
 #include "runtime/messagebox.h"
 #include "runtime/transaction.h"
+#include "runtime/ui/picture.h"
 #include "runtime/ui/qtmessagebox.h"
 #include "runtime/ui/translations.h"
 #include "runtime/ui/windows.h"
@@ -125,6 +126,7 @@ int main(int argc, char **argv) {
         return 0;
     }
     gs_apppath = vemb::captureAppPath(dir);
+    rt::setPictureFolder(gs_apppath);
 
     rt::Open(QStringLiteral("w_login"));
     int rc = app.exec();

@@ -11,16 +11,23 @@
 // exported flags.  The baseline dumps the seven members with the shell's
 // -separator output, writes the ledger with INSERT ... SELECT and the flags
 // with one UPDATE in one transaction, converts the members with iconv and
-// packs them with zip.  The last lines are the ratios:
+// packs them with zip.  After our export a second child re-exports the
+// recorded batch from the ledger page's list (the ledger query of the year
+// and the batch, every row ticked) into a fresh folder.  The last lines are
+// the ratios:
 //
 //   export_ratio R          our time / the baseline's (goal: at most 1.5)
 //   export_memory_ratio M   our peak memory / the members' total size
 //                           (goal: at most 0.5)
+//   reexport_ratio R        our re-export's time / the same baseline
+//                           (goal: at most 1.5)
 
 #include "bench/command.h"
 #include "bench/generator.h"
 #include "datawindows/schema.h"
 #include "export/exportrun.h"
+#include "export/ledger.h"
+#include "export/reexport.h"
 #include "runtime/archive.h"
 #include "runtime/fileops.h"
 #include "runtime/messagebox.h"
@@ -156,6 +163,44 @@ int exportRun(const QStringList &args) {
     return 0;
 }
 
+// reexport-run DB OUT: the re-export of the ledger's batch 1 of its year in
+// this process, the ledger list retrieved as the ledger page does; prints
+// its seconds.
+int reexportRun(const QStringList &args) {
+    if (args.size() != 2)
+        return 2;
+    rt::Transaction tr;
+    if (!connectTo(tr, args[0]))
+        return 1;
+    rt::setMessageBoxHandler([](const rt::MessageBoxCall &c) {
+        if (c.buttons == rt::Buttons::OK)
+            std::fprintf(stderr, "%s\n", qPrintable(c.text));
+        return 1;
+    });
+    QElapsedTimer t;
+    t.start();
+    const QStringList years = vemb::ledgerYears(tr).value_or(QStringList());
+    if (years.isEmpty())
+        return 1;
+    const QStringList batches{vemb::defaultBatch(vemb::ledgerBatchesOfYear(tr, years.last()).value_or(QStringList()))};
+    rt::DataStore ledger;
+    ledger.SetDataObject(vemb::ledgerLayoutDef());
+    ledger.SetSort(vemb::ledgerSort());
+    ledger.SetTransObject(tr);
+    ledger.SetSQLSelect(vemb::ledgerQuery(static_cast<int>(batches.size())));
+    if (ledger.Retrieve(vemb::ledgerQueryArguments(years.last(), batches)) < 0)
+        return 1;
+    vemb::tickAllLedger(ledger);
+    const vemb::ReexportOutcome o = vemb::runReexport(tr, false, args[1], vemb::ledgerRows(ledger));
+    const double seconds = t.nsecsElapsed() / 1e9;
+    if (o.kind != vemb::ReexportOutcome::Kind::Done) {
+        std::fprintf(stderr, "re-export failed: %s\n", qPrintable(o.message));
+        return 1;
+    }
+    std::printf("reexported %ld\nseconds %.3f\n", o.exported, seconds);
+    return 0;
+}
+
 QString mainColumns() {
     QStringList cols;
     for (const QString &c : vemb::reportColumns(vemb::ReportMember::Main))
@@ -253,7 +298,8 @@ int run(const QStringList &args) {
     QDir().mkpath(oursOut);
     QDir().mkpath(shellOut);
 
-    double ours = -1, shell = -1;
+    double ours = -1, shell = -1, again = -1;
+    long reexported = 0;
     qint64 peak = -1, members = -1;
     for (int round = 0; round < 3; ++round) {
         for (const QString &f : {oursDb, shellDb}) {
@@ -286,6 +332,26 @@ int run(const QStringList &args) {
         if (ours < 0 || s < ours)
             ours = s;
 
+        // The recorded batch once more, into a folder of its own.
+        const QString againOut = tmp.filePath(QStringLiteral("again"));
+        QDir(againOut).removeRecursively();
+        QDir().mkpath(againOut);
+        QProcess re;
+        re.start(bench::selfPath(), {QStringLiteral("reexport-run"), oursDb, againOut});
+        if (!re.waitForFinished(-1) || re.exitCode() != 0) {
+            std::fprintf(stderr, "our re-export failed: %s\n", re.readAllStandardError().constData());
+            return 1;
+        }
+        for (const QByteArray &line : re.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("seconds ")) {
+                const double r = line.mid(8).toDouble();
+                if (again < 0 || r < again)
+                    again = r;
+            } else if (line.startsWith("reexported ")) {
+                reexported = line.mid(11).toLong();
+            }
+        }
+
         const QString script = baselineScript(shellDb, shellOut);
         QElapsedTimer t;
         t.start();
@@ -303,9 +369,11 @@ int run(const QStringList &args) {
     const qint64 oursZip = QFileInfo(rt::joinPath(oursOut, QStringLiteral("cgsb101.zip"))).size();
     std::printf("members %.1f MB; archive %.1f MB (zip %.1f MB)\n", members / 1048576.0, oursZip / 1048576.0,
                 shellZip / 1048576.0);
-    std::printf("export_s %.3f\nbaseline_s %.3f\nexport_peak_mb %.1f\n", ours, shell, peak / 1048576.0);
-    std::printf("export_ratio %.2f\nexport_memory_ratio %.2f\n", ours / shell,
-                members > 0 ? static_cast<double>(peak) / static_cast<double>(members) : -1.0);
+    std::printf("re-exported %ld achievements of the recorded batch\n", reexported);
+    std::printf("export_s %.3f\nreexport_s %.3f\nbaseline_s %.3f\nexport_peak_mb %.1f\n", ours, again, shell,
+                peak / 1048576.0);
+    std::printf("export_ratio %.2f\nexport_memory_ratio %.2f\nreexport_ratio %.2f\n", ours / shell,
+                members > 0 ? static_cast<double>(peak) / static_cast<double>(members) : -1.0, again / shell);
     return 0;
 }
 
@@ -313,3 +381,4 @@ int run(const QStringList &args) {
 
 VEMB_BENCH_COMMAND("export", "[ACHIEVEMENTS]  the achievement export against sqlite3, iconv and zip", run);
 VEMB_BENCH_COMMAND("export-run", "", exportRun);
+VEMB_BENCH_COMMAND("reexport-run", "", reexportRun);

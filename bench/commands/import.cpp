@@ -16,7 +16,9 @@
 // large against the first; and the same save on PostgreSQL (a throwaway
 // server of its own, as the tests start theirs) against psql's \copy of
 // the members into staging tables and INSERT ... SELECT.  Each save goes
-// into a fresh copy of the stored installation.  The last lines are the
+// into a fresh copy of the stored installation.  The duplicate check of the
+// package against the stored achievements, against the shell's join of a
+// staging table of the loaded pairs with them.  The last lines are the
 // ratios.
 
 #include "app/provision.h"
@@ -26,6 +28,7 @@
 #include "datawindows/definitions.h"
 #include "datawindows/schema.h"
 #include "import/importengine.h"
+#include "import/duplicates.h"
 #include "import/importsave.h"
 #include "runtime/archive.h"
 #include "runtime/fileops.h"
@@ -452,7 +455,73 @@ QString floorInserts(rt::Dbms dbms) {
 
 struct SaveFigures {
     double save5 = -1, save10 = -1, floor = -1, pgSave = -1, pgFloor = -1;
+    double check = -1, checkFloor = -1;
+    long matches = 0;
 };
+
+// The duplicate check of the loaded package against the stored
+// achievements, against the sqlite3 shell running the same match as one
+// join over a staging table of the loaded pairs.
+bool duplicateFigures(const QString &workDir, const QString &storedDb, const QString &runDir, const QString &package,
+                      SaveFigures *f) {
+    const QString db = rt::joinPath(runDir, QStringLiteral("vemb10.db"));
+    QFile::remove(db);
+    if (!QFile::copy(storedDb, db))
+        return false;
+    rt::Transaction tr;
+    if (!connectTo(tr, runDir))
+        return false;
+    EditStores e;
+    if (!chooseAndLoad(tr, package, &e, kTarget).ok)
+        return false;
+    rt::DataStore &main = e.area.main();
+    // The loaded pairs, trimmed, for the shell.
+    QByteArray pairs;
+    QSet<vemb::MatchKey> loaded;
+    for (long r = 1; r <= main.RowCount(); ++r)
+        if (const auto k = vemb::matchKey(main.GetItemString(r, QStringLiteral("item_3")),
+                                          main.GetItemString(r, QStringLiteral("item_9")))) {
+            loaded.insert(*k);
+            pairs += k->name.toUtf8() + '\t' + k->unit.toUtf8() + '\n';
+        }
+    const QString pairFile = rt::joinPath(workDir, QStringLiteral("pairs.txt"));
+    const QString sqlFile = rt::joinPath(workDir, QStringLiteral("check.sql"));
+    const QString sql = QStringLiteral(".mode tabs\ncreate temp table p (name text, unit text);\n.import '%1' p\n"
+                                       "create index temp.p_key on p (name, unit);\n"
+                                       "select count(*) from (select distinct p.name, p.unit from vemb v join p on "
+                                       "p.name = trim(v.item_3) and p.unit = trim(v.item_9));\n")
+                            .arg(pairFile);
+    if (!rt::writeFileAtomically(pairFile, pairs) || !rt::writeFileAtomically(sqlFile, sql.toUtf8()))
+        return false;
+    bool ok = true;
+    long shellMatches = -1;
+    for (int i = 0; i < kRuns && ok; ++i) {
+        // The check as cb_pc runs it: the sort by name and the first stored one.
+        const double ours = seconds([&] {
+            main.SetSort({{QStringLiteral("item_3"), true}});
+            main.Sort();
+            return vemb::firstStoredDuplicate(main, tr) > 0;
+        }, &ok);
+        if (f->check < 0 || ours < f->check)
+            f->check = ours;
+        const auto m = vemb::storedMatches(tr, loaded);
+        f->matches = m ? m->size() : -1;
+        QProcess sh;
+        QElapsedTimer t;
+        t.start();
+        sh.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("sqlite3 -batch '%1' < '%2'").arg(db, sqlFile)});
+        ok = ok && sh.waitForFinished(-1) && sh.exitCode() == 0;
+        const double shell = t.nsecsElapsed() / 1e9;
+        shellMatches = sh.readAllStandardOutput().trimmed().toLong();
+        if (f->checkFloor < 0 || shell < f->checkFloor)
+            f->checkFloor = shell;
+    }
+    if (ok && shellMatches != f->matches) {
+        std::fprintf(stderr, "the checks differ: ours %ld, shell %ld\n", f->matches, shellMatches);
+        return false;
+    }
+    return ok;
+}
 
 bool saveFigures(const QString &workDir, int n, const QString &package5, const QStringList &utf8Members,
                  SaveFigures *f) {
@@ -527,7 +596,7 @@ bool saveFigures(const QString &workDir, int n, const QString &package5, const Q
         best(f->save10, ourSave(storedDb, runDir, big.packagePath, &saved, &ok));
         ok = ok && saved == 2 * n;
     }
-    if (!ok)
+    if (!ok || !duplicateFigures(workDir, storedDb, runDir, package5, f))
         return false;
 
     // PostgreSQL: the same stored rows in a database of a throwaway server.
@@ -719,6 +788,9 @@ int run(const QStringList &args) {
     std::printf("import_load_s %.3f\n", oursS);
     std::printf("unzip_iconv_sqlite3_s %.3f\n", toolsS);
     std::printf("import_load_peak_bytes %lld\n", static_cast<long long>(peak));
+    std::printf("duplicate_matches %ld\n", sf.matches);
+    std::printf("import_duplicates_s %.3f\n", sf.check);
+    std::printf("sqlite3_join_s %.3f\n", sf.checkFloor);
     std::printf("import_save_s %.3f\n", sf.save5);
     std::printf("import_save_%d_s %.3f\n", 2 * n, sf.save10);
     std::printf("sqlite3_import_insert_select_s %.3f\n", sf.floor);
@@ -729,6 +801,7 @@ int run(const QStringList &args) {
     std::printf("import_save_ratio %.2f\n", sf.save5 / sf.floor);
     std::printf("import_save_scaling %.2f\n", sf.save10 / sf.save5);
     std::printf("import_save_pg_ratio %.2f\n", sf.pgSave / sf.pgFloor);
+    std::printf("import_duplicates_ratio %.2f\n", sf.check / sf.checkFloor);
     return 0;
 }
 

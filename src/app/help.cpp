@@ -1,7 +1,7 @@
 #include "app/help.h"
 
 #include "datawindows/schema.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/codec.h"
 #include "runtime/writelock.h"
 

@@ -5,7 +5,7 @@
 
 #include "app/codelookup.h"
 #include "datawindows/schema.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/codec.h"
 #include "runtime/fileops.h"
 #include "runtime/messagebox.h"
@@ -234,7 +234,7 @@ RebuildOutcome buildUnitTable(rt::Transaction &tr, const WaitNotice &wait) {
     return RebuildOutcome::Rebuilt;
 }
 
-QString legacyLogFile() { return rt::appFile(QStringLiteral("vemb8.log")); }
+QString legacyLogFile() { return vemb::appFile(QStringLiteral("vemb8.log")); }
 
 namespace {
 // The database file of the connection and the files SQLite keeps beside it.

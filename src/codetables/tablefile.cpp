@@ -1,12 +1,12 @@
 #include "codetables/tablefile.h"
 
+#include "runtime/sqlitebulk.h"
 #include "runtime/writelock.h"
 
 #include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
 
-#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -38,9 +38,6 @@ QVariant typedNull(const rt::DwColumn &c) {
         return QVariant(QMetaType::fromType<QString>());
     }
 }
-
-// sqlite binds a null pointer as null; an empty text needs a real one.
-const void *textOf(QStringView t) { return t.isEmpty() ? static_cast<const void *>(u"") : t.utf16(); }
 
 } // namespace
 
@@ -299,66 +296,27 @@ bool RowWriter::insertThroughSqlite(sqlite3 *db, const rt::DataWindowDef &layout
     QStringList marks;
     for (size_t i = 0; i < layout.columns.size(); ++i)
         marks << QStringLiteral("?");
-    const QByteArray sql = QStringLiteral("insert into %1 (%2) values (%3)")
-                               .arg(layout.updateTable, layout.columnNames().join(QStringLiteral(", ")),
-                                    marks.join(QStringLiteral(", ")))
-                               .toUtf8();
-    sqlite3_stmt *raw = nullptr;
+    rt::SqliteBulkWriter insert(db, QStringLiteral("insert into %1 (%2) values (%3)")
+                                        .arg(layout.updateTable, layout.columnNames().join(QStringLiteral(", ")),
+                                             marks.join(QStringLiteral(", "))));
     auto fail = [&] {
-        m_tr.setError(QString::fromUtf8(sqlite3_errmsg(db)), sqlite3_extended_errcode(db));
+        m_tr.setError(insert.error(), insert.errorCode());
         return false;
     };
-    if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
+    if (!insert.ok())
         return fail();
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> stmt(raw, sqlite3_finalize);
-
     const int ncols = static_cast<int>(layout.columns.size());
     const long total = rows.count();
     for (long r = 0; r < total; ++r) {
         for (int c = 0; c < ncols; ++c) {
-            const int at = c + 1;
-            int rc = SQLITE_OK;
-            if (rows.member && rows.member->isText(c)) {
-                // The member's text stays while the statement runs.
-                const QStringView t = rows.member->text(r, c);
-                rc = sqlite3_bind_text16(stmt.get(), at, textOf(t),
-                                         static_cast<int>(t.size() * 2), SQLITE_STATIC);
-            } else {
-                const QVariant v = rows.value(r, c);
-                if (!v.isValid() || v.isNull()) {
-                    rc = sqlite3_bind_null(stmt.get(), at);
-                } else {
-                    switch (v.typeId()) {
-                    case QMetaType::LongLong:
-                    case QMetaType::Int:
-                    case QMetaType::UInt:
-                    case QMetaType::Long:
-                        rc = sqlite3_bind_int64(stmt.get(), at, v.toLongLong());
-                        break;
-                    case QMetaType::Double:
-                        rc = sqlite3_bind_double(stmt.get(), at, v.toDouble());
-                        break;
-                    case QMetaType::QDate: {
-                        const QByteArray d = v.toDate().toString(Qt::ISODate).toUtf8();
-                        rc = sqlite3_bind_text(stmt.get(), at, d.constData(), static_cast<int>(d.size()),
-                                               SQLITE_TRANSIENT);
-                        break;
-                    }
-                    default: {
-                        const QString s = v.toString();
-                        rc = sqlite3_bind_text16(stmt.get(), at, textOf(s),
-                                                 static_cast<int>(s.size() * 2), SQLITE_TRANSIENT);
-                        break;
-                    }
-                    }
-                }
-            }
-            if (rc != SQLITE_OK)
+            // The member's text stays while the statement runs.
+            const bool ok = rows.member && rows.member->isText(c) ? insert.bindText(c + 1, rows.member->text(r, c))
+                                                                  : insert.bindValue(c + 1, rows.value(r, c));
+            if (!ok)
                 return fail();
         }
-        if (sqlite3_step(stmt.get()) != SQLITE_DONE)
+        if (insert.exec() < 0)
             return fail();
-        sqlite3_reset(stmt.get());
     }
     return true;
 }

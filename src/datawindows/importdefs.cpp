@@ -104,16 +104,21 @@ std::vector<rt::DataWindowDef> importDefinitions() {
         const rt::DataWindowDef all = wholeTable(u"vemb");
         rt::DataWindowDef d;
         d.name = QStringLiteral("d_vemb_pc1");
+        // Shown first: the unit code, the number, the name, the first
+        // completing unit, the category and the local number.
+        const char *shown[] = {"item_dqdm", "item_4", "item_3", "item_9", "item_cglb", "item_120"};
+        for (const char *name : shown)
+            d.columns.push_back(all.columns[static_cast<size_t>(all.columnNumber(QString::fromLatin1(name)) - 1)]);
+        for (size_t i = 0; i < 129 && i < all.columns.size(); ++i)
+            if (!d.columnNumber(all.columns[i].name)) {
+                d.columns.push_back(all.columns[i]);
+                d.columns.back().visible = false;
+            }
         QStringList names;
-        for (size_t i = 0; i < 129 && i < all.columns.size(); ++i) {
-            rt::DwColumn c = all.columns[i];
-            c.visible = false;
+        for (rt::DwColumn &c : d.columns) {
             c.protect = true;
-            d.columns.push_back(std::move(c));
-            names << d.columns.back().name;
+            names << c.name;
         }
-        for (const char *name : {"item_dqdm", "item_4", "item_3", "item_9", "item_cglb", "item_120"})
-            column(d, name).visible = true;
         column(d, "item_dqdm").label = QStringLiteral("单位代码");
         column(d, "item_4").label = QStringLiteral("成果登记号");
         column(d, "item_3").label = QStringLiteral("成果名称");
@@ -125,6 +130,30 @@ std::vector<rt::DataWindowDef> importDefinitions() {
         d.arguments = {QStringLiteral("achievement_name"), QStringLiteral("completing_unit_name")};
         d.updateTable = QStringLiteral("vemb");
         d.keyColumns = {QStringLiteral("item_4"), QStringLiteral("item_dqdm")};
+        out.push_back(std::move(d));
+    }
+    // The search's results as staged in vemb_pc: the unit code, the local
+    // number, the name, the first completing unit and the registration
+    // number first, then the other columns.
+    {
+        const rt::DataWindowDef all = wholeTable(u"vemb_pc");
+        rt::DataWindowDef d;
+        d.name = QStringLiteral("d_i_vemb_pc");
+        const char *first[] = {"item_dqdm", "item_120", "item_3", "item_9", "item_4"};
+        const char *labels[] = {"机构代码", "地方（部门）登记号", "成果名称", "成果完成单位", "系统序列号"};
+        for (int i = 0; i < 5; ++i) {
+            rt::DwColumn c = all.columns[static_cast<size_t>(all.columnNumber(QString::fromLatin1(first[i])) - 1)];
+            c.label = QString::fromUtf8(labels[i]);
+            d.columns.push_back(std::move(c));
+        }
+        for (const rt::DwColumn &c : all.columns)
+            if (!d.columnNumber(c.name))
+                d.columns.push_back(c);
+        for (rt::DwColumn &c : d.columns)
+            c.protect = true;
+        d.columns[2].displayChars = 40;
+        d.columns[3].displayChars = 30;
+        d.select = QStringLiteral("select %1 from vemb_pc").arg(d.columnNames().join(QStringLiteral(", ")));
         out.push_back(std::move(d));
     }
     return out;

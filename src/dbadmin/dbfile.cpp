@@ -2,6 +2,7 @@
 
 #include "datawindows/schema.h"
 #include "runtime/fileops.h"
+#include "runtime/transaction.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -141,12 +142,12 @@ std::optional<Notice> checkBackupCandidate(const QString &file) {
         db.setDatabaseName(file);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (!db.open()) {
-            why = db.lastError().text();
+            why = rt::databaseErrorText(db.lastError());
         } else {
             {
                 QSqlQuery q(db);
                 if (!q.exec(QStringLiteral("PRAGMA integrity_check"))) {
-                    why = q.lastError().databaseText();
+                    why = rt::databaseErrorText(q.lastError());
                 } else {
                     QStringList problems;
                     while (q.next())

@@ -1,6 +1,6 @@
 #include "dbadmin/restorescript.h"
 
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/fileops.h"
 
 #include <QEventLoop>
@@ -10,7 +10,7 @@
 
 namespace vemb {
 
-QString restoreScriptPath() { return rt::appFile(QString::fromLatin1(kRestoreScript)); }
+QString restoreScriptPath() { return vemb::appFile(QString::fromLatin1(kRestoreScript)); }
 
 bool isOldBackupFileName(const QString &bareName) {
     return bareName.trimmed() == QString::fromLatin1(kOldBackupFileName);

@@ -67,6 +67,30 @@ std::optional<QStringList> ledgerBatches(rt::Transaction &tr, const QString &yea
     return out;
 }
 
+std::optional<OwnPackage> ownPackage(rt::Transaction &tr, QString *refusal) {
+    QString why;
+    const std::optional<OwnUnit> unit = readOwnUnit(tr, &why);
+    if (!unit) {
+        *refusal = QStringLiteral("不能读取本单位的注册信息：%1").arg(why);
+        return std::nullopt;
+    }
+    OwnPackage p;
+    p.agency = unit->agency();
+    if (p.agency && !isPackageUnitCode(unit->code)) {
+        *refusal = QStringLiteral("本单位是管理机构，但单位代码“%1”不是三位代码，上级单位不能导入这样的上报文件。"
+                                  "请先在“用户注册”中改正单位代码，再进行导出。")
+                       .arg(unit->code.trimmed());
+        return std::nullopt;
+    }
+    p.names = reportPackageNames(unit->level, unit->code);
+    return p;
+}
+
+bool confirmClassifiedExport() {
+    return rt::MessageBox(kTitle, QStringLiteral("有涉密成果将被导出,是否继续？"), rt::Icon::Question,
+                          rt::Buttons::OKCancel, 2) == 1;
+}
+
 QString ledgerLocalNumber(const QString &item120) {
     if (item120.isNull())
         return QString();
@@ -108,9 +132,7 @@ ExportOutcome runChecked(rt::Transaction &tr, const QString &path, const std::ve
     }
     if (classified) {
         hourglass.reset();
-        const int answer = rt::MessageBox(kTitle, QStringLiteral("有涉密成果将被导出,是否继续？"), rt::Icon::Question,
-                                          rt::Buttons::OKCancel, 2);
-        if (answer != 1) {
+        if (!confirmClassifiedExport()) {
             ExportOutcome o;
             o.kind = ExportOutcome::Kind::Cancelled;
             return o;
@@ -121,15 +143,11 @@ ExportOutcome runChecked(rt::Transaction &tr, const QString &path, const std::ve
         return refused(QStringLiteral("没有记录被选择导出"), QStringLiteral("提示信息"));
 
     QString why;
-    const std::optional<OwnUnit> unit = readOwnUnit(tr, &why);
-    if (!unit)
-        return refused(QStringLiteral("不能读取本单位的注册信息：%1").arg(why));
+    const std::optional<OwnPackage> own = ownPackage(tr, &why);
+    if (!own)
+        return refused(why);
     ExportOutcome outcome;
-    outcome.agency = unit->agency();
-    if (outcome.agency && !isPackageUnitCode(unit->code))
-        return refused(QStringLiteral("本单位是管理机构，但单位代码“%1”不是三位代码，上级单位不能导入这样的上报文件。"
-                                      "请先在“用户注册”中改正单位代码，再进行导出。")
-                           .arg(unit->code.trimmed()));
+    outcome.agency = own->agency;
 
     // nf and sj of every ledger row come from this one date.
     const QDate today = options.today.isValid() ? options.today : QDate::currentDate();
@@ -143,8 +161,7 @@ ExportOutcome runChecked(rt::Transaction &tr, const QString &path, const std::ve
     }
 
     // 2. The package, beside the older one.
-    const ReportPackageNames names = reportPackageNames(unit->level, unit->code);
-    std::unique_ptr<ReportPackage> pkg = buildReportPackage(tr, dir, names, keys, options.progress);
+    std::unique_ptr<ReportPackage> pkg = buildReportPackage(tr, dir, own->names, keys, options.progress);
     if (!pkg->ok())
         return failed(outcome, pkg->error());
     // Everything below that fails leaves no temporary archive and no

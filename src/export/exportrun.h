@@ -81,6 +81,19 @@ struct ExportOutcome {
     rt::Icon icon = rt::Icon::Information;
 };
 
+// The own unit's package: whether it is a management agency and the names
+// its package carries.  nullopt with the refusal for the user when the own
+// unit cannot be read, or when a management agency's code would give a
+// package its receivers cannot import.
+struct OwnPackage {
+    bool agency = false;
+    ReportPackageNames names;
+};
+std::optional<OwnPackage> ownPackage(rt::Transaction &tr, QString *refusal);
+
+// The question before classified achievements leave: true for OK.
+bool confirmClassifiedExport();
+
 // Runs the export of the ticked rows (in list order) into the directory
 // path.  Messages and the question go through rt::MessageBox.
 ExportOutcome runExport(rt::Transaction &tr, const QString &path, const std::vector<ExportListRow> &rows,

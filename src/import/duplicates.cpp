@@ -1,6 +1,7 @@
 #include "import/duplicates.h"
 
 #include "app/codelookup.h"
+#include "datawindows/schema.h"
 #include "runtime/datastore.h"
 #include "runtime/writelock.h"
 
@@ -173,6 +174,111 @@ long firstStoredDuplicate(rt::DataStore &main, rt::Transaction &tr) {
             return row;
     }
     return 0;
+}
+
+long removeStoredDuplicates(const EditArea &area, rt::Transaction &tr) {
+    rt::DataStore &main = area.main();
+    main.SetSort({{QStringLiteral("item_3"), true}});
+    main.Sort();
+    const int c3 = main.ColumnNumber(QStringLiteral("item_3"));
+    const int c9 = main.ColumnNumber(QStringLiteral("item_9"));
+    QSet<MatchKey> loaded;
+    for (long row = 1; row <= main.RowCount(); ++row)
+        if (const auto k = matchKey(main.GetItemString(row, c3), main.GetItemString(row, c9)))
+            loaded.insert(*k);
+    const std::optional<QSet<MatchKey>> stored = storedMatches(tr, loaded);
+    if (!stored)
+        return -1;
+    long removed = 0;
+    for (long row = main.RowCount(); row >= 1; --row) {
+        const auto k = matchKey(main.GetItemString(row, c3), main.GetItemString(row, c9));
+        if (!k || !stored->contains(*k))
+            continue;
+        const std::optional<EditKey> key = rowKey(main, row);
+        main.DeleteRow(row);
+        ++removed;
+        if (key)
+            for (MemberRole r : kChildRoles)
+                deleteChildRows(area[r], *key);
+    }
+    return removed;
+}
+
+std::optional<QString> changeYear(const EditArea &area, long row, const QString &year, QString *why) {
+    rt::DataStore &main = area.main();
+    if (year.size() != 4 || !isDigits(year)) {
+        *why = QStringLiteral("年份“%1”不是四位数字").arg(year);
+        return std::nullopt;
+    }
+    const std::optional<EditKey> old = rowKey(main, row);
+    if (!old) {
+        *why = QStringLiteral("该成果没有成果登记号或单位代码");
+        return std::nullopt;
+    }
+    const int c4 = main.ColumnNumber(QStringLiteral("item_4"));
+    const int cd = main.ColumnNumber(QStringLiteral("item_dqdm"));
+    // The highest sequence of the unit in that year within the edit area.
+    long last = 0;
+    for (long r = 1; r <= main.RowCount(); ++r) {
+        const QString item4 = main.GetItemString(r, c4);
+        if (main.GetItemString(r, cd) != old->dqdm || item4.left(4) != year)
+            continue;
+        const QString seq = item4.right(6);
+        if (item4.size() == 10 && isDigits(seq))
+            last = std::max(last, seq.toLong());
+    }
+    if (last >= 999999) {
+        *why = QStringLiteral("单位代码%1在%2年的成果登记号序号已用到999999").arg(old->dqdm, year);
+        return std::nullopt;
+    }
+    const QString item4 = year + QStringLiteral("%1").arg(last + 1, 6, 10, QLatin1Char('0'));
+    if (main.SetItem(row, c4, item4) != 1) {
+        *why = main.lastError();
+        return std::nullopt;
+    }
+    // Every child row of the achievement, wherever it stands.
+    ChildRekeyMap rekey;
+    rekey.add(*old, EditKey{item4, old->dqdm});
+    for (MemberRole r : kChildRoles)
+        if (rekey.apply(area[r]) < 0) {
+            *why = area[r].lastError();
+            return std::nullopt;
+        }
+    return item4;
+}
+
+QStringList searchColumns() {
+    return {QStringLiteral("item_120"), QStringLiteral("item_3"),   QStringLiteral("item_8"),
+            QStringLiteral("item_38"),  QStringLiteral("item_9"),   QStringLiteral("item_420"),
+            QStringLiteral("item_37"),  QStringLiteral("item_128")};
+}
+
+long searchStored(rt::Transaction &tr, const QString &column, const QString &text, QString *why) {
+    // The column only ever comes from the fixed list; the text only as a
+    // bound value.
+    QString col;
+    for (const QString &c : searchColumns())
+        if (c.compare(column.trimmed(), Qt::CaseInsensitive) == 0)
+            col = c;
+    if (col.isEmpty()) {
+        *why = QStringLiteral("不能按“%1”搜索，只能按成果名称、第一完成单位等所列的项目搜索").arg(column);
+        return -1;
+    }
+    const dw::TableDef &staging = dw::tableRef(u"vemb_pc");
+    const QString cols = staging.columnNames().join(QStringLiteral(", "));
+    const QString pattern = u'%' + rt::escapeLike(trimBlanks(text)) + u'%';
+    rt::TransactionScope scope(tr);
+    long rows = -1;
+    if (scope.ok() && tr.exec(QStringLiteral("delete from vemb_pc")) &&
+        tr.exec(QStringLiteral("insert into vemb_pc (%1) select %1 from vemb where %2 like ? escape '\\'").arg(cols, col),
+                {pattern})) {
+        rows = tr.SQLNRows;
+        if (scope.commit())
+            return rows;
+    }
+    *why = tr.SQLErrText;
+    scope.rollback();
+    return -1;
 }
 
 } // namespace vemb

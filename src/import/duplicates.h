@@ -74,4 +74,23 @@ bool stepBackCounter(rt::Transaction &tr, const QString &year, const QString &cg
 // the check does.  -1 with SQLErrText when the database cannot be read.
 long firstStoredDuplicate(rt::DataStore &main, rt::Transaction &tr);
 
+// Takes out of the edit area every loaded achievement that is stored
+// already, with its child rows; the number taken out, or -1 with SQLErrText.
+long removeStoredDuplicates(const EditArea &area, rt::Transaction &tr);
+
+// Moves the loaded achievement of main row `row` to `year`: its number
+// becomes the year and the next sequence its unit has in that year among
+// the edit area's achievements, and every child row with its old key takes
+// the new one.  The new number, or nullopt with why (a year that is not
+// four digits, a sequence past 999999).
+std::optional<QString> changeYear(const EditArea &area, long row, const QString &year, QString *why);
+
+// The stored achievements whose chosen column (one of the eight search
+// columns of d_vemb_sort1) contains the text, trimmed, as typed ("%" and
+// "_" match themselves), copied into the staging table vemb_pc in one
+// statement in one transaction.  The number of rows copied, or -1 with why.
+long searchStored(rt::Transaction &tr, const QString &column, const QString &text, QString *why);
+// The columns the search offers.
+QStringList searchColumns();
+
 } // namespace vemb

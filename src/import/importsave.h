@@ -56,7 +56,7 @@ struct SaveOutcome {
     std::array<long, 4> droppedChildren{};   // child rows without an achievement, per child role
 };
 
-// ---- the pieces, for the save and its tests ---------------------------------
+// ---- its steps, for the save and its tests ------------------------------------
 
 // The older code values of one achievement row, converted as a table of
 // rules.  Each rule tests the values as read before any rule ran; a null

@@ -645,49 +645,18 @@ bool isListedName(const QString &stored, const std::vector<PackMember> &members)
 
 // A fresh, empty file beside target for the new archive.
 QString makeTempBeside(const QString &target, ArchiveError *err) {
-    QFileInfo fi(target);
-    const QByteArray base =
-        QFile::encodeName(fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".tmp"));
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray p = base + QByteArray::number(::getpid()) + '.' + QByteArray::number(attempt);
-        const int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
-            return QFile::decodeName(p);
-        }
-        if (errno != EEXIST)
-            break;
-    }
-    fail(err, Kind::WriteFailed,
-         QStringLiteral("不能写入压缩文件 %1：%2").arg(shownPath(target), errnoText(errno)));
-    return {};
+    QString why;
+    const QString tmp = makeTempFileBeside(target, &why);
+    if (tmp.isEmpty())
+        fail(err, Kind::WriteFailed, QStringLiteral("不能写入压缩文件 %1：%2").arg(shownPath(target), why));
+    return tmp;
 }
 
-// Flushes the finished temporary archive and renames it over target.
+// Puts the finished temporary archive in the place of target.
 bool commitArchive(const QString &tmp, const QString &target, ArchiveError *err) {
-    const QByteArray t = QFile::encodeName(tmp);
-    const QByteArray dst = QFile::encodeName(target);
-    mode_t mode = 0644;
-    struct stat st {};
-    if (::stat(dst.constData(), &st) == 0)
-        mode = st.st_mode & 07777;
-    const int fd = ::open(t.constData(), O_RDONLY | O_CLOEXEC);
-    bool ok = fd >= 0 && ::fsync(fd) == 0 && ::fchmod(fd, mode) == 0;
-    const int e = errno;
-    if (fd >= 0)
-        ::close(fd);
-    if (ok && ::rename(t.constData(), dst.constData()) != 0)
-        ok = false;
-    if (!ok) {
-        ::unlink(t.constData());
-        return fail(err, Kind::WriteFailed,
-                    QStringLiteral("不能写入压缩文件 %1：%2").arg(shownPath(target), errnoText(errno ? errno : e)));
-    }
-    const int dfd = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    QString why;
+    if (!replaceWithFinishedFile(tmp, target, &why))
+        return fail(err, Kind::WriteFailed, QStringLiteral("不能写入压缩文件 %1：%2").arg(shownPath(target), why));
     return true;
 }
 

@@ -65,12 +65,20 @@ char *Arena::allocate(qsizetype bytes) {
         m_chunks.push_back(c);
         m_at = c;
         m_left = chunk;
-        m_total += static_cast<size_t>(chunk);
     }
     char *p = m_at;
     m_at += need;
     m_left -= need;
     return p;
+}
+
+void Arena::rollback(const Mark &m) {
+    while (m_chunks.size() > m.chunks) {
+        std::free(m_chunks.back());
+        m_chunks.pop_back();
+    }
+    m_at = m.at;
+    m_left = m.left;
 }
 
 void Arena::clear() {
@@ -79,7 +87,6 @@ void Arena::clear() {
     m_chunks.clear();
     m_at = nullptr;
     m_left = 0;
-    m_total = 0;
 }
 
 } // namespace detail
@@ -889,6 +896,7 @@ long DataStore::AppendRows(const std::vector<QVariantList> &list) {
         return -1;
     }
     const qsizetype n = static_cast<qsizetype>(m_columnCount);
+    detail::Arena::Scope scope(arena());   // before the rows made in it
     std::vector<StoreRow> added;
     added.reserve(list.size());
     CellsBuilder b;
@@ -937,6 +945,7 @@ long DataStore::AppendRows(const std::vector<QVariantList> &list) {
     const long k = static_cast<long>(added.size());
     if (k == 0)
         return 0;
+    scope.keep();
     forEachObserver(m_observers, [&](DataStoreObserver *o) { o->rowsAboutToBeInserted(at, k); });
     const size_t old = m_primary.size();
     m_primary.insert(m_primary.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));

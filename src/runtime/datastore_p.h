@@ -20,6 +20,7 @@ struct sqlite3_stmt;
 
 namespace rt {
 class Transaction;
+class SqliteBulkWriter;
 
 namespace detail {
 
@@ -125,13 +126,37 @@ public:
     ~Arena() { clear(); }
     char *allocate(qsizetype bytes);
     void clear();
-    size_t bytes() const { return m_total; }
+    // Where the arena stands, and the return to it: what a refused bulk
+    // load allocated is given back.
+    struct Mark {
+        size_t chunks = 0;
+        char *at = nullptr;
+        qsizetype left = 0;
+    };
+    Mark mark() const { return Mark{m_chunks.size(), m_at, m_left}; }
+    void rollback(const Mark &m);
+
+    // Gives back what was allocated since it was made unless kept; must
+    // outlive every block allocated meanwhile that is dropped.
+    class Scope {
+    public:
+        explicit Scope(Arena *a) : m_arena(a), m_mark(a->mark()) {}
+        ~Scope() {
+            if (!m_keep)
+                m_arena->rollback(m_mark);
+        }
+        void keep() { m_keep = true; }
+
+    private:
+        Arena *m_arena;
+        Mark m_mark;
+        bool m_keep = false;
+    };
 
 private:
     std::vector<char *> m_chunks;
     char *m_at = nullptr;
     qsizetype m_left = 0;
-    size_t m_total = 0;
 };
 
 // Item flags of a row: one bit a column, shared by reference count (the
@@ -366,25 +391,9 @@ void numberCellFromText(CellsBuilder &b, const QString &s, const DwColumn &col);
 bool sqliteRetrieve(sqlite3 *db, const QString &sql, const QVariantList &args, const std::vector<DwColumn> &cols,
                     Arena *arena, const std::function<bool(Block &&block)> &onRow, QString *err);
 
-// A prepared statement whose values are bound straight from cells.
-class SqliteStatement {
-public:
-    SqliteStatement(sqlite3 *db, const QString &sql);
-    ~SqliteStatement();
-    SqliteStatement(const SqliteStatement &) = delete;
-    SqliteStatement &operator=(const SqliteStatement &) = delete;
-    bool ok() const { return m_st != nullptr; }
-    // The cell must stay where it is until exec() has run.
-    bool bindCell(int i, const CellView &c);
-    // Runs the statement; the number of rows it changed, or -1.
-    long exec();
-    const QString &error() const { return m_error; }
-
-private:
-    sqlite3 *m_db;
-    sqlite3_stmt *m_st = nullptr;
-    QString m_error;
-};
+// Binds a cell to parameter i of the bulk writer; the cell must stay where
+// it is until the writer's exec() has run.
+bool bindCell(SqliteBulkWriter &w, int i, const CellView &c);
 
 } // namespace detail
 

@@ -5,6 +5,7 @@
 
 #include "runtime/datastore_p.h"
 
+#include "runtime/sqlitebulk.h"
 #include "runtime/tabtext.h"
 #include "runtime/transaction.h"
 
@@ -153,58 +154,22 @@ bool sqliteRetrieve(sqlite3 *db, const QString &sql, const QVariantList &args, c
     }
 }
 
-SqliteStatement::SqliteStatement(sqlite3 *db, const QString &sql) : m_db(db) {
-    if (sqlite3_prepare16_v2(db, sql.utf16(), static_cast<int>(sql.size() * 2), &m_st, nullptr) != SQLITE_OK) {
-        m_error = errorOf(db);
-        m_st = nullptr;
-    }
-}
-
-SqliteStatement::~SqliteStatement() {
-    if (m_st)
-        sqlite3_finalize(m_st);
-}
-
-bool SqliteStatement::bindCell(int i, const CellView &c) {
-    int rc = SQLITE_OK;
+bool bindCell(SqliteBulkWriter &w, int i, const CellView &c) {
     switch (c.tag) {
     case TagNull:
-        rc = sqlite3_bind_null(m_st, i);
-        break;
+        return w.bindNull(i);
     case TagAscii:
-        rc = sqlite3_bind_text(m_st, i, c.data, static_cast<int>(c.size), SQLITE_STATIC);
-        break;
+        return w.bindLatin1(i, c.data, c.size);
     case TagUtf16:
-        rc = sqlite3_bind_text16(m_st, i, c.data, static_cast<int>(c.size), SQLITE_STATIC);
-        break;
+        return w.bindText(i, c.utf16());
     case TagDouble:
-        rc = sqlite3_bind_double(m_st, i, c.number());
-        break;
+        return w.bindNumber(i, c.number());
     case TagInt:
-        rc = sqlite3_bind_int64(m_st, i, c.integer());
-        break;
-    case TagDate: {
-        const QByteArray iso = c.date().toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
-        rc = sqlite3_bind_text(m_st, i, iso.constData(), static_cast<int>(iso.size()), SQLITE_TRANSIENT);
-        break;
+        return w.bindInteger(i, c.integer());
+    case TagDate:
+        return w.bindDate(i, c.date());
     }
-    }
-    if (rc != SQLITE_OK)
-        m_error = errorOf(m_db);
-    return rc == SQLITE_OK;
-}
-
-long SqliteStatement::exec() {
-    const int rc = sqlite3_step(m_st);
-    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        m_error = errorOf(m_db);
-        sqlite3_reset(m_st);
-        sqlite3_clear_bindings(m_st);
-        return -1;
-    }
-    sqlite3_reset(m_st);
-    sqlite3_clear_bindings(m_st);
-    return sqlite3_changes(m_db);
+    return w.bindNull(i);
 }
 
 } // namespace rt::detail

@@ -79,6 +79,7 @@ long DataStore::importBytes(QByteArrayView bytes, const QString &member, int fir
         setError(m_importError.message());
         return ImportEmptyFile;
     }
+    detail::Arena::Scope scope(arena());   // before the rows made in it
     // As many rows as lines at most: one allocation for the row list.
     std::vector<StoreRow> added;
     {
@@ -153,6 +154,7 @@ long DataStore::importBytes(QByteArrayView bytes, const QString &member, int fir
     }
     if (!progress(total, total))
         return cancelled();
+    scope.keep();
     const long at = RowCount() + 1;
     const long k = static_cast<long>(added.size());
     forEachObserver(m_observers, [&](DataStoreObserver *o) { o->rowsAboutToBeInserted(at, k); });

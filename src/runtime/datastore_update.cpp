@@ -6,6 +6,7 @@
 #include "runtime/datastore_p.h"
 #include "runtime/pgbulk.h"
 
+#include "runtime/sqlitebulk.h"
 #include "runtime/tabtext.h"
 #include "runtime/transaction.h"
 
@@ -98,14 +99,6 @@ QByteArray keyBytes(const detail::Block &block, qsizetype n, const std::vector<i
     return k;
 }
 
-QString dbErrorText(const QSqlError &e) {
-    QString text = e.databaseText();
-    if (text.isEmpty())
-        text = e.driverText();
-    else if (!e.driverText().isEmpty() && !text.contains(e.driverText()))
-        text = text + u' ' + e.driverText();
-    return text.trimmed();
-}
 
 } // namespace
 
@@ -141,7 +134,7 @@ long DataStore::Retrieve(const QVariantList &args) {
         notifyReset(false);
         return finish(-1);
     };
-    auto fail = [&](const QSqlError &e) { return failText(dbErrorText(e), e.nativeErrorCode().toLong()); };
+    auto fail = [&](const QSqlError &e) { return failText(databaseErrorText(e), e.nativeErrorCode().toLong()); };
     long fetched = 0;
     bool cancelled = false;
     if (sqlite3 *fast = directSqlite(*m_tr)) {
@@ -429,7 +422,7 @@ int DataStore::Update() {
     };
     {
         sqlite3 *fast = directSqlite(*m_tr);
-        std::vector<std::unique_ptr<detail::SqliteStatement>> direct(shapes.size());
+        std::vector<std::unique_ptr<SqliteBulkWriter>> direct(shapes.size());
         std::vector<std::unique_ptr<QSqlQuery>> queries(shapes.size());
         auto run = [&](const Op &op) {
             const Shape &sh = shapes[static_cast<size_t>(op.shape)];
@@ -447,14 +440,14 @@ int DataStore::Update() {
             if (fast) {
                 auto &st = direct[static_cast<size_t>(op.shape)];
                 if (!st) {
-                    st = std::make_unique<detail::SqliteStatement>(fast, sh.sql);
+                    st = std::make_unique<SqliteBulkWriter>(fast, sh.sql);
                     if (!st->ok())
                         return failWith(st->error());
                 }
                 for (size_t i = 0; i < sh.args.size(); ++i) {
                     const Arg &a = sh.args[i];
-                    if (!st->bindCell(static_cast<int>(i) + 1,
-                                      detail::cellAt(a.original ? op.row->orig : op.row->cur, n, a.col - 1)))
+                    if (!detail::bindCell(*st, static_cast<int>(i) + 1,
+                                          detail::cellAt(a.original ? op.row->orig : op.row->cur, n, a.col - 1)))
                         return failWith(st->error());
                 }
                 changed = st->exec();
@@ -465,12 +458,12 @@ int DataStore::Update() {
                 if (!q) {
                     q = std::make_unique<QSqlQuery>(m_tr->database());
                     if (!q->prepare(sh.sql))
-                        return failWith(dbErrorText(q->lastError()));
+                        return failWith(databaseErrorText(q->lastError()));
                 }
                 for (size_t i = 0; i < sh.args.size(); ++i)
                     q->bindValue(static_cast<int>(i), cellValue(*op.row, sh.args[i].col, sh.args[i].original));
                 if (!q->exec())
-                    return failWith(dbErrorText(q->lastError()));
+                    return failWith(databaseErrorText(q->lastError()));
                 changed = q->numRowsAffected();
             }
             if (sh.mustHitRow && changed == 0)
@@ -549,7 +542,7 @@ bool DataStore::writeNewRows(const std::vector<const StoreRow *> &rows,
         case detail::CopyResult::Stopped: {
             // Told only now that the COPY has ended: the transaction object
             // may restart the server's transaction.
-            const QString text = copied == detail::CopyResult::Stopped ? m_error : dbErrorText(e);
+            const QString text = copied == detail::CopyResult::Stopped ? m_error : databaseErrorText(e);
             m_tr->setError(text);
             setError(text);
             return false;

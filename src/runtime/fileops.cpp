@@ -78,6 +78,36 @@ bool commitTemp(int fd, const QByteArray &tmp, const QString &target, QString *e
 
 } // namespace
 
+QString makeTempFileBeside(const QString &target, QString *err) {
+    QByteArray tmp;
+    const int fd = openTempBeside(target, 0600, tmp);
+    if (fd < 0) {
+        if (err)
+            *err = errnoText();
+        return QString();
+    }
+    ::close(fd);
+    return QFile::decodeName(tmp);
+}
+
+bool replaceWithFinishedFile(const QString &tmp, const QString &target, QString *err, bool privateNew) {
+    const QByteArray t = QFile::encodeName(tmp);
+    struct stat st {};
+    mode_t mode = privateNew ? 0600 : 0644;
+    if (::stat(QFile::encodeName(target).constData(), &st) == 0)
+        mode = st.st_mode & 07777;
+    const int fd = ::open(t.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fchmod(fd, mode) != 0) {
+        if (err)
+            *err = errnoText();
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(t.constData());
+        return false;
+    }
+    return commitTemp(fd, t, target, err);
+}
+
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *err,
                          bool privateNew) {
     struct stat st {};

@@ -39,6 +39,18 @@ private:
     QString m_error;
 };
 
+// For a library that writes a file by its name (the zip library): a fresh,
+// empty temporary file beside target, owner read/write only; "" (with err)
+// when none can be made.
+QString makeTempFileBeside(const QString &target, QString *err = nullptr);
+// Replaces target with the finished temporary file tmp the way every write
+// here ends: tmp flushed to disk, given target's permissions (a new target
+// the usual ones, or owner read/write only when privateNew is set), renamed
+// over target, the folder synced.  On failure tmp is removed and target is
+// left as it was.
+bool replaceWithFinishedFile(const QString &tmp, const QString &target, QString *err = nullptr,
+                             bool privateNew = false);
+
 // Copies src over dst the same way: the older dst survives until the copy is
 // complete.  The result is writable by its owner whatever src was.
 bool copyFileReplace(const QString &src, const QString &dst, QString *err = nullptr);

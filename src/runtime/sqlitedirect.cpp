@@ -1,5 +1,6 @@
 // The direct path to the SQLite connection that the Qt driver opened.
 
+#include "runtime/sqlitebulk.h"
 #include "runtime/transaction.h"
 
 #include <QSqlDriver>
@@ -36,6 +37,88 @@ sqlite3 *directSqlite(Transaction &tr) {
         return nullptr;
     sqlite3 *db = *static_cast<sqlite3 *const *>(h.constData());
     return db && sameLibrary(tr) ? db : nullptr;
+}
+
+// ---- the bulk writer ----------------------------------------------------------
+
+SqliteBulkWriter::SqliteBulkWriter(sqlite3 *db, const QString &sql) : m_db(db) {
+    if (sqlite3_prepare16_v2(db, sql.utf16(), static_cast<int>(sql.size() * 2), &m_st, nullptr) != SQLITE_OK) {
+        m_error = QString::fromUtf8(sqlite3_errmsg(db));
+        m_code = sqlite3_extended_errcode(db);
+        m_st = nullptr;
+    }
+}
+
+SqliteBulkWriter::~SqliteBulkWriter() {
+    if (m_st)
+        sqlite3_finalize(m_st);
+}
+
+bool SqliteBulkWriter::check(int rc) {
+    if (rc == SQLITE_OK)
+        return true;
+    m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+    m_code = sqlite3_extended_errcode(m_db);
+    return false;
+}
+
+bool SqliteBulkWriter::bindNull(int i) { return check(sqlite3_bind_null(m_st, i)); }
+
+bool SqliteBulkWriter::bindText(int i, QStringView text) {
+    // An empty view may have no data; the empty text is bound, not null.
+    static const char16_t empty[1] = {0};
+    const void *p = text.isEmpty() ? static_cast<const void *>(empty) : static_cast<const void *>(text.utf16());
+    return check(sqlite3_bind_text16(m_st, i, p, static_cast<int>(text.size() * 2), SQLITE_STATIC));
+}
+
+bool SqliteBulkWriter::bindLatin1(int i, const char *data, qsizetype size) {
+    return check(sqlite3_bind_text(m_st, i, size ? data : "", static_cast<int>(size), SQLITE_STATIC));
+}
+
+bool SqliteBulkWriter::bindInteger(int i, qint64 v) { return check(sqlite3_bind_int64(m_st, i, v)); }
+
+bool SqliteBulkWriter::bindNumber(int i, double v) { return check(sqlite3_bind_double(m_st, i, v)); }
+
+bool SqliteBulkWriter::bindDate(int i, QDate d) {
+    const QByteArray iso = d.toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+    return check(sqlite3_bind_text(m_st, i, iso.constData(), static_cast<int>(iso.size()), SQLITE_TRANSIENT));
+}
+
+bool SqliteBulkWriter::bindValue(int i, const QVariant &v) {
+    if (!v.isValid() || v.isNull())
+        return bindNull(i);
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::Bool:
+        return bindInteger(i, v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return bindNumber(i, v.toDouble());
+    case QMetaType::QDate:
+        return bindDate(i, v.toDate());
+    default: {
+        const QString s = v.toString();
+        return check(sqlite3_bind_text16(m_st, i, s.isEmpty() ? static_cast<const void *>(u"") : static_cast<const void *>(s.utf16()), static_cast<int>(s.size() * 2),
+                                         SQLITE_TRANSIENT));
+    }
+    }
+}
+
+long SqliteBulkWriter::exec() {
+    const int rc = sqlite3_step(m_st);
+    long changed = -1;
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
+        changed = sqlite3_changes(m_db);
+    } else {
+        m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+        m_code = sqlite3_extended_errcode(m_db);
+    }
+    sqlite3_reset(m_st);
+    sqlite3_clear_bindings(m_st);
+    return changed;
 }
 
 } // namespace rt

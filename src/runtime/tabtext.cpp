@@ -118,7 +118,8 @@ bool TabTextParser::open(QByteArrayView bytes, const QString &member, TabTextErr
     // so that the member is passed over once.
     // Chinese text written as UTF-8 is also well-formed GB18030 ("北北" would
     // read as "鍖楀寳"); a member that is UTF-8 Chinese is refused rather than
-    // stored as other characters.
+    // stored as other characters.  (GBK text stops the test within its first
+    // Chinese character.)
     if (const qsizetype high = utf8ChineseAt(bytes); high >= 0) {
         long line;
         int column;

@@ -111,15 +111,19 @@ void Transaction::setOk(long rows) {
     SQLErrText.clear();
 }
 
-void Transaction::setError(const QSqlError &e) {
+QString databaseErrorText(const QSqlError &e) {
     QString text = e.databaseText();
     if (text.isEmpty())
         text = e.driverText();
     else if (!e.driverText().isEmpty() && !text.contains(e.driverText()))
         text = text + u' ' + e.driverText();
+    return text.trimmed();
+}
+
+void Transaction::setError(const QSqlError &e) {
     bool ok = false;
     long code = e.nativeErrorCode().toLong(&ok);
-    setError(text.trimmed(), ok ? code : 0);
+    setError(databaseErrorText(e), ok ? code : 0);
 }
 
 QString Transaction::databaseFile() const {

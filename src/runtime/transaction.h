@@ -171,6 +171,12 @@ sqlite3 *directSqlite(Transaction &tr);
 // Tests switch the direct path off to hold both paths to the same results.
 void setDirectSqliteEnabled(bool enabled);
 
+// The text of a driver's error as the system shows it: the database's own
+// text, with the driver's added where it says more.  The one wording of a
+// database error for the transaction object, the stores and the
+// maintenance actions.
+QString databaseErrorText(const QSqlError &e);
+
 // Escapes "%", "_" and the escape character "\" for a LIKE pattern that is
 // written with ESCAPE '\'.
 QString escapeLike(const QString &text);

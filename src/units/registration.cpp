@@ -1,7 +1,7 @@
 #include "units/registration.h"
 
 #include "datawindows/unitcode.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/messagebox.h"
 #include "runtime/pointer.h"
 #include "runtime/writelock.h"

@@ -1,7 +1,7 @@
 #include "units/registrationpackage.h"
 
 #include "datawindows/unitcode.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/codec.h"
 #include "runtime/fileops.h"
 #include "runtime/writelock.h"

@@ -1,6 +1,6 @@
 #include "units/userlistsheet.h"
 
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/messagebox.h"
 #include "runtime/pointer.h"
 #include "runtime/xlswriter.h"
@@ -57,7 +57,7 @@ bool exportUserlistSheet(rt::Transaction &tr) {
     bool ok;
     {
         rt::HourglassGuard hourglass;
-        ok = writeUserlistSheet(rt::appFile(QString::fromLatin1(kUserlistSheet)), tr, &why);
+        ok = writeUserlistSheet(vemb::appFile(QString::fromLatin1(kUserlistSheet)), tr, &why);
     }
     if (!ok) {
         rt::MessageBox(QStringLiteral("系统提示信息"), QStringLiteral("文件userlist.xls未能存储：") + why,

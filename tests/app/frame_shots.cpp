@@ -9,7 +9,7 @@
 #include "app/ui/w_tjtb_main.h"
 #include "app/ui/standins.h"
 #include "app/ui/w_main.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/ui/qtmessagebox.h"
 #include "runtime/ui/windows.h"
 #include "support/fixtures.h"

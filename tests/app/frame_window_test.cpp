@@ -7,7 +7,7 @@
 #include "app/ui/notices.h"
 #include "app/ui/standins.h"
 #include "app/ui/w_main.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/ui/layoutunits.h"
 #include "runtime/ui/picture.h"
 #include "runtime/ui/windows.h"

@@ -3,7 +3,7 @@
 #include "app/help.h"
 #include "app/ui/appwindows.h"
 #include "app/ui/w_help.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/ui/windows.h"
 #include "support/fixtures.h"
 #include "support/scriptedboxes.h"

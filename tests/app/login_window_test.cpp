@@ -5,7 +5,7 @@
 #include "app/ui/w_changpw_login.h"
 #include "app/ui/w_login.h"
 #include "app/ui/w_main.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/ui/picture.h"
 #include "runtime/ui/windows.h"
 #include "support/fixtures.h"

@@ -3,7 +3,7 @@
 
 #include "app/maintenance.h"
 #include "app/provision.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/fileops.h"
 #include "support/fixtures.h"
 #include "support/scriptedboxes.h"

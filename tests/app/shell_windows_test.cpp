@@ -6,7 +6,7 @@
 #include "app/ui/standins.h"
 #include "app/ui/w_tjtb_main.h"
 #include "datawindows/definitions.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/fileops.h"
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/windows.h"

@@ -7,7 +7,7 @@
 #include "certificates/ui/certificatewindows.h"
 #include "certificates/ui/w_cgzs_print.h"
 #include "certificates_support.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/fileops.h"
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/picture.h"

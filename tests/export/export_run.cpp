@@ -3,21 +3,29 @@
 // achievements, the user ticks two of them in the list, chooses the
 // directory with the picker and exports; the notice, the list afterwards,
 // the ledger and the flags are shown, and every member of the package is
-// read back and written again byte for byte.  Pictures of every step go to
-// the output folder.  Not part of the test run.
+// read back and written again byte for byte.  A second export takes the
+// last achievement as batch 2.  Then the ledger page: the user opens the
+// batch picker, chooses both batches, closes it, picks another directory
+// and re-exports; the package's members must be the two exports' rows,
+// and the ledger and the flags must be as before.  Pictures of every step
+// go to the output folder.  Not part of the test run.
 
 #include "app/ui/appwindows.h"
 #include "export/ui/w_sjdc.h"
 #include "export_support.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/archive.h"
 #include "runtime/messagebox.h"
 #include "runtime/ui/datawindow.h"
+#include "runtime/ui/picture.h"
 #include "runtime/ui/qtmessagebox.h"
 #include "shared/drivepicker.h"
 #include "shared/ui/drivepickercontrols.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -75,6 +83,43 @@ void clickTick(rt::DataWindow *dw, int row) {
     const QRect r = grid->visualRect(idx);
     // The box sits at the left of its cell.
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 11, r.center().y()));
+    settle(100);
+}
+
+// Closes the notice "打包完成!" after picturing it.
+void closeNoticeLater(const QString &picture) {
+    QTimer::singleShot(800, [picture] {
+        if (QWidget *notice = QApplication::activeModalWidget()) {
+            shoot(notice, picture);
+            if (auto *ok = notice->findChild<QPushButton *>())
+                ok->click();
+            else if (auto *d = qobject_cast<QDialog *>(notice))
+                d->accept();
+        }
+    });
+}
+
+// The members of a package, read through the report package's layouts.
+std::vector<std::vector<QVariantList>> packageRows(const QString &zip, const vemb::ReportPackageNames &names) {
+    std::vector<std::vector<QVariantList>> all;
+    auto un = rt::unpackArchive(zip, vemb::reportExpectedMembers(names));
+    if (!un)
+        return all;
+    for (const vemb::ReportMemberDef &d : vemb::reportMembers()) {
+        const QString name = names.member(d.member);
+        auto rows = rt::readTabText(un->bytes(name), vemb::reportLayout(d.member), name);
+        all.push_back(rows ? rows->rows : std::vector<QVariantList>{});
+    }
+    return all;
+}
+
+// Clicks an item of a list box as the user does.
+void clickItem(QListWidget *lb, const QString &text) {
+    const QList<QListWidgetItem *> found = lb->findItems(text, Qt::MatchExactly);
+    if (found.isEmpty())
+        return;
+    lb->scrollToItem(found[0]);
+    QTest::mouseClick(lb->viewport(), Qt::LeftButton, {}, lb->visualItemRect(found[0]).center());
     settle(100);
 }
 
@@ -136,15 +181,7 @@ int main(int argc, char **argv) {
     check(w.sle_1->text() == target, QStringLiteral("path ") + w.sle_1->text());
 
     // The notice "打包完成!" is pictured and closed by its button.
-    QTimer::singleShot(800, [&] {
-        if (QWidget *notice = QApplication::activeModalWidget()) {
-            shoot(notice, out + QStringLiteral("/6-notice.png"));
-            if (auto *ok = notice->findChild<QPushButton *>())
-                ok->click();
-            else if (auto *d = qobject_cast<QDialog *>(notice))
-                d->accept();
-        }
-    });
+    closeNoticeLater(out + QStringLiteral("/6-notice.png"));
     w.cb_dc->click();
     shoot(&w, out + QStringLiteral("/7-after-export.png"));
     check(w.lastOutcome().kind == vemb::ExportOutcome::Kind::Done, QStringLiteral("export done ") + w.lastOutcome().message);
@@ -173,6 +210,101 @@ int main(int argc, char **argv) {
         }
     check(etest::dirEntries(target) == QStringList{QStringLiteral("cgsb101.zip")},
           QStringLiteral("only the package in the folder: ") + etest::dirEntries(target).join(u' '));
+
+    // The second batch: the one achievement left, classified (the question
+    // is answered with OK).
+    const QString firstZip = out + QStringLiteral("/batch-1.zip"), secondZip = out + QStringLiteral("/batch-2.zip");
+    QFile::remove(firstZip);
+    QFile::remove(secondZip);
+    check(QFile::copy(zip, firstZip), QStringLiteral("batch 1's package kept aside"));
+    w.rb_3->click();
+    check(w.dw_1->RowCount() == 1, QStringLiteral("one unexported achievement left"));
+    closeNoticeLater(out + QStringLiteral("/8-notice-batch-2.png"));
+    w.cb_dc->click();
+    settle();
+    check(w.lastOutcome().kind == vemb::ExportOutcome::Kind::Done && w.lastOutcome().batch == u"2",
+          QStringLiteral("batch 2 exported ") + w.lastOutcome().message);
+    check(QFile::copy(zip, secondZip), QStringLiteral("batch 2's package kept aside"));
+    const QString ledgerBefore = dump(QStringLiteral("select dcpc, nf, sj, item_4, item_dqdm, item_3, item_120, sfdc "
+                                                     "from dcqkk order by dcpc, item_4"));
+    const QString flagsBefore = dump(QStringLiteral("select item_4, item_sjdc, item_sjdr from vemb order by item_4"));
+
+    // The ledger page opens on the year's last batch, ticked.
+    w.tab_1->setCurrentIndex(1);
+    shoot(&w, out + QStringLiteral("/9-ledger-page.png"));
+    check(w.ddlb_1->currentText() == QDate::currentDate().toString(QStringLiteral("yyyy")),
+          QStringLiteral("year box ") + w.ddlb_1->currentText());
+    check(w.sle_pc->text() == u"2" && w.dw_2->RowCount() == 1, QStringLiteral("opening batch ") + w.sle_pc->text());
+    check(w.sle_5->text() == QStringLiteral("工作区已导出科技成果条数: 1"), QStringLiteral("count line ") + w.sle_5->text());
+
+    // Both batches chosen in the picker.
+    QTest::mouseClick(w.p_1, Qt::LeftButton);
+    settle();
+    check(w.lb_pc->isVisible(), QStringLiteral("batch list open"));
+    clickItem(w.lb_pc, QStringLiteral("1"));
+    clickItem(w.lb_pc, QStringLiteral("2"));
+    shoot(&w, out + QStringLiteral("/10-batch-list.png"));
+    QTest::mouseClick(w.p_1, Qt::LeftButton);
+    settle();
+    shoot(&w, out + QStringLiteral("/11-both-batches.png"));
+    check(!w.lb_pc->isVisible(), QStringLiteral("batch list closed"));
+    check(w.sle_pc->text() == QStringLiteral("1;2"), QStringLiteral("batch field ") + w.sle_pc->text());
+    int ledgerTicked = 0;
+    for (long r = 1; r <= w.dw_2->RowCount(); ++r)
+        ledgerTicked += w.dw_2->GetItemString(r, QStringLiteral("sfdc")) == u"1";
+    check(w.dw_2->RowCount() == 3 && ledgerTicked == 3, QStringLiteral("three ledger rows, ticked (%1)").arg(ledgerTicked));
+
+    // Another directory through the page's own picker, then 导出.
+    QDir(drive.path()).mkdir(QStringLiteral("again"));
+    w.cb_1_1->click();
+    settle();
+    w.picker2->takeDrive(0);
+    w.cb_2_1->click();
+    settle();
+    shoot(&w, out + QStringLiteral("/12-directory-list-page-2.png"));
+    const int again = w.lb_1_1->row(w.lb_1_1->findItems(vemb::directoryItemText(QStringLiteral("again")), Qt::MatchExactly).value(0));
+    w.picker2->takeDirectory(again);
+    const QString againDir = QDir(drive.path()).filePath(QStringLiteral("again"));
+    check(w.sle_1_1->text() == againDir, QStringLiteral("path ") + w.sle_1_1->text());
+    closeNoticeLater(out + QStringLiteral("/13-notice-reexport.png"));
+    w.cb_3->click();
+    shoot(&w, out + QStringLiteral("/14-after-reexport.png"));
+    check(w.lastReexport().kind == vemb::ReexportOutcome::Kind::Done,
+          QStringLiteral("re-export done ") + w.lastReexport().message);
+
+    // The package holds the two exports' rows; nothing stored changed.
+    const auto one = packageRows(firstZip, names), two = packageRows(secondZip, names),
+               both = packageRows(QDir(againDir).filePath(QStringLiteral("cgsb101.zip")), names);
+    check(both.size() == 7 && one.size() == 7 && two.size() == 7, QStringLiteral("the three packages read"));
+    for (size_t m = 0; m < both.size() && m < one.size() && m < two.size(); ++m) {
+        std::vector<QVariantList> expected = one[m];
+        expected.insert(expected.end(), two[m].begin(), two[m].end());
+        const vemb::ReportMember member = vemb::reportMembers()[m].member;
+        if (member == vemb::ReportMember::Institutions || member == vemb::ReportMember::Experts) {
+            // Those of both records, each once.
+            auto key = [](const QVariantList &r) { return QVariant(r).toStringList().join(u'\t'); };
+            QStringList a, b;
+            for (const QVariantList &r : both[m])
+                a << key(r);
+            for (const QVariantList &r : expected)
+                if (!b.contains(key(r)))
+                    b << key(r);
+            a.sort();
+            b.sort();
+            check(a == b, QStringLiteral("%1: %2 rows, those of both exports").arg(names.member(member)).arg(a.size()));
+        } else {
+            check(both[m] == expected, QStringLiteral("%1: %2 rows, batch 1's and batch 2's")
+                                           .arg(names.member(member))
+                                           .arg(both[m].size()));
+        }
+    }
+    check(dump(QStringLiteral("select dcpc, nf, sj, item_4, item_dqdm, item_3, item_120, sfdc from dcqkk order by "
+                              "dcpc, item_4")) == ledgerBefore,
+          QStringLiteral("the ledger unchanged"));
+    check(dump(QStringLiteral("select item_4, item_sjdc, item_sjdr from vemb order by item_4")) == flagsBefore,
+          QStringLiteral("the flags unchanged"));
+    check(etest::dirEntries(againDir) == QStringList{QStringLiteral("cgsb101.zip")},
+          QStringLiteral("only the package in the folder: ") + etest::dirEntries(againDir).join(u' '));
     std::printf("%s\n", g_failures ? "FAILED" : "all well");
     return g_failures ? 1 : 0;
 }

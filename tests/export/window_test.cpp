@@ -2,7 +2,7 @@
 
 #include "export/exportlist.h"
 #include "export_support.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/windows.h"
 #include "shared/ui/drivepickercontrols.h"

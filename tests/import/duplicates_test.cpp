@@ -193,3 +193,105 @@ TEST_P(Duplicates, TheOverwriteIsUndoneByAFailingSave) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_P(Duplicates, TheSearchBindsItsTextAndOffersOnlyItsColumns) {
+    store(QStringLiteral("2025000001"), QStringLiteral("AAA"), QStringLiteral("O'Brien的材料"), QStringLiteral("某所"));
+    store(QStringLiteral("2025000002"), QStringLiteral("AAA"), QStringLiteral("增长100%的方法"), QStringLiteral("某所"));
+    store(QStringLiteral("2025000003"), QStringLiteral("AAA"), QStringLiteral("a_b路径"), QStringLiteral("某所"));
+    store(QStringLiteral("2025000004"), QStringLiteral("AAA"), QStringLiteral("C:\\数据"), QStringLiteral("某所"));
+    store(QStringLiteral("2025000005"), QStringLiteral("AAA"), QStringLiteral("普通成果"), QStringLiteral("另一所"));
+    store(QStringLiteral("2025000006"), QStringLiteral("AAA"), QVariant(), QStringLiteral("另一所"));
+    exec(QStringLiteral("insert into vemb_pc (item_4, item_dqdm) values ('1999000001', 'OLD')"));
+    struct Case {
+        const char *column;
+        const char *text;
+        long found;
+    };
+    const Case cases[] = {
+        {"item_3", "'", 1},          {"item_3", "100%", 1}, {"item_3", "%", 1},   {"item_3", "_", 1},
+        {"item_3", "\\", 1},         {"item_3", "材料", 1}, {"item_3", "   ", 5}, {"item_3", " 普通 ", 1},
+        {"item_9", "某所", 4},       {"ITEM_9", "另一", 2}, {"item_3", "无此成果", 0},
+    };
+    for (const Case &c : cases) {
+        QString why;
+        const long n = vemb::searchStored(tr, QString::fromLatin1(c.column), QString::fromUtf8(c.text), &why);
+        EXPECT_EQ(n, c.found) << c.column << " '" << c.text << "' " << qPrintable(why);
+        EXPECT_EQ(value(QStringLiteral("select count(*) from vemb_pc")), QString::number(c.found)) << c.text;
+    }
+    // A column outside the list is refused before any statement.
+    QString why;
+    EXPECT_EQ(vemb::searchStored(tr, QStringLiteral("item_3 like '%' or 1=1 --"), QStringLiteral("x"), &why), -1);
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_EQ(vemb::searchStored(tr, QStringLiteral("item_4"), QStringLiteral("2025"), &why), -1);
+}
+
+TEST_P(Duplicates, StoredDuplicatesLeaveTheEditAreaWithTheirChildRows) {
+    store(QStringLiteral("2024000001"), QStringLiteral("DEF"), QStringLiteral("  成果2"), QStringLiteral("某某研究所 "));
+    std::array<std::unique_ptr<rt::DataStore>, 7> owned;
+    vemb::EditArea area;
+    for (size_t i = 0; i < area.stores.size(); ++i) {
+        owned[i] = std::make_unique<rt::DataStore>(
+            dw::definitionRef(QString::fromLatin1(vemb::reportImportMembers()[i].definition)));
+        area.stores[i] = owned[i].get();
+    }
+    const QString d = QStringLiteral("ABC");
+    std::vector<QVariantList> main, completers;
+    for (int i = 1; i <= 3; ++i) {
+        const QString no = QStringLiteral("202500000%1").arg(i);
+        main.push_back(itest::mainRow(no, d, QStringLiteral(" 成果%1 ").arg(i == 3 ? 2 : i)));
+        completers.push_back(itest::childRow(MemberRole::Completers, no, d, 1));
+    }
+    ASSERT_GT(area.main().ImportString(itest::text(MemberRole::Main, main)), 0);
+    ASSERT_GT(area[MemberRole::Completers].ImportString(itest::text(MemberRole::Completers, completers)), 0);
+    // Both loaded namesakes of the stored one go, the other stays.
+    EXPECT_EQ(vemb::removeStoredDuplicates(area, tr), 2);
+    ASSERT_EQ(area.main().RowCount(), 1);
+    EXPECT_EQ(area.main().GetItemString(1, QStringLiteral("item_4")), u"2025000001");
+    ASSERT_EQ(area[MemberRole::Completers].RowCount(), 1);
+    EXPECT_EQ(area[MemberRole::Completers].GetItemString(1, QStringLiteral("item_4")), u"2025000001");
+}
+
+// ---- the year change (edit area only) -----------------------------------------------
+
+TEST(YearChange, TakesTheNextSequenceOfTheUnitInTheEditAreaAndMovesEveryChildRow) {
+    std::array<std::unique_ptr<rt::DataStore>, 7> owned;
+    vemb::EditArea area;
+    for (size_t i = 0; i < area.stores.size(); ++i) {
+        owned[i] = std::make_unique<rt::DataStore>(
+            dw::definitionRef(QString::fromLatin1(vemb::reportImportMembers()[i].definition)));
+        area.stores[i] = owned[i].get();
+    }
+    const QString a = QStringLiteral("ABC"), b = QStringLiteral("BBB");
+    ASSERT_GT(area.main().ImportString(itest::text(
+                  MemberRole::Main, {itest::mainRow(QStringLiteral("2025000003"), a, QStringLiteral("甲")),
+                                     itest::mainRow(QStringLiteral("2024000007"), a, QStringLiteral("乙")),
+                                     itest::mainRow(QStringLiteral("2024000002"), a, QStringLiteral("丙")),
+                                     itest::mainRow(QStringLiteral("2024000050"), b, QStringLiteral("丁"))})),
+              0);
+    // The rows of 甲 are not next to each other.
+    ASSERT_GT(area[MemberRole::Completers].ImportString(itest::text(
+                  MemberRole::Completers, {itest::childRow(MemberRole::Completers, QStringLiteral("2025000003"), a, 1),
+                                           itest::childRow(MemberRole::Completers, QStringLiteral("2024000007"), a, 1),
+                                           itest::childRow(MemberRole::Completers, QStringLiteral("2025000003"), a, 2),
+                                           itest::childRow(MemberRole::Completers, QStringLiteral("2025000003"), b, 3)})),
+              0);
+    QString why;
+    // 2024 holds 7 and 2 of ABC (50 is BBB's): 甲 becomes 2024000008.
+    EXPECT_EQ(vemb::changeYear(area, 1, QStringLiteral("2024"), &why).value_or(why), u"2024000008");
+    EXPECT_EQ(area.main().GetItemString(1, QStringLiteral("item_4")), u"2024000008");
+    rt::DataStore &c = area[MemberRole::Completers];
+    EXPECT_EQ(c.GetItemString(1, QStringLiteral("item_4")), u"2024000008");
+    EXPECT_EQ(c.GetItemString(2, QStringLiteral("item_4")), u"2024000007");
+    EXPECT_EQ(c.GetItemString(3, QStringLiteral("item_4")), u"2024000008");
+    EXPECT_EQ(c.GetItemString(4, QStringLiteral("item_4")), u"2025000003");   // another unit's
+    // A year nobody of the unit has: sequence 1.
+    EXPECT_EQ(vemb::changeYear(area, 2, QStringLiteral("2030"), &why).value_or(why), u"2030000001");
+    for (const char *bad : {"203", "20301", "２０３０", "abcd", ""}) {
+        EXPECT_FALSE(vemb::changeYear(area, 3, QString::fromUtf8(bad), &why)) << bad;
+        EXPECT_EQ(area.main().GetItemString(3, QStringLiteral("item_4")), u"2024000002");
+    }
+}
+
+} // namespace

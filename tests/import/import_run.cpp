@@ -3,16 +3,20 @@
 // installation (code ABC) stores achievements and exports them; a second
 // fresh installation (the agency ZZZ, with ABC among its subordinate units)
 // chooses the package, chooses the receiving unit in w_jgxz, loads it and
-// saves it: once made to fail (a patent row in the way of the last new
-// number), which changes nothing, then for good.
+// resolves the two achievements it holds already: the duplicate check stops
+// at each, one stored record is deleted from the namesake list, the other
+// is overwritten; the overwrite's save is first made to fail (a patent row
+// in the way of the last new number), which changes nothing, then runs for
+// good.
 // Pictures of every step go to the output folder; the notices are printed.
 // Not part of the test run.
 
 #include "import/ui/w_jgxz.h"
 #include "import/ui/w_sjdr_copy.h"
+#include "import/ui/w_vemb_pc1.h"
 #include "import_package.h"
 
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/messagebox.h"
 #include "runtime/profile.h"
 #include "runtime/ui/datawindow.h"
@@ -86,6 +90,11 @@ int main(int argc, char **argv) {
     b.exec(QStringLiteral("insert into userid (unit_code, unit_name, unit_level) values ('ZZZ', '某省科学技术厅', '1')"));
     b.exec(QStringLiteral("insert into userlist (unit_code, unit_name, unit_no) values ('ABC', '某市科学技术局', 1)"));
     b.exec(QStringLiteral("insert into userlist (unit_code, unit_name, unit_no) values ('DEF', '某大学科技处', 2)"));
+    // Two of the package's achievements arrived before through another agency.
+    for (int i : {3, 7})
+        b.exec(QStringLiteral("insert into vemb (item_4, item_dqdm, item_3, item_9, item_sjdr, item_cglb) "
+                              "values (?, 'DEF', ?, ' 某某材料研究所', '1', '1')"),
+               {QStringLiteral("202400000%1").arg(i), QStringLiteral("高效节能材料的研究与应用%1 ").arg(i)});
     // Five achievements of ABC stored before: the package's continue after them.
     for (int i = 1; i <= 5; ++i)
         b.exec(QStringLiteral("insert into vemb (item_4, item_dqdm, item_3, item_sjdr) values (?, 'ABC', ?, '1')"),
@@ -113,19 +122,41 @@ int main(int argc, char **argv) {
     std::printf("     sle_2: %s\n", qPrintable(w.sle_2->text()));
     shoot(&w, out + QStringLiteral("/4-loaded.png"));
 
-    // The duplicate check enables the save in the full course of an import.
-    w.cb_save->setEnabled(true);
+    // The check stops at the first stored one; its stored record is deleted
+    // from the namesake list.
+    QTimer::singleShot(500, [&]() {
+        auto *list = qobject_cast<w_vemb_pc1 *>(QApplication::activeModalWidget());
+        check(list != nullptr && list->dw_1->RowCount() == 1, "namesake list of the first");
+        if (!list)
+            return;
+        shoot(list, out + QStringLiteral("/5-namesakes.png"));
+        list->cb_2->click();
+    });
+    w.cb_pc->click();
+    check(b.value(QStringLiteral("select count(*) from vemb where item_4 = '2024000003'")) == u"0",
+          "the first stored namesake deleted");
+    shoot(&w, out + QStringLiteral("/6-check-stopped.png"));
+    // The second time it stops at the other; that one is overwritten.
+    QTimer::singleShot(500, [&]() {
+        auto *list = qobject_cast<w_vemb_pc1 *>(QApplication::activeModalWidget());
+        check(list != nullptr && list->scgmc == u"高效节能材料的研究与应用7", "namesake list of the second");
+        if (list)
+            list->cb_1->click();
+    });
+    w.cb_pc->click();
     b.exec(QStringLiteral("insert into zlqk (item_4, item_dqdm, item_no, patent_name) values "
                           "('2025000019', 'ABC', 1, '挡路的专利')"));
-    const qint64 before = b.count(QStringLiteral("vemb"));
-    w.cb_save->click();
-    check(b.count(QStringLiteral("vemb")) == before && w.cb_save->isEnabled(), "a failed save changes nothing");
-    shoot(&w, out + QStringLiteral("/5-save-failed.png"));
+    const qint64 before = b.count(QStringLiteral("vemb")) - 1;
+    w.cb_tmfg->click();
+    check(b.count(QStringLiteral("vemb")) == before + 1 && !w.saved(), "a failed save changes nothing");
+    check(b.value(QStringLiteral("select count(*) from vemb where item_4 = '2024000007'")) == u"1",
+          "the overwritten namesake is back");
+    shoot(&w, out + QStringLiteral("/7-save-failed.png"));
     b.exec(QStringLiteral("delete from zlqk where patent_name = '挡路的专利'"));
-    w.cb_save->click();
+    w.cb_tmfg->click();
     check(b.count(QStringLiteral("vemb")) == before + 14, "fourteen achievements stored");
     check(b.value(QStringLiteral("select min(item_4) from vemb where item_sjdr = '1' and item_3 <> ''"
-                                 " and item_3 not like '早先%'")) == u"2025000006",
+                                 " and item_3 not like '早先%' and item_dqdm = 'ABC'")) == u"2025000006",
           "new numbers from 2025000006");
     std::printf("     stored: %s achievements, %s completers, %s completing units, %s committee, %s patents, "
                 "%s institutions, %s experts; lauto=%s\n",
@@ -138,7 +169,9 @@ int main(int argc, char **argv) {
                 qPrintable(b.value(QStringLiteral("select count(*) from unitexpert"))),
                 qPrintable(rt::ProfileString(b.path(QStringLiteral("vemb10.ini")), QStringLiteral("sjdr"),
                                              QStringLiteral("lauto"), QString())));
-    shoot(&w, out + QStringLiteral("/6-saved.png"));
+    check(b.value(QStringLiteral("select count(*) from vemb where item_dqdm = 'DEF'")) == u"0",
+          "both stored namesakes gone");
+    shoot(&w, out + QStringLiteral("/8-saved.png"));
     gs_usertype.reset();
     std::printf("%s\n", g_failures ? "FAILED" : "done");
     return g_failures ? 1 : 0;

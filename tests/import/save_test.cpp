@@ -511,7 +511,7 @@ TEST_P(Save, AFailedSaveChangesNothingAndCanBeSavedAgain) {
         const char *what;
         std::function<void()> arrange;   // the cause
         std::function<void()> mend;      // its removal
-        const char *message;             // a piece of the failure's text
+        const char *message;             // words of the failure's text
     };
     const Case cases[] = {
         {"the last child insert collides",

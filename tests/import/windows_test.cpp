@@ -3,10 +3,11 @@
 
 #include "import/ui/w_jgxz.h"
 #include "import/ui/w_sjdr_copy.h"
+#include "import/ui/w_vemb_pc.h"
 #include "import/ui/w_vemb_pc1.h"
 
 #include "import_support.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/profile.h"
 #include "runtime/transaction.h"
 #include "runtime/ui/datawindow.h"
@@ -353,6 +354,56 @@ TEST_F(ImportDuplicates, TheOverwriteAsksWithTheCountThenReplacesTheStoredNamesa
     EXPECT_EQ(inst.count(QStringLiteral("vemb")), 4);
     EXPECT_EQ(inst.value(QStringLiteral("select count(*) from vemb where item_dqdm = 'DEF'")), u"1");
     EXPECT_EQ(inst.value(QStringLiteral("select count(*) from vemb where item_dqdm = 'ABC'")), u"3");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ImportDuplicates, TheYearChangeTellsACancelFromAnAnswer) {
+    w->showCurrentRecord(1);
+    const QString before = w->dw_1->GetItemString(1, QStringLiteral("item_4"));
+    std::optional<QString> answer;
+    w->askYear = [&]() { return answer; };
+    boxes.clear();
+    w->cb_upyear->click();   // cancelled
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(w->dw_1->GetItemString(1, QStringLiteral("item_4")), before);
+
+    answer = QStringLiteral("2019");
+    boxes.answer(1);
+    w->cb_upyear->click();
+    ASSERT_GE(boxes.count(), 2);
+    EXPECT_TRUE(boxes.calls()[0].text.endsWith(QStringLiteral("'的年份更改为2019")));
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("数据年份更改完毕!"));
+    long changed = 0;
+    for (long r = 1; r <= w->dw_1->RowCount(); ++r)
+        if (w->dw_1->GetItemString(r, QStringLiteral("item_4")) == u"2019000001")
+            changed = r;
+    ASSERT_GT(changed, 0);
+    long children = 0;
+    for (long r = 1; r <= w->dw_3->RowCount(); ++r)
+        children += w->dw_3->GetItemString(r, QStringLiteral("item_4")) == u"2019000001";
+    EXPECT_EQ(children, 3);
+}
+
+TEST_F(ImportDuplicates, TheSearchShowsTheStoredAchievementsFound) {
+    w->sle_ss->setText(QStringLiteral("成果"));
+    w->cb_3->click();
+    ASSERT_NE(w->resultWindow(), nullptr) << qPrintable(boxes.lastText());
+    auto *results = qobject_cast<w_vemb_pc *>(w->resultWindow());
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(results->dw_1->RowCount(), 3);
+    EXPECT_FALSE(results->isModal());
+    w->sle_ss->setText(QStringLiteral("无此成果"));
+    boxes.clear();
+    w->cb_3->click();
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("没有满足条件的成果"));
+    EXPECT_EQ(w->resultWindow(), nullptr);
+    w->sle_ss->clear();
+    w->cb_3->click();
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("请输入搜索内容"));
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 #include "legacy_support.h"
 #include "older_support.h"
 
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/messagebox.h"
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/filedialog.h"

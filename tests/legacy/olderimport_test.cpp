@@ -3,14 +3,12 @@
 // load's judgement; on SQLite and PostgreSQL.
 
 #include "datawindows/definitions.h"
-#include "legacy/oldersearch.h"
 #include "legacy_support.h"
 #include "older_support.h"
 #include "support/fixtures.h"
 #include "support/scriptedboxes.h"
 
 #include <QFileInfo>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -238,60 +236,3 @@ TEST_P(OlderLoad, TheKindAndCodeAreThoseOfTheChoiceNotOfALaterUnitButton) {
 
 } // namespace
 
-namespace {
-
-class OlderSearch : public ::testing::TestWithParam<std::string> {
-protected:
-    void SetUp() override {
-        db = std::make_unique<vtest::TempDatabase>(tr, GetParam());
-        VEMB_REQUIRE_PG(*db);
-        ASSERT_TRUE(db->ok()) << qPrintable(db->error());
-        const char *names[][2] = {{"2020000001", "新型材料的研制"}, {"2020000002", "材料100%回收"},
-                                  {"2020000003", "材料1000回收"}, {"2020000004", "O'Brien法"}};
-        for (auto [no, name] : names)
-            ltest::run(tr, "insert into vemb (item_4, item_dqdm, item_3, item_9) values (?, '101', ?, '某某研究所')",
-                       {QString::fromLatin1(no), QString::fromUtf8(name)});
-    }
-    QStringList found() {
-        QStringList out;
-        tr.select(QStringLiteral("select item_4 from vemb_pc order by item_4"), {}, [&](const QSqlRecord &r) {
-            out << r.value(0).toString();
-            return true;
-        });
-        return out;
-    }
-    rt::Transaction tr;
-    std::unique_ptr<vtest::TempDatabase> db;
-};
-
-INSTANTIATE_TEST_SUITE_P(Dbms, OlderSearch, ::testing::Values("sqlite", "pg"),
-                         [](const auto &info) { return info.param; });
-
-TEST_P(OlderSearch, TheTypedTextIsTrimmedBoundAndTakenLiterally) {
-    const struct {
-        const char *entry;
-        const char *text;
-        QStringList want;
-    } cases[] = {
-        {"成果名称                                        /item_3", " 材料 ", {u"2020000001"_qs, u"2020000002"_qs, u"2020000003"_qs}},
-        {"成果名称/item_3", "100%", {u"2020000002"_qs}},
-        {"成果名称/item_3", "O'Brien", {u"2020000004"_qs}},
-        {"成果名称/item_3", "_", {}},
-        {"成果第一完成单位/item_9", "研究", {u"2020000001"_qs, u"2020000002"_qs, u"2020000003"_qs, u"2020000004"_qs}},
-    };
-    for (const auto &c : cases) {
-        const vemb::SearchResult r =
-            vemb::searchStored(tr, vemb::searchColumnOf(QString::fromUtf8(c.entry)), QString::fromUtf8(c.text));
-        ASSERT_TRUE(r.ok) << qPrintable(r.error);
-        EXPECT_EQ(found(), c.want) << c.text;
-        EXPECT_EQ(r.found, c.want.size()) << c.text;
-    }
-    // A column outside the list searches nothing and leaves the table empty
-    // of the last result only when it ran: here it does not run.
-    const vemb::SearchResult r = vemb::searchStored(tr, u"item_4; drop table vemb"_qs, u"2020"_qs);
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.found, 0);
-    EXPECT_TRUE(tr.hasTable(u"vemb"_qs));
-}
-
-} // namespace

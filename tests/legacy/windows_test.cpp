@@ -8,7 +8,7 @@
 #include "app/startup.h"
 #include "legacy_support.h"
 #include "older_support.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/profile.h"
 #include "runtime/transaction.h"
 #include "runtime/ui/datawindow.h"
@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -253,10 +254,6 @@ TEST_P(OlderWindows, TheKeyFillingToolWritesTheFileWhereTheUserSaysAndTheKeysOnU
 
 TEST_P(OlderWindows, TheSearchFillsTheSearchTableAndOpensItsList) {
     ltest::storeWithChildren(sqlca, u"2020000001"_qs, u"123"_qs);
-    rt::registerWindow(QStringLiteral("w_vemb_pc"), [this](QWidget *, const rt::WindowParm &) {
-        opened << QStringLiteral("w_vemb_pc");
-        return std::optional<QString>();
-    });
     auto w = openSjdr();
     w->cb_3->click();
     EXPECT_EQ(boxes.lastText(), u"请输入搜索内容");
@@ -266,8 +263,10 @@ TEST_P(OlderWindows, TheSearchFillsTheSearchTableAndOpensItsList) {
     EXPECT_EQ(boxes.lastText(), u"没有满足条件的成果");
     w->sle_ss->setText(u" 成果2020 "_qs);
     w->cb_3->click();
-    EXPECT_EQ(opened, QStringList{u"w_vemb_pc"_qs});
     EXPECT_EQ(count("vemb_pc"), 1);
+    auto *list = w->findChild<QDialog *>(QStringLiteral("w_vemb_pc"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isVisible());
 }
 
 TEST(OpenByName, TheNamesTheStartUpAccepts) {

@@ -810,10 +810,7 @@ TEST_F(Rows, RowIdsAndKeysFollowEveryChange) {
             const long linear = ds.Find([&](const rt::RowRef &x) { return x.GetItemString(1) == k; }, 1, ds.RowCount());
             ASSERT_EQ(ds.FindByKey({1}, {k}), linear) << after << " " << qPrintable(k);
         }
-        for (const QString name : {u"n0"_qs, u"n1"_qs, u"n2"_qs, u"x"_qs}) {
-            long count = 0;
-            for (long r = 1; r <= ds.RowCount(); ++r)
-                count += ds.GetItemString(r, 2) == name && ds.GetItemNumber(r, 3) != 99.0;
+        for (const QString &name : {u"n0"_qs, u"n1"_qs, u"n2"_qs, u"x"_qs}) {
             long both = 0;
             for (long r = 1; r <= ds.RowCount(); ++r)
                 both += ds.GetItemString(r, 2) == name;

@@ -16,7 +16,7 @@
 #include "dbadmin/ui/w_ini.h"
 #include "dbadmin/ui/w_pwinput.h"
 #include "dbadmin/ui/w_sjbf.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/ui/filedialog.h"
 #include "runtime/ui/qtmessagebox.h"
 #include "runtime/ui/translations.h"

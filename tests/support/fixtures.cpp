@@ -2,8 +2,9 @@
 
 #include "app/provision.h"
 #include "app/startup.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/fileops.h"
+#include "runtime/ui/picture.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -28,6 +29,7 @@ TempInstallation::TempInstallation(rt::Transaction &tr) : m_tr(tr) {
         return;
     }
     gs_apppath = vemb::captureAppPath(m_dir.path());
+    rt::setPictureFolder(gs_apppath);
     gs_usertype.reset();
     m_ok = true;
 }
@@ -35,6 +37,7 @@ TempInstallation::TempInstallation(rt::Transaction &tr) : m_tr(tr) {
 TempInstallation::~TempInstallation() {
     m_tr.Disconnect();
     gs_apppath = m_savedAppPath;
+    rt::setPictureFolder(gs_apppath);
     gs_usertype = m_savedUserType;
 }
 

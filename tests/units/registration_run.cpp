@@ -6,7 +6,7 @@
 // notices are printed.  Not part of the test run.
 
 #include "datawindows/definitions.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/messagebox.h"
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/filedialog.h"

@@ -2,7 +2,7 @@
 
 #include "datawindows/definitions.h"
 #include "datawindows/unitcode.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "support/scriptedboxes.h"
 #include "units/fvalidation.h"
 #include "units_support.h"

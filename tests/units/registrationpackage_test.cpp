@@ -2,7 +2,7 @@
 
 #include "app/provision.h"
 #include "datawindows/definitions.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/codec.h"
 #include "support/scriptedboxes.h"
 #include "units_support.h"

@@ -2,7 +2,7 @@
 
 #include "support/fixtures.h"
 #include "support/scriptedboxes.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // user drives them.
 
 #include "datawindows/unitcode.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/filedialog.h"
 #include "runtime/ui/windows.h"

@@ -1,5 +1,5 @@
 #include "app/help.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/ui/windows.h"
 
 namespace vemb {

@@ -1,6 +1,6 @@
 #include "app/ui/notices.h"
 
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/fileops.h"
 #include "runtime/ui/layoutunits.h"
 

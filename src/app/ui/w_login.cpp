@@ -1,8 +1,8 @@
 #include "app/ui/w_login.h"
 
 #include "app/password.h"
+#include "app/appcontext.h"
 #include "app/startup.h"
-#include "runtime/appcontext.h"
 #include "runtime/messagebox.h"
 #include "runtime/transaction.h"
 #include "runtime/ui/layoutunits.h"

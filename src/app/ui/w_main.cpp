@@ -4,7 +4,7 @@
 #include "app/maintenance.h"
 #include "app/ui/m_main.h"
 #include "app/ui/notices.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/transaction.h"
 #include "runtime/ui/layoutunits.h"
 #include "runtime/ui/picture.h"

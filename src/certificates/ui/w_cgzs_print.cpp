@@ -3,7 +3,7 @@
 #include "app/ui/w_sjcl.h"
 #include "certificates/document.h"
 #include "certificates/layout.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/messagebox.h"
 #include "runtime/transaction.h"
 #include "runtime/ui/controls.h"

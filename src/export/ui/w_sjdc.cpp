@@ -2,13 +2,15 @@
 
 #include "app/help.h"
 #include "export/exportlist.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
+#include "export/ledger.h"
 #include "runtime/messagebox.h"
 #include "runtime/pointer.h"
 #include "runtime/transaction.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/layoutunits.h"
+#include "runtime/ui/picture.h"
 #include "runtime/ui/windows.h"
 #include "shared/ui/drivepickercontrols.h"
 
@@ -104,6 +106,7 @@ w_sjdc::w_sjdc(QWidget *parent, rt::WindowParm parm) : rt::ResponseWindow(parent
     buildPage2();
 
     connect(cb_4, &QPushButton::clicked, this, [this] { vemb::showWindowHelp(QStringLiteral("w_sjdc"), this); });
+    connect(tab_1, &QTabWidget::currentChanged, this, [this](int) { pageChanged(); });
 }
 
 w_sjdc::~w_sjdc() = default;
@@ -215,13 +218,50 @@ void w_sjdc::buildPage2() {
     dw_2 = new rt::DataWindow(p);
     dw_2->setObjectName(QStringLiteral("dw_2"));
     dw_2->setGeometry(rt::unitsRect(27, 368, 3511, 1124));
-    // The ledger list, the batch choice and the re-export come with the
-    // ledger page; until then the page offers its picker and its exit.
-    for (QWidget *w : std::initializer_list<QWidget *>{ddlb_1, sle_pc, cb_3})
-        w->setEnabled(false);
-    for (QWidget *w : std::initializer_list<QWidget *>{lb_2_1, lb_1_1})
+    dw_2->SetDataObject(vemb::ledgerAllDef());
+    dw_2->SetSort(vemb::ledgerSort());
+
+    // The batch picker: the button at the end of the batch field opens the
+    // batch list below the field; closing it lists the chosen batches.
+    ddlb_1->setInsertPolicy(QComboBox::NoInsert);
+    p_1 = new rt::PictureButton(QStringLiteral("butxjt.bmp"), QStringLiteral("▼"), p);
+    p_1->setObjectName(QStringLiteral("p_1"));
+    p_1->setGeometry(rt::unitsRect(1413, 228, 87, 76));
+    lb_pc = rt::ui::listBox(p, QStringLiteral("lb_pc"), 946, 304, 466, 712, songti(), false);
+    lb_pc->setSelectionMode(QAbstractItemView::MultiSelection);
+    lb_pc->setFrameShadow(QFrame::Sunken);
+    lb_pc->setStyleSheet(QStringLiteral("QListWidget { background: white; }"));
+    lb_3 = rt::ui::listBox(p, QStringLiteral("lb_3"), 759, 660, 494, 360, songti(), false);
+    rb_7 = radio(p, QStringLiteral("rb_7"), QStringLiteral("去掉所有选择"), 1545, 228, 466, 76, "blue");
+    rb_7->setStyleSheet(QStringLiteral("QRadioButton { color: blue; } QRadioButton:disabled { color: gray; }"));
+    rb_7->setEnabled(false);
+    rb_7->raise();
+    for (QWidget *w : std::initializer_list<QWidget *>{lb_pc, lb_2_1, lb_1_1})
         w->raise();
     picker2 = new vemb::DrivePickerControls(cb_1_1, lb_2_1, cb_2_1, lb_1_1, sle_1_1, m_root, this);
+
+    // The ledger list's retrievals show their progress and hold the picker.
+    dw_2->setRetrieveStart([this] {
+        st_status_1->clear();
+        st_status_1->show();
+        p_1->setEnabled(false);
+        showProgress(st_status_1, QString(), true);
+        return 0;
+    });
+    dw_2->setRetrieveRow([this](long row) {
+        showProgress(st_status_1, QStringLiteral("正在调出数据：") + QString::number(row));
+        return 0;
+    });
+    dw_2->setRetrieveEnd([this](long) {
+        p_1->setEnabled(true);
+        st_status_1->hide();
+        st_status_1->clear();
+    });
+
+    connect(p_1, &QPushButton::clicked, this, [this] { pickBatches(); });
+    connect(ddlb_1, &QComboBox::activated, this, [this](int) { yearChanged(); });
+    connect(rb_7, &QRadioButton::clicked, this, [this] { untickLedger(); });
+    connect(cb_3, &QPushButton::clicked, this, [this] { reexportTicked(); });
     connect(cb_exit2, &QPushButton::clicked, this, [this] { exitWindow(); });
 }
 
@@ -243,6 +283,7 @@ void w_sjdc::onOpen() {
     ddlb_year->setCurrentIndex(-1);
 
     dw_1->SetTransObject(sqlca);
+    dw_2->SetTransObject(sqlca);
 }
 
 void w_sjdc::showProgress(QLabel *label, const QString &text, bool force) {
@@ -377,6 +418,162 @@ void w_sjdc::exportTicked() {
     if (!o.agency)
         vemb::tickAll(*dw_1);
     sle_5->setText(vemb::countLineAfterExport(dw_1->RowCount()));
+}
+
+void w_sjdc::pageChanged() {
+    if (tab_1->currentIndex() == 0)
+        sle_5->setText(vemb::countLineAfterExport(dw_1->RowCount()));
+    else if (tab_1->currentIndex() == 1)
+        enterLedgerPage();
+}
+
+void w_sjdc::setLedgerCount() { sle_5->setText(vemb::countLineLedger(dw_2->RowCount())); }
+
+void w_sjdc::enterLedgerPage() {
+    rt::HourglassGuard hourglass;
+    QString why;
+    const std::optional<QStringList> years = vemb::ledgerYears(sqlca, &why);
+    ddlb_1->clear();
+    if (!years) {
+        dw_2->SetDataObject(vemb::ledgerAllDef());
+        ddlb_1->setEnabled(false);
+        p_1->setEnabled(false);
+        setLedgerCount();
+        hourglass.release();
+        rt::MessageBox(kTitle, QStringLiteral("导出台账不能调出：%1").arg(why), rt::Icon::StopSign);
+        return;
+    }
+    ddlb_1->addItems(*years);
+    if (years->isEmpty()) {
+        ddlb_1->insertItem(0, QStringLiteral("所有"));
+        ddlb_1->setCurrentIndex(0);
+        dw_2->SetDataObject(vemb::ledgerAllDef());
+        dw_2->SetSort(vemb::ledgerSort());
+        dw_2->SetTransObject(sqlca);
+        retrieveLedger({}, hourglass);
+        // After the retrieval, whose end enables the picker.
+        ddlb_1->setEnabled(false);
+        p_1->setEnabled(false);
+        setLedgerCount();
+        return;
+    }
+    ddlb_1->setEnabled(true);
+    p_1->setEnabled(true);
+    // The greatest year, and that year's greatest batch: a list that shows
+    // rows whenever the ledger has them.
+    const QString year = years->last();
+    const QStringList batches = vemb::ledgerBatchesOfYear(sqlca, year, &why).value_or(QStringList());
+    const QString batch = vemb::defaultBatch(batches);
+    lb_pc->clear();
+    lb_pc->addItems(batches);
+    ddlb_1->setCurrentIndex(ddlb_1->findText(year));
+    sle_pc->setText(batch);
+    dw_2->SetDataObject(vemb::ledgerYearBatchDef());
+    dw_2->SetTransObject(sqlca);
+    if (retrieveLedger({year, batch}, hourglass))
+        vemb::tickAllLedger(*dw_2);
+    setLedgerCount();
+}
+
+bool w_sjdc::retrieveLedger(const QVariantList &args, rt::HourglassGuard &hourglass) {
+    if (dw_2->Retrieve(args) >= 0)
+        return true;
+    hourglass.release();
+    rt::MessageBox(kTitle, QStringLiteral("已导出成果不能调出：%1").arg(dw_2->lastError()), rt::Icon::StopSign);
+    return false;
+}
+
+bool w_sjdc::refillLedger(const QString &year, const QStringList &batches, rt::HourglassGuard &hourglass) {
+    dw_2->SetDataObject(vemb::ledgerLayoutDef());
+    dw_2->SetSort(vemb::ledgerSort());
+    dw_2->SetTransObject(sqlca);
+    dw_2->SetSQLSelect(vemb::ledgerQuery(static_cast<int>(batches.size())));
+    return retrieveLedger(vemb::ledgerQueryArguments(year, batches), hourglass);
+}
+
+QStringList w_sjdc::chosenBatches() const {
+    QStringList out;
+    for (int i = 0; i < lb_3->count(); ++i)
+        out << lb_3->item(i)->text();
+    if (out.isEmpty())
+        out << sle_pc->text();
+    return out;
+}
+
+void w_sjdc::setPickerPicture(bool open) {
+    const QString file = open ? QStringLiteral("foldmark.bmp") : QStringLiteral("butxjt.bmp");
+    const QPixmap pm = rt::loadAppPicture(file);
+    if (pm.isNull()) {
+        p_1->setIcon(QIcon());
+        p_1->setText(open ? QStringLiteral("▲") : QStringLiteral("▼"));
+    } else {
+        p_1->setText(QString());
+        p_1->setIcon(QIcon(pm));
+    }
+}
+
+void w_sjdc::pickBatches() {
+    if (!lb_pc->isHidden()) {
+        setPickerPicture(false);
+        lb_pc->hide();
+    } else {
+        setPickerPicture(true);
+        lb_pc->show();
+        lb_pc->raise();
+    }
+    rt::HourglassGuard hourglass;
+    sle_pc->clear();
+    lb_3->clear();
+    QStringList chosen;
+    for (int i = 0; i < lb_pc->count(); ++i)
+        if (lb_pc->item(i)->isSelected())
+            chosen << lb_pc->item(i)->text();
+    sle_pc->setText(chosen.join(u';'));
+    lb_3->addItems(chosen);
+    if (chosen.isEmpty())
+        sle_pc->setText(
+            vemb::defaultBatch(vemb::ledgerBatchesOfYear(sqlca, ddlb_1->currentText()).value_or(QStringList())));
+    if (refillLedger(ddlb_1->currentText(), chosenBatches(), hourglass))
+        vemb::tickAllLedger(*dw_2);
+    rb_7->setEnabled(true);
+    setLedgerCount();
+}
+
+void w_sjdc::yearChanged() {
+    rt::HourglassGuard hourglass;
+    const std::optional<QStringList> batches = vemb::ledgerBatchesOfYear(sqlca, ddlb_1->currentText());
+    lb_pc->clear();
+    if (batches)
+        lb_pc->addItems(*batches);
+    refillLedger(ddlb_1->currentText(), chosenBatches(), hourglass);
+    setLedgerCount();
+}
+
+void w_sjdc::untickLedger() { vemb::untickAllLedger(*dw_2); }
+
+void w_sjdc::reexportTicked() {
+    vemb::ReexportOptions options;
+    options.progress = [this](const QString &s) { showProgress(st_status_1, s); };
+    st_status_1->setText(QStringLiteral("正在进行数据导出，请稍候......"));
+    st_status_1->show();
+    m_lastReexport = vemb::runReexport(sqlca, !lb_pc->isHidden(), sle_1_1->text(), vemb::ledgerRows(*dw_2), options);
+    st_status_1->hide();
+    st_status_1->setText(QStringLiteral("正在进行数据导出，请稍候......"));
+
+    const vemb::ReexportOutcome &o = m_lastReexport;
+    if (o.refusal == 3 || o.refusal == 4)
+        sle_1_1->setFocus();
+    if (o.refusal >= 1 && o.refusal <= 5)
+        return;
+    // The path field ends with "/" once a re-export has taken it.
+    const QString path = sle_1_1->text().trimmed();
+    if (!path.isEmpty() && !path.endsWith(u'/'))
+        sle_1_1->setText(path + u'/');
+    if (o.kind == vemb::ReexportOutcome::Kind::Done) {
+        rt::Open(QStringLiteral("w_delay"), this);
+        if (!o.missing.empty())
+            rt::MessageBox(kTitle, QStringLiteral("有%1条选中的成果已不在数据库中，没有导出。").arg(o.missing.size()));
+    }
 }
 
 void w_sjdc::exitWindow() {

@@ -3,9 +3,12 @@
 // lists the achievements not yet exported, all of them or one registration
 // year, ticked, and exports the ticked ones as the next batch of the year
 // into a report package in the chosen directory.  Page 2 ("   已导出成果   ",
-// a management agency's only) holds the export ledger.
+// a management agency's only) lists the export ledger by year and batches,
+// ticked, and writes the ticked rows' records as a report package again
+// without changing the database.
 
 #include "export/exportrun.h"
+#include "export/reexport.h"
 #include "runtime/ui/responsewindow.h"
 
 #include <memory>
@@ -22,6 +25,8 @@ class QWidget;
 
 namespace rt {
 class DataWindow;
+class HourglassGuard;
+class PictureButton;
 }
 namespace vemb {
 class DrivePickerControls;
@@ -44,6 +49,14 @@ public:
     void untickClassified();                 // rb_6 "去掉所有涉密成果"
     void wf_sort_dw(const QString &column, const QString &sequence);
     void exportTicked();                     // cb_dc "导出"
+
+    // Page 2's actions.
+    void pageChanged();                      // tab_1 selection changed
+    void pickBatches();                      // p_1: opens or closes the batch list
+    void yearChanged();                      // ddlb_1 selection
+    void untickLedger();                     // rb_7 "去掉所有选择"
+    void reexportTicked();                   // cb_3 "导出"
+    const vemb::ReexportOutcome &lastReexport() const { return m_lastReexport; }
 
     // Test seam: options handed to every export run (fault injection, date).
     vemb::ExportOptions exportOptions;
@@ -101,6 +114,10 @@ public:
     QComboBox *ddlb_1;
     QLabel *st_6;
     QLineEdit *sle_pc;
+    rt::PictureButton *p_1;
+    QListWidget *lb_pc;
+    QListWidget *lb_3;
+    QRadioButton *rb_7;
     QPushButton *cb_3;
     QPushButton *cb_exit2;
     QLabel *st_9;
@@ -116,10 +133,19 @@ private:
     bool retrieveList(const QString &year);
     void showProgress(QLabel *label, const QString &text, bool force = false);
     void exitWindow();
+    void enterLedgerPage();
+    void setPickerPicture(bool open);
+    // Re-creates the ledger list from its layout and retrieves the rows of
+    // the year's batches; false (the user told) when the retrieval fails.
+    bool refillLedger(const QString &year, const QStringList &batches, rt::HourglassGuard &hourglass);
+    bool retrieveLedger(const QVariantList &args, rt::HourglassGuard &hourglass);
+    QStringList chosenBatches() const;
+    void setLedgerCount();
 
     std::shared_ptr<vemb::PickerRoot> m_root;
     bool m_yearList = false;
     QString m_year;   // the year the list shows, after a year was chosen
     qint64 m_lastPaint = 0;
     vemb::ExportOutcome m_lastOutcome;
+    vemb::ReexportOutcome m_lastReexport;
 };

@@ -2,12 +2,16 @@
 
 #include "app/ui/standins.h"
 #include "import/ui/w_sjdr_copy.h"
+#include "import/ui/w_sjdr_upyear.h"
 #include "runtime/ui/responsewindow.h"
 
 namespace vemb {
 
 void registerImportWindows() {
     rt::registerResponseWindow<w_sjdr_copy>(QStringLiteral("w_sjdr_copy"));
+    // The year dialog of the year change, of another library: a stand-in.
+    if (!rt::isWindowRegistered(QStringLiteral("w_sjdr_upyear")))
+        rt::registerResponseWindow<w_sjdr_upyear>(QStringLiteral("w_sjdr_upyear"));
     // The follow-up window of a save belongs to another library of the
     // application; it stands in here under its name.
     if (!rt::isWindowRegistered(QStringLiteral("w_jsxh_prompt")))

@@ -1,7 +1,8 @@
 #pragma once
 
 namespace vemb {
-// Registers w_sjdr_copy and the stand-in of the follow-up window
-// w_jsxh_prompt that its save opens.
+// Registers w_sjdr_copy and the stand-ins of the windows of other libraries
+// it opens: the follow-up window w_jsxh_prompt of its save and the year
+// dialog w_sjdr_upyear.
 void registerImportWindows();
 } // namespace vemb

@@ -5,9 +5,10 @@
 #include "datawindows/definitions.h"
 #include "import/importsave.h"
 #include "import/ui/w_jgxz.h"
+#include "import/ui/w_vemb_pc.h"
 #include "import/ui/w_vemb_pc1.h"
+#include "app/appcontext.h"
 #include "app/startup.h"
-#include "runtime/appcontext.h"
 #include "runtime/pointer.h"
 #include "runtime/profile.h"
 #include "runtime/transaction.h"
@@ -186,6 +187,11 @@ w_sjdr_copy::w_sjdr_copy(QWidget *parent, rt::WindowParm parm) : rt::ResponseWin
     setTabOrder(cb_help, cb_tmfg);
 
     chooseTarget = [this]() { return w_jgxz::choose(m_engine.dwsx(), m_engine.importjgdm(), this); };
+    askYear = [this]() {
+        std::optional<QString> year;
+        rt::Open(QStringLiteral("w_sjdr_upyear"), this, &year);
+        return year;
+    };
     showNamesakes = [this](const QString &name, const QString &unit) {
         w_vemb_pc1 w(name, unit, this);
         w.exec();
@@ -197,6 +203,9 @@ w_sjdr_copy::w_sjdr_copy(QWidget *parent, rt::WindowParm parm) : rt::ResponseWin
     connect(cb_pc, &QPushButton::clicked, this, &w_sjdr_copy::duplicateCheck);
     connect(cb_del, &QPushButton::clicked, this, &w_sjdr_copy::deleteLoaded);
     connect(cb_tmfg, &QPushButton::clicked, this, &w_sjdr_copy::overwrite);
+    connect(cb_upyear, &QPushButton::clicked, this, &w_sjdr_copy::changeYear);
+    connect(cb_3, &QPushButton::clicked, this, &w_sjdr_copy::search);
+    connect(cb_pcsc, &QPushButton::clicked, this, &w_sjdr_copy::removeStored);
     connect(ddlb_pccol, &QComboBox::activated, this, [this](int) { enableCheck(); });
     connect(rb_xs, &QRadioButton::clicked, this, [this]() {
         is_pc_kind = QStringLiteral("xs");
@@ -493,4 +502,94 @@ void w_sjdr_copy::help() { vemb::showWindowHelp(QStringLiteral("w_sjdr_copy"), t
 void w_sjdr_copy::exit() {
     rt::HourglassGuard hourglass;
     closeWindow();
+}
+
+QWidget *w_sjdr_copy::resultWindow() const { return m_results.data(); }
+
+void w_sjdr_copy::changeYear() {
+    if (m_saved)
+        return;
+    const long row = dw_1->GetRow();
+    if (row <= 0) {
+        rt::MessageBox(QStringLiteral("系统提示信息"), QStringLiteral("请选中要更改年份的成果"), rt::Icon::Information);
+        return;
+    }
+    const std::optional<QString> year = askYear ? askYear() : std::nullopt;
+    if (!year)
+        return;   // cancelled
+    const QString name = dw_1->GetItemString(row, QStringLiteral("item_3"));
+    const QString item4 = dw_1->GetItemString(row, QStringLiteral("item_4"));
+    if (*year == item4.left(4))
+        return;
+    if (rt::MessageBox(QStringLiteral("系统提示信息"),
+                       QStringLiteral("是否将成果'") + name + QStringLiteral("'的年份更改为") + *year,
+                       rt::Icon::Question, rt::Buttons::OKCancel, 2) != 1)
+        return;
+    // The row chosen, wherever the sort moves it.
+    const quint64 id = dw_1->GetRowIdFromRow(row);
+    dw_1->SetSort({{QStringLiteral("item_dqdm"), true}, {QStringLiteral("item_4"), false}});
+    dw_1->Sort();
+    QString why;
+    if (!vemb::changeYear(editArea(), dw_1->GetRowFromRowId(id), *year, &why)) {
+        rt::MessageBox(QStringLiteral("系统提示信息"), QStringLiteral("年份没有更改：") + why, rt::Icon::Exclamation);
+        return;
+    }
+    rt::MessageBox(QStringLiteral("系统提示信息"), QStringLiteral("数据年份更改完毕!"), rt::Icon::Information);
+    dw_1->SelectRow(0, false);
+}
+
+void w_sjdr_copy::search() {
+    if (sle_ss->text().isEmpty()) {
+        rt::MessageBox(QStringLiteral("系统提示信息"), QStringLiteral("请输入搜索内容"));
+        return;
+    }
+    st_sfcf->setText(QStringLiteral("Y"));
+    st_ss->show();
+    rt::ui::paintNow(this);
+    const QString text = ddlb_pccol->currentText();
+    const qsizetype slash = text.indexOf(u'/');
+    const QString column = slash < 0 ? text : text.mid(slash + 1);
+    if (m_results)
+        m_results->close();
+    long found;
+    QString why;
+    {
+        rt::HourglassGuard hourglass;
+        found = vemb::searchStored(sqlca, column, sle_ss->text(), &why);
+    }
+    st_ss->hide();
+    if (found < 0) {
+        rt::MessageBox(QStringLiteral("系统提示信息"), QStringLiteral("搜索失败：") + why, rt::Icon::Exclamation);
+        return;
+    }
+    if (found == 0) {
+        rt::MessageBox(QStringLiteral("系统提示信息"), QStringLiteral("没有满足条件的成果"));
+        return;
+    }
+    auto *results = new w_vemb_pc(this);
+    m_results = results;
+    results->show();
+}
+
+void w_sjdr_copy::removeStored() {
+    if (m_saved)
+        return;
+    st_sfcf->setText(QStringLiteral("Y"));
+    st_cc->show();
+    long removed;
+    {
+        rt::HourglassGuard hourglass;
+        removed = vemb::removeStoredDuplicates(editArea(), sqlca);
+    }
+    st_cc->hide();
+    if (removed < 0) {
+        rt::MessageBox(QStringLiteral("系统提示信息"), QStringLiteral("排重失败：") + sqlca.SQLErrText,
+                       rt::Icon::StopSign);
+        return;
+    }
+    sle_2->setText(QStringLiteral("编辑区记录数: ") + QString::number(dw_1->RowCount()));
+    st_sfcf->setText(QStringLiteral("N"));
+    cb_pc->setEnabled(false);
+    cb_save->setEnabled(true);
+    rt::MessageBox(QStringLiteral("提示信息"), QStringLiteral("请进行存储!!!"), rt::Icon::Exclamation);
 }

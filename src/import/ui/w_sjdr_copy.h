@@ -13,6 +13,8 @@
 #include "import/importengine.h"
 #include "runtime/ui/responsewindow.h"
 
+#include <QPointer>
+
 #include <functional>
 #include <optional>
 
@@ -40,6 +42,9 @@ public:
     void duplicateCheck();  // cb_pc
     void deleteLoaded();    // cb_del
     void overwrite();       // cb_tmfg
+    void changeYear();      // cb_upyear
+    void search();          // cb_3
+    void removeStored();    // cb_pcsc (the button stays hidden)
     void help();            // cb_help
     void exit();            // cb_2
     // The current-record field follows a click or a focus change in dw_1.
@@ -52,6 +57,11 @@ public:
     // The stored same-name list w_vemb_pc1 the duplicate check opens (name
     // and unit, trimmed); tests may replace it.
     std::function<void(const QString &name, const QString &unit)> showNamesakes;
+    // The year dialog w_sjdr_upyear: a four-digit year, or nullopt when
+    // cancelled; tests may replace it.
+    std::function<std::optional<QString>()> askYear;
+    // The search's result window while it is open.
+    QWidget *resultWindow() const;
     // True from a save until the next load: the rows in dw_1 are stored.
     bool saved() const { return m_saved; }
 
@@ -120,6 +130,7 @@ private:
     void enableCheck();
 
     bool m_saved = false;
+    QPointer<QWidget> m_results;
 
     vemb::ImportEngine m_engine;
 };

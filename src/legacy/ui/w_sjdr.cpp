@@ -1,15 +1,15 @@
 #include "legacy/ui/w_sjdr.h"
 
-#include "legacy/oldersearch.h"
 
 #include "app/codelookup.h"
 #include "app/help.h"
 #include "app/startup.h"
 #include "import/importsave.h"
+#include "import/ui/w_vemb_pc.h"
 #include "import/ui/w_vemb_pc1.h"
 #include "datawindows/definitions.h"
 #include "import/ui/w_jgxz.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/messagebox.h"
 #include "runtime/pointer.h"
 #include "runtime/profile.h"
@@ -486,24 +486,31 @@ void w_sjdr::search() {
         rt::MessageBox(kSystem, QStringLiteral("请输入搜索内容"));
         return;
     }
+    st_sfcf->setText(QStringLiteral("Y"));
     st_ss->show();
     rt::ui::paintNow(this);
-    // The list of the previous search goes; vemb_pc is filled anew.
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == u"w_vemb_pc" && w->isVisible())
-            w->close();
-    vemb::SearchResult r;
+    const QString text = ddlb_pccol->currentText();
+    const qsizetype slash = text.indexOf(u'/');
+    const QString column = slash < 0 ? text : text.mid(slash + 1);
+    if (m_results)
+        m_results->close();
+    long found;
+    QString why;
     {
         rt::HourglassGuard hourglass;
-        r = vemb::searchStored(sqlca, vemb::searchColumnOf(ddlb_pccol->currentText()), sle_ss->text());
+        found = vemb::searchStored(sqlca, column, sle_ss->text(), &why);
     }
     st_ss->hide();
-    if (!r.ok && !r.error.isEmpty() && vemb::searchableColumns().contains(vemb::searchColumnOf(ddlb_pccol->currentText()))) {
-        rt::MessageBox(kSystem, QStringLiteral("搜索失败：") + r.error, rt::Icon::StopSign);
+    if (found < 0) {
+        rt::MessageBox(kSystem, QStringLiteral("搜索失败：") + why, rt::Icon::Exclamation);
         return;
     }
-    if (r.found > 0)
-        rt::Open(QStringLiteral("w_vemb_pc"), this);
-    else
+    if (found == 0) {
         rt::MessageBox(kSystem, QStringLiteral("没有满足条件的成果"));
+        return;
+    }
+    auto *results = new w_vemb_pc(this);
+    results->setAttribute(Qt::WA_DeleteOnClose);
+    m_results = results;
+    results->show();
 }

@@ -9,6 +9,8 @@
 #include "legacy/olderimport.h"
 #include "runtime/ui/responsewindow.h"
 
+#include <QPointer>
+
 #include <functional>
 #include <optional>
 #include <vector>
@@ -107,4 +109,5 @@ private:
 
     vemb::OlderImport m_older;
     bool m_saved = false;   // the rows in dw_1 are stored
+    QPointer<QWidget> m_results;   // the search's list while it is open
 };

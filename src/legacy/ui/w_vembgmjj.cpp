@@ -1,7 +1,7 @@
 #include "legacy/ui/w_vembgmjj.h"
 
 #include "legacy/keyfill.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/messagebox.h"
 #include "runtime/pointer.h"
 #include "runtime/transaction.h"

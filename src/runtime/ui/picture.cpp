@@ -1,15 +1,23 @@
 #include "runtime/ui/picture.h"
 
-#include "runtime/appcontext.h"
+#include "runtime/fileops.h"
 
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPixmap>
 
 namespace rt {
+namespace {
+QString &pictureFolder() {
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+void setPictureFolder(const QString &dir) { pictureFolder() = dir; }
 
 QPixmap loadAppPicture(const QString &file) {
-    QString path = appFile(file);
+    const QString path = pictureFolder().isEmpty() ? file : joinPath(pictureFolder(), file);
     if (!QFileInfo::exists(path))
         return QPixmap();
     QImageReader reader(path);

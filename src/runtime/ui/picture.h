@@ -9,7 +9,11 @@
 
 namespace rt {
 
-// Loads an image of the application directory (format told by content).
+// The folder the picture controls look for their files in (the
+// application directory; the application sets it with its own).  Empty: the
+// working directory.
+void setPictureFolder(const QString &dir);
+// Loads an image of that folder (format told by content).
 QPixmap loadAppPicture(const QString &file);
 
 class Picture : public QLabel {

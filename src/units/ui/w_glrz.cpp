@@ -2,7 +2,7 @@
 
 #include "app/help.h"
 #include "datawindows/definitions.h"
-#include "runtime/appcontext.h"
+#include "app/appcontext.h"
 #include "runtime/messagebox.h"
 #include "runtime/transaction.h"
 #include "runtime/ui/datawindow.h"

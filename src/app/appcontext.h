@@ -1,5 +1,8 @@
 #pragma once
-// The application-wide values that every part of the system shares.
+// The application-wide values that every part of the system shares.  They
+// belong to the application, not to the platform layer: the runtime takes
+// what it needs of them as arguments (the picture controls, for one, are
+// told the application directory by rt::setPictureFolder).
 
 #include <QString>
 #include <optional>
@@ -14,9 +17,7 @@ extern std::optional<QString> gs_usertype;
 extern QString v_help;
 extern QString v_title;
 
-namespace rt {
+namespace vemb {
 // Path of a file in the application directory.
 QString appFile(const QString &name);
-// Normalises a directory to end in exactly one "/".
-QString withTrailingSlash(const QString &dir);
-} // namespace rt
+} // namespace vemb

@@ -1,0 +1,224 @@
+#include "export/ledger.h"
+
+#include "datawindows/definitions.h"
+
+#include <QSqlRecord>
+
+#include <algorithm>
+
+namespace vemb {
+namespace {
+
+const QString kTick = QStringLiteral("sfdc");
+
+// The columns of the ledger lists, left to right.  The registration year
+// "成果年份" is the first four characters of item_4.
+struct LedgerColumn {
+    const char *column;     // dcqkk column, or the name of a computed one
+    const char *source;     // what the SELECT reads for it
+    const char *heading;
+    bool shown = true;      // false: carried, not shown
+};
+
+rt::DwColumn ledgerColumn(const LedgerColumn &c) {
+    const QString name = QString::fromLatin1(c.column);
+    rt::DwColumn col;
+    if (name == QLatin1String("cgnf")) {
+        col.name = name;
+        col.type = rt::ColType::Char;
+        col.width = 4;
+    } else {
+        col = dw::tableColumn(u"dcqkk", name);
+    }
+    col.label = QString::fromUtf8(c.heading);
+    col.updatable = false;
+    col.protect = true;
+    if (name == kTick) {
+        col.edit = rt::EditStyle::CheckBox;
+        col.checkBox.text = QString();
+        col.checkBox.on = QStringLiteral("1");
+        col.checkBox.off = QStringLiteral("0");
+        col.displayChars = 8;
+    } else if (col.type == rt::ColType::Date) {
+        col.displayChars = 11;
+    }
+    return col;
+}
+
+rt::DataWindowDef buildView(const char *name, const LedgerColumn *cols, size_t n, bool tickChangeable,
+                            const QString &where, const QStringList &arguments) {
+    rt::DataWindowDef d;
+    d.name = QString::fromLatin1(name);
+    d.presentation = rt::Presentation::Grid;
+    QStringList sources;
+    for (size_t i = 0; i < n; ++i) {
+        rt::DwColumn c = ledgerColumn(cols[i]);
+        if (c.name == kTick)
+            c.protect = !tickChangeable;
+        c.visible = cols[i].shown;
+        d.columns.push_back(c);
+        sources << QString::fromLatin1(cols[i].source);
+    }
+    d.select = QStringLiteral("SELECT %1 FROM dcqkk").arg(sources.join(u", "));
+    if (!where.isEmpty())
+        d.select += QStringLiteral(" WHERE ") + where;
+    d.arguments = arguments;
+    return d;
+}
+
+const LedgerColumn kAllColumns[] = {
+    {"sfdc", "sfdc", "是否导出"},
+    {"dcpc", "dcpc", "导出批次"},
+    {"cgnf", "substr(item_4, 1, 4)", "成果年份"},
+    {"sj", "sj", "导出时间"},
+    {"item_dqdm", "item_dqdm", "单位代码"},
+    {"item_120", "item_120", "批准登记号"},
+    {"item_3", "item_3", "成果名称"},
+    {"item_4", "item_4", "成果登记号", false},
+    {"nf", "nf", "年份", false},
+};
+
+const LedgerColumn kYearBatchColumns[] = {
+    {"sfdc", "sfdc", "是否导出"},
+    {"dcpc", "dcpc", "导出批次"},
+    {"cgnf", "substr(item_4, 1, 4)", "成果年份"},
+    {"sj", "sj", "导出时间"},
+    {"item_dqdm", "item_dqdm", "单位代码"},
+    {"item_120", "item_120", "地方(部门)登记号"},
+    {"item_3", "item_3", "成果名称"},
+    {"nf", "nf", "年份"},
+    {"item_4", "item_4", "成果登记号", false},
+};
+
+// The layout's column "nf" holds what the ledger query puts there: the
+// registration year of the achievement.
+const LedgerColumn kLayoutColumns[] = {
+    {"sfdc", "sfdc", "是否导出"},
+    {"dcpc", "dcpc", "导出批次"},
+    {"nf", "substr(item_4, 1, 4)", "成果年份"},
+    {"sj", "sj", "导出时间"},
+    {"item_dqdm", "item_dqdm", "单位代码"},
+    {"item_120", "item_120", "地方（部门）登记号"},
+    {"item_3", "item_3", "成果名称"},
+    {"item_4", "item_4", "成果登记号", false},
+};
+
+QString layoutSources() {
+    QStringList s;
+    for (const LedgerColumn &c : kLayoutColumns)
+        s << QString::fromLatin1(c.source);
+    return s.join(u", ");
+}
+
+void setTicks(rt::DataStore &ledger, const QString &value) {
+    const long n = ledger.RowCount();
+    const int c = ledger.ColumnNumber(kTick);
+    if (c == 0)
+        return;
+    for (long r = 1; r <= n; ++r)
+        if (ledger.IsNull(r, c) || ledger.GetItemString(r, c) != value)
+            ledger.SetItem(r, c, value);
+}
+
+std::optional<QStringList> distinctValues(rt::Transaction &tr, const QString &sql, const QVariantList &args,
+                                          QString *why) {
+    QStringList out;
+    const bool ok = tr.select(sql, args, [&](const QSqlRecord &r) {
+        if (!r.value(0).isNull())
+            out << r.value(0).toString();
+        return true;
+    });
+    if (!ok) {
+        if (why)
+            *why = tr.SQLErrText;
+        return std::nullopt;
+    }
+    return inTextOrder(out);
+}
+
+} // namespace
+
+const rt::DataWindowDef &ledgerAllDef() {
+    static const rt::DataWindowDef d =
+        buildView("d_vemb_dcqk", kAllColumns, std::size(kAllColumns), false, QString(), {});
+    return d;
+}
+
+const rt::DataWindowDef &ledgerYearBatchDef() {
+    static const rt::DataWindowDef d =
+        buildView("d_vemb_dcqk_nfbc", kYearBatchColumns, std::size(kYearBatchColumns), true,
+                  QStringLiteral("nf = ? AND dcpc = ?"), {QStringLiteral("nf"), QStringLiteral("dcpc")});
+    return d;
+}
+
+const rt::DataWindowDef &ledgerLayoutDef() {
+    static const rt::DataWindowDef d = [] {
+        rt::DataWindowDef l = buildView("d_vemb_dcqk_layout", kLayoutColumns, std::size(kLayoutColumns), true,
+                                        QString(), {});
+        l.presentation = rt::Presentation::Tabular;
+        return l;
+    }();
+    return d;
+}
+
+std::vector<rt::SortKey> ledgerSort() {
+    return {rt::SortKey{rt::Col(QStringLiteral("dcpc")), true}, rt::SortKey{rt::Col(QStringLiteral("nf")), false}};
+}
+
+QString ledgerQuery(int batches) {
+    QStringList marks;
+    for (int i = 0; i < std::max(1, batches); ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral("SELECT %1 FROM dcqkk WHERE nf = ? AND dcpc IN (%2)").arg(layoutSources(), marks.join(u", "));
+}
+
+QVariantList ledgerQueryArguments(const QString &year, const QStringList &batches) {
+    QVariantList args{year.isNull() ? QStringLiteral("") : year};
+    for (const QString &b : batches)
+        args << (b.isNull() ? QStringLiteral("") : b);
+    if (batches.isEmpty())
+        args << QStringLiteral("");
+    return args;
+}
+
+std::optional<QStringList> ledgerYears(rt::Transaction &tr, QString *why) {
+    return distinctValues(tr, QStringLiteral("SELECT DISTINCT nf FROM dcqkk"), {}, why);
+}
+
+std::optional<QStringList> ledgerBatchesOfYear(rt::Transaction &tr, const QString &year, QString *why) {
+    return distinctValues(tr, QStringLiteral("SELECT DISTINCT dcpc FROM dcqkk WHERE nf = ?"),
+                          {year.isNull() ? QStringLiteral("") : year}, why);
+}
+
+QString defaultBatch(const QStringList &batchesOfYear) {
+    QString best;
+    for (const QString &b : batchesOfYear)
+        if (b.size() > best.size() || (b.size() == best.size() && b > best))
+            best = b;
+    return best;
+}
+
+QStringList inTextOrder(QStringList items) {
+    std::stable_sort(items.begin(), items.end());
+    return items;
+}
+
+void tickAllLedger(rt::DataStore &ledger) { setTicks(ledger, QStringLiteral("1")); }
+
+void untickAllLedger(rt::DataStore &ledger) { setTicks(ledger, QStringLiteral("0")); }
+
+std::vector<LedgerRow> ledgerRows(const rt::DataStore &ledger) {
+    std::vector<LedgerRow> out;
+    const long n = ledger.RowCount();
+    out.reserve(static_cast<size_t>(std::max(0L, n)));
+    const int c4 = ledger.ColumnNumber(QStringLiteral("item_4")), cdq = ledger.ColumnNumber(QStringLiteral("item_dqdm")),
+              ct = ledger.ColumnNumber(kTick);
+    for (long r = 1; r <= n; ++r)
+        out.push_back({ledger.GetItemString(r, c4), ledger.GetItemString(r, cdq),
+                       ct > 0 && !ledger.IsNull(r, ct) && ledger.GetItemString(r, ct) == QLatin1String("1")});
+    return out;
+}
+
+QString countLineLedger(long rows) { return QStringLiteral("工作区已导出科技成果条数: ") + QString::number(rows); }
+
+} // namespace vemb
