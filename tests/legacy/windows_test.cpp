@@ -201,6 +201,23 @@ TEST_P(OlderWindows, AStoredNamesakeStopsTheCheckAndTheOverwriteAsksAndReplacesI
     EXPECT_EQ(count("dcqkk"), 0);
 }
 
+TEST_P(OlderWindows, TheHiddenRemovalDropsLoadedAchievementsThatAreStoredWithTheirChildRows) {
+    ltest::storeWithChildren(sqlca, u"2020000001"_qs, u"123"_qs);
+    ltest::run(sqlca, "update vemb set item_3 = '成果2', item_9 = '某某研究所' where item_4 = '2020000001'");
+    auto w = openSjdr();
+    w->rb_jg->click();
+    nextFile = ltest::writeArj(ltest::olderPackage(kCoded123, 3, u"123"_qs), packages.path(), u"cgsb123.arj"_qs);
+    w->cb_1->click();
+    w->cb_dr->click();
+    w->cb_pcsc->click();
+    EXPECT_EQ(boxes.lastText(), u"请进行存储!!!");
+    EXPECT_EQ(w->dw_1->RowCount(), 2);
+    EXPECT_EQ(w->dw_3->RowCount(), 6);
+    EXPECT_EQ(w->sle_2->text(), u"编辑区记录数: 2");
+    EXPECT_TRUE(w->cb_save->isEnabled());
+    EXPECT_EQ(count("vemb"), 1);   // the stored one is not touched
+}
+
 TEST_P(OlderWindows, TheRenumberingToolAsksWithTheCountAndListsTheNewNumbers) {
     for (const char *n : {"2005000017", "2005000009", "2005000004"})
         ltest::storeWithChildren(sqlca, QString::fromLatin1(n), u"101"_qs);

@@ -183,6 +183,7 @@ w_sjdr::w_sjdr(QWidget *parent, rt::WindowParm parm) : rt::ResponseWindow(parent
     connect(cb_del, &QPushButton::clicked, this, &w_sjdr::deleteLoaded);
     connect(cb_tmfg, &QPushButton::clicked, this, &w_sjdr::overwrite);
     connect(cb_3, &QPushButton::clicked, this, &w_sjdr::search);
+    connect(cb_pcsc, &QPushButton::clicked, this, &w_sjdr::removeStored);
     connect(ddlb_pccol, &QComboBox::activated, this, [this](int) { enableCheck(); });
     connect(rb_xs, &QRadioButton::clicked, this, [this]() { enableCheck(); });
     connect(rb_xd, &QRadioButton::clicked, this, [this]() { enableCheck(); });
@@ -513,4 +514,26 @@ void w_sjdr::search() {
     results->setAttribute(Qt::WA_DeleteOnClose);
     m_results = results;
     results->show();
+}
+
+void w_sjdr::removeStored() {
+    if (m_saved)
+        return;
+    st_sfcf->setText(QStringLiteral("Y"));
+    st_cc->show();
+    long removed;
+    {
+        rt::HourglassGuard hourglass;
+        removed = vemb::removeStoredDuplicates(editArea(), sqlca);
+    }
+    st_cc->hide();
+    if (removed < 0) {
+        rt::MessageBox(kNotice, QStringLiteral("排重失败：") + sqlca.SQLErrText, rt::Icon::StopSign);
+        return;
+    }
+    sle_2->setText(QStringLiteral("编辑区记录数: ") + QString::number(dw_1->RowCount()));
+    st_sfcf->setText(QStringLiteral("N"));
+    cb_pc->setEnabled(false);
+    cb_save->setEnabled(true);
+    rt::MessageBox(kNotice, QStringLiteral("请进行存储!!!"), rt::Icon::Exclamation);
 }

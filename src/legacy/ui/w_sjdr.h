@@ -41,6 +41,7 @@ public:
     void deleteLoaded();                               // cb_del
     void overwrite();                                  // cb_tmfg
     void search();                                     // cb_3
+    void removeStored();                               // cb_pcsc (hidden)
     void help();                                       // cb_help
     void exit();                                       // cb_2
     void showCurrentRecord(long row);
