@@ -18,8 +18,10 @@
 #include "dbadmin/ui/dbadminwindows.h"
 #include "export/ui/exportwindows.h"
 #include "import/ui/importwindows.h"
+#include "queryexport/ui/queryexportwindows.h"
 #include "app/appcontext.h"
 #include "legacy/ui/olderwindows.h"
+#include "legacy/ui/awardexportwindows.h"
 #include "runtime/fileops.h"
 #include "runtime/instancelock.h"
 #include "runtime/messagebox.h"
@@ -86,10 +88,12 @@ int main(int argc, char **argv) {
     vemb::registerCodeTableWindows();
     vemb::registerUnitWindows();
     vemb::registerImportWindows();
+    vemb::registerQueryExportWindows();
     vemb::registerCertificateWindows();
     vemb::openDocumentsOnDesktop();
     vemb::registerExportWindows();
     vemb::registerOlderImportWindows();
+    vemb::registerAwardExportWindows();
     // Last: stand-ins only where no window library has registered the window.
     vemb::registerStandInWindows();
 

@@ -1,5 +1,7 @@
 #include "datawindows/schema.h"
 
+#include <cstring>
+
 // The tables of the local database.  Column order is part of the package
 // formats: the full achievement record is carried in exactly this order,
 // and new columns only ever join at the end of a table.
@@ -471,6 +473,18 @@ std::vector<TableDef> buildTables() {
         t.push_back({"vemb_pc", cols, {"item_4", "item_dqdm"}, {}});
     }
 
+    // The staging table of the database-form export: the exported records
+    // with every column of the record, keyed as the record is; cgtxxs_bzh
+    // holds 50 bytes here, as its dBASE field does.
+    {
+        const TableDef &vemb = t.front();
+        std::vector<ColumnDef> cols(vemb.columns.begin(), vemb.columns.end());
+        for (ColumnDef &c : cols)
+            if (std::strcmp(c.name, "cgtxxs_bzh") == 0)
+                c.width = 50;
+        t.push_back({"vembdbf", cols, {"item_4", "item_dqdm"}, {}});
+    }
+
     // The beginnings of the search statements, one per searchable column.
     t.push_back({"s_sql", columns({
         {"column_name", C(40), false, "列名"},
@@ -517,6 +531,45 @@ std::vector<TableDef> buildTables() {
         {"helptext", LV, false, "帮助信息"},
         {"helpno", INT, false, ""},
     }), {}, {}});
+
+    // ---- the award records, kept by another program in this database -------
+    // Created for a fresh installation with the columns the award export
+    // reads and writes; the initialisation leaves them alone.
+
+    // Award records: one per achievement key.
+    t.push_back({"jlxx", columns({
+        {"item_4", C(10), true, "成果登记号"},
+        {"item_dqdm", C(3), true, "单位代码"},
+        {"xmmc", C(140), false, "项目名称"},
+        {"jlmc", C(100), false, "奖励名称"},
+        {"jldj", C(20), false, "奖励等级"},
+        {"hjnd", C(4), false, "获奖年度"},
+        {"wcdw", C(140), false, "主要完成单位"},
+        {"wcr", C(100), false, "主要完成人"},
+        {"check_status", C(1), false, "审核状态"},
+        {"outcomebelong", C(10), false, "成果归属"},
+        {"item_sjdr", C(1), false, "导入标志"},
+        {"item_sjdc", C(1), false, "导出标志"},
+    }), {"item_4", "item_dqdm"}, {}});
+
+    // The award code table that travels with the award records.
+    t.push_back({"jlxxzdxx", columns({
+        {"zddm", C(30), false, "字段代码"},
+        {"xxdm", C(20), false, "选项代码"},
+        {"xxmc", C(100), false, "选项名称"},
+        {"sort", INT, false, "顺序"},
+    }), {}, {}});
+
+    // The award export ledger: one row per award record per batch.
+    t.push_back({"dcqkk_dfjlxx", columns({
+        {"dcpc", C(4), true, "导出批次"},
+        {"nf", C(4), true, "年份"},
+        {"sj", DATE, false, "导出时间"},
+        {"item_4", C(10), true, "成果登记号"},
+        {"item_3", C(140), false, "成果名称"},
+        {"item_dqdm", C(3), true, "地方代码"},
+        {"sfdc", C(1), false, "是否导出"},
+    }), {"dcpc", "nf", "item_4", "item_dqdm"}, {}});
 
     return t;
 }

@@ -53,8 +53,13 @@ int nextBatchNumber(const QStringList &batchesOfYear) {
 }
 
 std::optional<QStringList> ledgerBatches(rt::Transaction &tr, const QString &year, QString *why) {
+    return ledgerBatches(tr, QStringLiteral("dcqkk"), year, why);
+}
+
+std::optional<QStringList> ledgerBatches(rt::Transaction &tr, const QString &ledgerTable, const QString &year,
+                                         QString *why) {
     QStringList out;
-    const bool ok = tr.select(QStringLiteral("SELECT DISTINCT dcpc FROM dcqkk WHERE nf = ?"), {year},
+    const bool ok = tr.select(QStringLiteral("SELECT DISTINCT dcpc FROM %1 WHERE nf = ?").arg(ledgerTable), {year},
                               [&](const QSqlRecord &r) {
                                   out << r.value(0).toString();
                                   return true;
@@ -106,6 +111,58 @@ QString ledgerLocalNumber(const QString &item120) {
         i += n;
     }
     return out;
+}
+
+std::optional<QString> recordBatch(rt::Transaction &tr, const BatchRecording &rec, QString *why) {
+    // Every writer of the ledger and of the records holds their locks, so
+    // the greatest batch read here is still the greatest at the commit.
+    rt::LockedScope t(tr, {rec.ledgerTable, rec.recordTable});
+    if (!t.ok()) {
+        *why = tr.SQLErrText;
+        return std::nullopt;
+    }
+    auto rollBack = [&](const QString &reason) -> std::optional<QString> {
+        t.rollback();
+        *why = reason;
+        return std::nullopt;
+    };
+    QString e;
+    const std::optional<QStringList> batches = ledgerBatches(tr, rec.ledgerTable, rec.year, &e);
+    if (!batches)
+        return rollBack(e);
+    const int number = nextBatchNumber(*batches);
+    if (number > kMaxBatchNumber)
+        return rollBack(QStringLiteral("%1年的导出批次已经到了%2").arg(rec.year).arg(kMaxBatchNumber));
+    const QString batch = QString::number(number);
+
+    std::vector<QVariantList> ledger;
+    ledger.reserve(rec.rows.size());
+    for (const QVariantList &r : rec.rows)
+        ledger.push_back(QVariantList{batch, rec.year, rec.today} + r);
+    if (!insertRows(tr, rec.ledgerTable,
+                    QStringList{QStringLiteral("dcpc"), QStringLiteral("nf"), QStringLiteral("sj")} + rec.columns,
+                    ledger, &e))
+        return rollBack(QStringLiteral("不能写入导出台账：%1").arg(e));
+
+    if (rec.writeBack) {
+        // The exported records, found through their new ledger rows.
+        if (!tr.exec(QStringLiteral("UPDATE %1 SET item_sjdc = '1' WHERE EXISTS (SELECT 1 FROM %2 d WHERE "
+                                    "d.dcpc = ? AND d.nf = ? AND d.item_4 = %1.item_4 AND d.item_dqdm = "
+                                    "%1.item_dqdm)")
+                         .arg(rec.recordTable, rec.ledgerTable),
+                     {batch, rec.year}))
+            return rollBack(QStringLiteral("不能写入导出标志：%1").arg(tr.SQLErrText));
+        if (tr.SQLNRows != static_cast<long>(rec.rows.size()))
+            return rollBack(QStringLiteral("导出期间有成果被删除，请重新导出"));
+    }
+    if (rec.failBeforeCommit)
+        if (const QString f = rec.failBeforeCommit(); !f.isEmpty())
+            return rollBack(f);
+    if (!t.commit()) {
+        *why = tr.SQLErrText.isEmpty() ? QStringLiteral("事务提交失败") : tr.SQLErrText;
+        return std::nullopt;
+    }
+    return batch;
 }
 
 namespace {
@@ -181,49 +238,23 @@ ExportOutcome runChecked(rt::Transaction &tr, const QString &path, const std::ve
     // 3. Batch number, ledger rows and exported flags as one unit.
     if (options.progress)
         options.progress(QStringLiteral("正在更新数据库...... "));
-    // Every writer of the ledger and of the records holds their locks, so
-    // the greatest batch read here is still the greatest at the commit.
-    rt::LockedScope t(tr, {QStringLiteral("dcqkk"), QStringLiteral("vemb")});
-    if (!t.ok())
-        return drop(tr.SQLErrText);
-    auto rollBack = [&](const QString &reason) {
-        t.rollback();
-        return drop(reason);
-    };
-    const std::optional<QStringList> batches = ledgerBatches(tr, outcome.year, &why);
-    if (!batches)
-        return rollBack(why);
-    const int batch = nextBatchNumber(*batches);
-    if (batch > kMaxBatchNumber)
-        return rollBack(QStringLiteral("%1年的导出批次已经到了%2").arg(outcome.year).arg(kMaxBatchNumber));
-    outcome.batch = QString::number(batch);
-
-    std::vector<QVariantList> ledger;
-    ledger.reserve(pkg->records().size());
+    BatchRecording rec;
+    rec.ledgerTable = QStringLiteral("dcqkk");
+    rec.recordTable = QStringLiteral("vemb");
+    rec.columns = {QStringLiteral("item_4"), QStringLiteral("item_3"), QStringLiteral("item_dqdm"),
+                   QStringLiteral("item_120")};
+    rec.rows.reserve(pkg->records().size());
     for (const PackagedRecord &r : pkg->records())
-        ledger.push_back({outcome.batch, outcome.year, today, r.key.item4, r.item3.isNull() ? QVariant() : r.item3,
-                          r.key.dqdm, r.item120.isNull() ? QVariant() : ledgerLocalNumber(r.item120)});
-    if (!insertRows(tr, QStringLiteral("dcqkk"),
-                    {QStringLiteral("dcpc"), QStringLiteral("nf"), QStringLiteral("sj"), QStringLiteral("item_4"),
-                     QStringLiteral("item_3"), QStringLiteral("item_dqdm"), QStringLiteral("item_120")},
-                    ledger, &why))
-        return rollBack(QStringLiteral("不能写入导出台账：%1").arg(why));
-
-    if (outcome.agency) {
-        // The packed records, found through their new ledger rows.
-        if (!tr.exec(QStringLiteral("UPDATE vemb SET item_sjdc = '1' WHERE EXISTS (SELECT 1 FROM dcqkk d WHERE "
-                                    "d.dcpc = ? AND d.nf = ? AND d.item_4 = vemb.item_4 AND d.item_dqdm = "
-                                    "vemb.item_dqdm)"),
-                     {outcome.batch, outcome.year}))
-            return rollBack(QStringLiteral("不能写入导出标志：%1").arg(tr.SQLErrText));
-        if (tr.SQLNRows != static_cast<long>(pkg->records().size()))
-            return rollBack(QStringLiteral("导出期间有成果被删除，请重新导出"));
-    }
-    if (options.failBeforeCommit)
-        if (const QString f = options.failBeforeCommit(); !f.isEmpty())
-            return rollBack(f);
-    if (!t.commit())
-        return drop(tr.SQLErrText.isEmpty() ? QStringLiteral("事务提交失败") : tr.SQLErrText);
+        rec.rows.push_back({r.key.item4, r.item3.isNull() ? QVariant() : r.item3, r.key.dqdm,
+                            r.item120.isNull() ? QVariant() : ledgerLocalNumber(r.item120)});
+    rec.writeBack = outcome.agency;
+    rec.year = outcome.year;
+    rec.today = today;
+    rec.failBeforeCommit = options.failBeforeCommit;
+    const std::optional<QString> batch = recordBatch(tr, rec, &why);
+    if (!batch)
+        return drop(why);
+    outcome.batch = *batch;
     outcome.exported = static_cast<long>(pkg->records().size());
 
     // 4. The package replaces the older one only now.

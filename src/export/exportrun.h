@@ -44,6 +44,29 @@ int nextBatchNumber(const QStringList &batchesOfYear);
 
 // The year's batch texts from the ledger; nullopt with why on failure.
 std::optional<QStringList> ledgerBatches(rt::Transaction &tr, const QString &year, QString *why);
+// The same from another export ledger (a registered table with dcpc, nf).
+std::optional<QStringList> ledgerBatches(rt::Transaction &tr, const QString &ledgerTable, const QString &year,
+                                         QString *why);
+
+// The database work of an export run, as one transaction holding the write
+// locks of the ledger and of the records: the next batch number of the
+// year, one ledger row per exported record (dcpc, nf and sj, then the
+// record's values in the order of `columns`), and when writeBack the
+// exported flag item_sjdc "1" of the records the new ledger rows name (all
+// of them, or the run fails).  The records are found by item_4 and
+// item_dqdm, which `columns` must hold.
+struct BatchRecording {
+    QString ledgerTable;   // dcqkk
+    QString recordTable;   // vemb
+    QStringList columns;   // ledger columns after dcpc, nf, sj
+    std::vector<QVariantList> rows;
+    bool writeBack = false;
+    QString year;
+    QDate today;
+    std::function<QString()> failBeforeCommit;   // test seam, as ExportOptions'
+};
+// The batch number recorded; nullopt with why (everything rolled back).
+std::optional<QString> recordBatch(rt::Transaction &tr, const BatchRecording &rec, QString *why);
 
 // A row of the export list as the run sees it.
 struct ExportListRow {

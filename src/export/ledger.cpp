@@ -165,11 +165,13 @@ std::vector<rt::SortKey> ledgerSort() {
     return {rt::SortKey{rt::Col(QStringLiteral("dcpc")), true}, rt::SortKey{rt::Col(QStringLiteral("nf")), false}};
 }
 
-QString ledgerQuery(int batches) {
+QString ledgerQuery(int batches) { return ledgerQuery(QStringLiteral("dcqkk"), layoutSources(), batches); }
+
+QString ledgerQuery(const QString &ledgerTable, const QString &sources, int batches) {
     QStringList marks;
     for (int i = 0; i < std::max(1, batches); ++i)
         marks << QStringLiteral("?");
-    return QStringLiteral("SELECT %1 FROM dcqkk WHERE nf = ? AND dcpc IN (%2)").arg(layoutSources(), marks.join(u", "));
+    return QStringLiteral("SELECT %1 FROM %2 WHERE nf = ? AND dcpc IN (%3)").arg(sources, ledgerTable, marks.join(u", "));
 }
 
 QVariantList ledgerQueryArguments(const QString &year, const QStringList &batches) {
@@ -182,11 +184,20 @@ QVariantList ledgerQueryArguments(const QString &year, const QStringList &batche
 }
 
 std::optional<QStringList> ledgerYears(rt::Transaction &tr, QString *why) {
-    return distinctValues(tr, QStringLiteral("SELECT DISTINCT nf FROM dcqkk"), {}, why);
+    return ledgerYears(tr, QStringLiteral("dcqkk"), why);
 }
 
 std::optional<QStringList> ledgerBatchesOfYear(rt::Transaction &tr, const QString &year, QString *why) {
-    return distinctValues(tr, QStringLiteral("SELECT DISTINCT dcpc FROM dcqkk WHERE nf = ?"),
+    return ledgerBatchesOfYear(tr, QStringLiteral("dcqkk"), year, why);
+}
+
+std::optional<QStringList> ledgerYears(rt::Transaction &tr, const QString &ledgerTable, QString *why) {
+    return distinctValues(tr, QStringLiteral("SELECT DISTINCT nf FROM %1").arg(ledgerTable), {}, why);
+}
+
+std::optional<QStringList> ledgerBatchesOfYear(rt::Transaction &tr, const QString &ledgerTable, const QString &year,
+                                               QString *why) {
+    return distinctValues(tr, QStringLiteral("SELECT DISTINCT dcpc FROM %1 WHERE nf = ?").arg(ledgerTable),
                           {year.isNull() ? QStringLiteral("") : year}, why);
 }
 

@@ -39,10 +39,18 @@ std::vector<rt::SortKey> ledgerSort();
 QString ledgerQuery(int batches);
 QVariantList ledgerQueryArguments(const QString &year, const QStringList &batches);
 
+// The same query over another export ledger (a registered table with the
+// columns dcpc and nf) whose list reads `sources`.
+QString ledgerQuery(const QString &ledgerTable, const QString &sources, int batches);
+
 // d_dcnf: the ledger's years, ascending.  nullopt with why on failure.
 std::optional<QStringList> ledgerYears(rt::Transaction &tr, QString *why = nullptr);
 // d_dcpc_anf: the batches of a year, in text order ("1", "10", "2").
 std::optional<QStringList> ledgerBatchesOfYear(rt::Transaction &tr, const QString &year, QString *why = nullptr);
+// The same of another export ledger.
+std::optional<QStringList> ledgerYears(rt::Transaction &tr, const QString &ledgerTable, QString *why);
+std::optional<QStringList> ledgerBatchesOfYear(rt::Transaction &tr, const QString &ledgerTable, const QString &year,
+                                               QString *why);
 // The default batch among a year's batches: the greatest as a number, that
 // is the longest text and among those the greatest ("10", not "9"); empty
 // for a year without batches.

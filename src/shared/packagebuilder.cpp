@@ -84,13 +84,66 @@ struct KeysGuard {
 
 } // namespace
 
-ReportPackage::~ReportPackage() { discard(); }
+StagedArchive::~StagedArchive() { discard(); }
 
-void ReportPackage::discard() {
+void StagedArchive::discard() {
     if (!m_temp.isEmpty())
         rt::fileDelete(m_temp);
     m_temp.clear();
 }
+
+bool StagedArchive::stage(const QString &target, const std::vector<rt::PackMember> &members,
+                          const std::vector<qint64> &sizes, QString *why) {
+    discard();
+    m_target = target;
+    const QFileInfo fi(target);
+    const QString dir = fi.absolutePath();
+    const QString temp = temporaryName(dir, fi.fileName());
+    if (temp.isEmpty()) {
+        *why = QStringLiteral("不能在目录 %1 中建立临时文件").arg(shown(dir));
+        return false;
+    }
+    rt::ArchiveError aerr;
+    if (!rt::packArchive(temp, rt::ArchiveFormat::Zip, members, rt::PackMode::Replace, &aerr)) {
+        *why = aerr.message;   // packArchive leaves nothing behind
+        return false;
+    }
+    m_temp = temp;
+    auto listed = rt::listArchive(m_temp, &aerr);
+    if (!listed) {
+        *why = QStringLiteral("生成的文件 %1 无法读取：%2").arg(fi.fileName(), aerr.message);
+        discard();
+        return false;
+    }
+    bool sound = listed->size() == members.size() && sizes.size() == members.size();
+    for (size_t i = 0; sound && i < members.size(); ++i)
+        sound = (*listed)[i].name == members[i].name && (*listed)[i].size == sizes[i];
+    if (!sound) {
+        *why = QStringLiteral("生成的文件 %1 内容不完整").arg(fi.fileName());
+        discard();
+        return false;
+    }
+    return true;
+}
+
+bool StagedArchive::install(QString *why) {
+    if (m_temp.isEmpty()) {
+        *why = QStringLiteral("文件 %1 没有生成").arg(shown(m_target));
+        return false;
+    }
+    if (::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_target).constData()) != 0) {
+        *why = QStringLiteral("不能将文件 %1 改名为 %2：%3")
+                   .arg(shown(m_temp), shown(m_target), QString::fromLocal8Bit(std::strerror(errno)));
+        m_temp.clear();   // keep it: the database has recorded what it holds
+        return false;
+    }
+    m_temp.clear();
+    return true;
+}
+
+ReportPackage::~ReportPackage() { discard(); }
+
+void ReportPackage::discard() { m_archive.discard(); }
 
 qint64 ReportPackage::totalBytes() const {
     qint64 n = 0;
@@ -100,18 +153,11 @@ qint64 ReportPackage::totalBytes() const {
 }
 
 bool ReportPackage::install(QString *why) {
-    if (m_temp.isEmpty()) {
+    if (!m_archive.staged()) {
         *why = m_error.isEmpty() ? QStringLiteral("上报文件没有生成") : m_error;
         return false;
     }
-    if (::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_target).constData()) != 0) {
-        *why = QStringLiteral("不能将上报文件 %1 改名为 %2：%3")
-                   .arg(shown(m_temp), shown(m_target), QString::fromLocal8Bit(std::strerror(errno)));
-        m_temp.clear();   // keep it: the database has recorded what it holds
-        return false;
-    }
-    m_temp.clear();
-    return true;
+    return m_archive.install(why);
 }
 
 std::unique_ptr<ReportPackage> buildReportPackage(rt::Transaction &tr, const QString &dir,
@@ -272,23 +318,11 @@ std::unique_ptr<ReportPackage> buildReportPackage(rt::Transaction &tr, const QSt
         members.push_back(rt::PackMember::fromFile(w->memberName(), work.filePath(w->memberName())));
     }
     status(QStringLiteral("正在打包导出文件，请等候...... "));
-    pkg->m_temp = temporaryName(dir, names.archiveName());
-    if (pkg->m_temp.isEmpty())
-        return fail(QStringLiteral("不能在目录 %1 中建立临时文件").arg(shown(dir)));
-    rt::ArchiveError aerr;
-    if (!rt::packArchive(pkg->m_temp, rt::ArchiveFormat::Zip, members, rt::PackMode::Replace, &aerr)) {
-        pkg->m_temp.clear();   // packArchive leaves nothing behind
-        return fail(aerr.message);
-    }
-    auto listed = rt::listArchive(pkg->m_temp, &aerr);
-    if (!listed)
-        return fail(QStringLiteral("生成的上报文件无法读取：%1").arg(aerr.message));
-    bool sound = listed->size() == members.size();
-    for (size_t i = 0; sound && i < members.size(); ++i)
-        sound = (*listed)[i].name == members[i].name &&
-                (*listed)[i].size == pkg->m_bytes[i];
-    if (!sound)
-        return fail(QStringLiteral("生成的上报文件 %1 内容不完整").arg(names.archiveName()));
+    std::vector<qint64> sizes;
+    for (const rt::PackMember &m : members)
+        sizes.push_back(pkg->m_bytes[static_cast<size_t>(&m - members.data())]);
+    if (!pkg->m_archive.stage(pkg->m_target, members, sizes, &why))
+        return fail(why);
     return pkg;
 }
 

@@ -17,6 +17,7 @@
 // target directory, packed into a temporary archive there, and the archive
 // is reopened and its members' names and sizes checked.
 
+#include "runtime/archive.h"
 #include "shared/reportpackage.h"
 
 #include <QString>
@@ -46,6 +47,36 @@ struct PackagedRecord {
 // shows it.  Called every few hundred rows, and at each step.
 using PackageProgress = std::function<void(const QString &status)>;
 
+// An archive built beside its target under a temporary name, reopened and
+// its members' names and sizes checked; it replaces the file of the target
+// name only by install(), after the caller's database work has committed.
+// An archive neither installed nor kept is removed with the object.
+class StagedArchive {
+public:
+    StagedArchive() = default;
+    ~StagedArchive();
+    StagedArchive(const StagedArchive &) = delete;
+    StagedArchive &operator=(const StagedArchive &) = delete;
+
+    // Packs the members (a fresh zip holding exactly them) into a temporary
+    // file in the target's folder and checks it; sizes are the members'
+    // expected uncompressed sizes.  False with why, nothing left behind.
+    bool stage(const QString &target, const std::vector<rt::PackMember> &members, const std::vector<qint64> &sizes,
+               QString *why);
+    bool staged() const { return !m_temp.isEmpty(); }
+    const QString &targetPath() const { return m_target; }
+    const QString &temporaryPath() const { return m_temp; }
+    // Renames the archive over an older file of the target name.  False
+    // with why (the temporary archive is then kept, and why names it).
+    bool install(QString *why);
+    // Removes the temporary archive now.
+    void discard();
+
+private:
+    QString m_target;
+    QString m_temp;
+};
+
 class ReportPackage {
 public:
     ~ReportPackage();
@@ -59,7 +90,7 @@ public:
     // Where the package goes: dir + "/" + archive name.
     const QString &targetPath() const { return m_target; }
     // The built, checked archive under its temporary name (empty when not ok).
-    const QString &temporaryPath() const { return m_temp; }
+    const QString &temporaryPath() const { return m_archive.temporaryPath(); }
 
     // The records packed, in package order, and the keys whose record was gone.
     const std::vector<PackagedRecord> &records() const { return m_records; }
@@ -83,7 +114,7 @@ private:
 
     ReportPackageNames m_names;
     QString m_target;
-    QString m_temp;
+    StagedArchive m_archive;
     QString m_error;
     std::vector<PackagedRecord> m_records;
     std::vector<AchievementKey> m_missing;

@@ -4,6 +4,7 @@
 #include "export/exportlist.h"
 #include "app/appcontext.h"
 #include "export/ledger.h"
+#include "export/ui/ledgerpage.h"
 #include "runtime/messagebox.h"
 #include "runtime/pointer.h"
 #include "runtime/transaction.h"
@@ -239,6 +240,14 @@ void w_sjdc::buildPage2() {
     for (QWidget *w : std::initializer_list<QWidget *>{lb_pc, lb_2_1, lb_1_1})
         w->raise();
     picker2 = new vemb::DrivePickerControls(cb_1_1, lb_2_1, cb_2_1, lb_1_1, sle_1_1, m_root, this);
+    vemb::LedgerViews views;
+    views.table = QStringLiteral("dcqkk");
+    views.all = &vemb::ledgerAllDef();
+    views.yearBatch = &vemb::ledgerYearBatchDef();
+    views.layout = &vemb::ledgerLayoutDef();
+    views.query = [](int batches) { return vemb::ledgerQuery(batches); };
+    views.sort = vemb::ledgerSort();
+    ledgerPage = new vemb::LedgerPage(views, ddlb_1, sle_pc, p_1, lb_pc, lb_3, rb_7, dw_2, sle_5, this);
 
     // The ledger list's retrievals show their progress and hold the picker.
     dw_2->setRetrieveStart([this] {
@@ -427,136 +436,20 @@ void w_sjdc::pageChanged() {
         enterLedgerPage();
 }
 
-void w_sjdc::setLedgerCount() { sle_5->setText(vemb::countLineLedger(dw_2->RowCount())); }
+void w_sjdc::enterLedgerPage() { ledgerPage->enter(); }
 
-void w_sjdc::enterLedgerPage() {
-    rt::HourglassGuard hourglass;
-    QString why;
-    const std::optional<QStringList> years = vemb::ledgerYears(sqlca, &why);
-    ddlb_1->clear();
-    if (!years) {
-        dw_2->SetDataObject(vemb::ledgerAllDef());
-        ddlb_1->setEnabled(false);
-        p_1->setEnabled(false);
-        setLedgerCount();
-        hourglass.release();
-        rt::MessageBox(kTitle, QStringLiteral("导出台账不能调出：%1").arg(why), rt::Icon::StopSign);
-        return;
-    }
-    ddlb_1->addItems(*years);
-    if (years->isEmpty()) {
-        ddlb_1->insertItem(0, QStringLiteral("所有"));
-        ddlb_1->setCurrentIndex(0);
-        dw_2->SetDataObject(vemb::ledgerAllDef());
-        dw_2->SetSort(vemb::ledgerSort());
-        dw_2->SetTransObject(sqlca);
-        retrieveLedger({}, hourglass);
-        // After the retrieval, whose end enables the picker.
-        ddlb_1->setEnabled(false);
-        p_1->setEnabled(false);
-        setLedgerCount();
-        return;
-    }
-    ddlb_1->setEnabled(true);
-    p_1->setEnabled(true);
-    // The greatest year, and that year's greatest batch: a list that shows
-    // rows whenever the ledger has them.
-    const QString year = years->last();
-    const QStringList batches = vemb::ledgerBatchesOfYear(sqlca, year, &why).value_or(QStringList());
-    const QString batch = vemb::defaultBatch(batches);
-    lb_pc->clear();
-    lb_pc->addItems(batches);
-    ddlb_1->setCurrentIndex(ddlb_1->findText(year));
-    sle_pc->setText(batch);
-    dw_2->SetDataObject(vemb::ledgerYearBatchDef());
-    dw_2->SetTransObject(sqlca);
-    if (retrieveLedger({year, batch}, hourglass))
-        vemb::tickAllLedger(*dw_2);
-    setLedgerCount();
-}
+void w_sjdc::pickBatches() { ledgerPage->pick(); }
 
-bool w_sjdc::retrieveLedger(const QVariantList &args, rt::HourglassGuard &hourglass) {
-    if (dw_2->Retrieve(args) >= 0)
-        return true;
-    hourglass.release();
-    rt::MessageBox(kTitle, QStringLiteral("已导出成果不能调出：%1").arg(dw_2->lastError()), rt::Icon::StopSign);
-    return false;
-}
+void w_sjdc::yearChanged() { ledgerPage->yearChanged(); }
 
-bool w_sjdc::refillLedger(const QString &year, const QStringList &batches, rt::HourglassGuard &hourglass) {
-    dw_2->SetDataObject(vemb::ledgerLayoutDef());
-    dw_2->SetSort(vemb::ledgerSort());
-    dw_2->SetTransObject(sqlca);
-    dw_2->SetSQLSelect(vemb::ledgerQuery(static_cast<int>(batches.size())));
-    return retrieveLedger(vemb::ledgerQueryArguments(year, batches), hourglass);
-}
-
-QStringList w_sjdc::chosenBatches() const {
-    QStringList out;
-    for (int i = 0; i < lb_3->count(); ++i)
-        out << lb_3->item(i)->text();
-    if (out.isEmpty())
-        out << sle_pc->text();
-    return out;
-}
-
-void w_sjdc::setPickerPicture(bool open) {
-    const QString file = open ? QStringLiteral("foldmark.bmp") : QStringLiteral("butxjt.bmp");
-    const QPixmap pm = rt::loadAppPicture(file);
-    if (pm.isNull()) {
-        p_1->setIcon(QIcon());
-        p_1->setText(open ? QStringLiteral("▲") : QStringLiteral("▼"));
-    } else {
-        p_1->setText(QString());
-        p_1->setIcon(QIcon(pm));
-    }
-}
-
-void w_sjdc::pickBatches() {
-    if (!lb_pc->isHidden()) {
-        setPickerPicture(false);
-        lb_pc->hide();
-    } else {
-        setPickerPicture(true);
-        lb_pc->show();
-        lb_pc->raise();
-    }
-    rt::HourglassGuard hourglass;
-    sle_pc->clear();
-    lb_3->clear();
-    QStringList chosen;
-    for (int i = 0; i < lb_pc->count(); ++i)
-        if (lb_pc->item(i)->isSelected())
-            chosen << lb_pc->item(i)->text();
-    sle_pc->setText(chosen.join(u';'));
-    lb_3->addItems(chosen);
-    if (chosen.isEmpty())
-        sle_pc->setText(
-            vemb::defaultBatch(vemb::ledgerBatchesOfYear(sqlca, ddlb_1->currentText()).value_or(QStringList())));
-    if (refillLedger(ddlb_1->currentText(), chosenBatches(), hourglass))
-        vemb::tickAllLedger(*dw_2);
-    rb_7->setEnabled(true);
-    setLedgerCount();
-}
-
-void w_sjdc::yearChanged() {
-    rt::HourglassGuard hourglass;
-    const std::optional<QStringList> batches = vemb::ledgerBatchesOfYear(sqlca, ddlb_1->currentText());
-    lb_pc->clear();
-    if (batches)
-        lb_pc->addItems(*batches);
-    refillLedger(ddlb_1->currentText(), chosenBatches(), hourglass);
-    setLedgerCount();
-}
-
-void w_sjdc::untickLedger() { vemb::untickAllLedger(*dw_2); }
+void w_sjdc::untickLedger() { ledgerPage->untick(); }
 
 void w_sjdc::reexportTicked() {
     vemb::ReexportOptions options;
     options.progress = [this](const QString &s) { showProgress(st_status_1, s); };
     st_status_1->setText(QStringLiteral("正在进行数据导出，请稍候......"));
     st_status_1->show();
-    m_lastReexport = vemb::runReexport(sqlca, !lb_pc->isHidden(), sle_1_1->text(), vemb::ledgerRows(*dw_2), options);
+    m_lastReexport = vemb::runReexport(sqlca, ledgerPage->pickerOpen(), sle_1_1->text(), vemb::ledgerRows(*dw_2), options);
     st_status_1->hide();
     st_status_1->setText(QStringLiteral("正在进行数据导出，请稍候......"));
 

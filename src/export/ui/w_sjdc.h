@@ -30,6 +30,7 @@ class PictureButton;
 }
 namespace vemb {
 class DrivePickerControls;
+class LedgerPage;
 struct PickerRoot;
 }
 
@@ -124,6 +125,7 @@ public:
     QLabel *st_status_1;
     rt::DataWindow *dw_2;
     vemb::DrivePickerControls *picker2;
+    vemb::LedgerPage *ledgerPage;   // the page's batch picker and ledger list
 
 private:
     void buildPage1();
@@ -134,13 +136,6 @@ private:
     void showProgress(QLabel *label, const QString &text, bool force = false);
     void exitWindow();
     void enterLedgerPage();
-    void setPickerPicture(bool open);
-    // Re-creates the ledger list from its layout and retrieves the rows of
-    // the year's batches; false (the user told) when the retrieval fails.
-    bool refillLedger(const QString &year, const QStringList &batches, rt::HourglassGuard &hourglass);
-    bool retrieveLedger(const QVariantList &args, rt::HourglassGuard &hourglass);
-    QStringList chosenBatches() const;
-    void setLedgerCount();
 
     std::shared_ptr<vemb::PickerRoot> m_root;
     bool m_yearList = false;

@@ -1,0 +1,384 @@
+// vemb10-bench query-export [ACHIEVEMENTS]: the query-result exports against
+// the standard tools doing the same work in the same run.
+//
+// A generated installation of ACHIEVEMENTS (12000 by default) achievements
+// with 3 completing units, 8 completers, 9 committee members and 1 patent
+// each on average and long multi-line texts, 2000 institutions (1200 named
+// as a first completing unit) and 10000 experts; the first 10000
+// achievements by registration number are the ticked query rows.  Both of
+// our exports run in a child process on their own copy of the database:
+//
+//   dBASE files: the text, the four child tables and the record table with
+//   its memo file, against python3-dbf writing the same five tables from the
+//   same rows (read with Python's sqlite3 module) in the same run;
+//   report package: against the shell baseline of the export run, the
+//   sqlite3 shell dumping the seven members, iconv and zip.
+//
+// The last lines are the ratios:
+//
+//   dbase_export_ratio R    our time / python3-dbf's (goal: at most 0.2)
+//   query_package_ratio Q   our time / the shell's (goal: at most 1.5)
+
+#include "bench/command.h"
+#include "bench/generator.h"
+#include "queryexport/queryexport.h"
+#include "runtime/dbasewriter.h"
+#include "runtime/fileops.h"
+#include "runtime/messagebox.h"
+#include "runtime/transaction.h"
+#include "shared/reportpackage.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kTicked = 10000;
+
+bool connectTo(rt::Transaction &tr, const QString &file) {
+    tr.DBMS = QStringLiteral("SQLite");
+    tr.Database = QFileInfo(file).absoluteFilePath();
+    return tr.Connect() == 0;
+}
+
+// Institutions and experts beside the generated achievements; the own unit
+// a management agency.
+bool completeInstallation(const QString &dbFile, QString *err) {
+    rt::Transaction tr;
+    if (!connectTo(tr, dbFile)) {
+        *err = tr.SQLErrText;
+        return false;
+    }
+    QRandomGenerator rng(20261229);
+    QStringList names;
+    tr.select(QStringLiteral("SELECT DISTINCT item_9 FROM vemb WHERE item_9 IS NOT NULL ORDER BY item_9"), {},
+              [&](const QSqlRecord &r) {
+                  names << r.value(0).toString();
+                  return names.size() < 1200;
+              });
+    rt::TransactionScope scope(tr);
+    bool ok = tr.exec(QStringLiteral("DELETE FROM userid")) &&
+              tr.exec(QStringLiteral("INSERT INTO userid (unit_code, unit_name, unit_level) VALUES ('101', ?, '1')"),
+                      {QStringLiteral("某省科学技术厅")});
+    QSqlQuery unit(tr.database());
+    unit.prepare(QStringLiteral("INSERT INTO unit (item_9, unitcode, unitlevel, item_37, unitintroduce, advantage, "
+                                "chiefexpertintro, studydirection) VALUES (?, ?, '1', ?, ?, ?, ?, ?)"));
+    QSqlQuery expert(tr.database());
+    expert.prepare(QStringLiteral("INSERT INTO unitexpert (unitcode, item_187, item_180, item_181, item_186) "
+                                  "VALUES (?, ?, ?, '1', ?)"));
+    for (int i = 0; ok && i < 2000; ++i) {
+        const QString code = QStringLiteral("U%1").arg(i, 9, 10, QLatin1Char('0'));
+        unit.bindValue(0, i < names.size() ? names[i] : bench::chineseText(rng, 10, false) + QStringLiteral("研究院"));
+        unit.bindValue(1, code);
+        unit.bindValue(2, bench::chineseText(rng, 20, false));
+        for (int k = 3; k < 7; ++k)
+            unit.bindValue(k, bench::chineseText(rng, 200 + static_cast<int>(rng.bounded(400u)), true));
+        ok = unit.exec();
+        for (int e = 1; ok && e <= 5; ++e) {
+            expert.bindValue(0, code);
+            expert.bindValue(1, e);
+            expert.bindValue(2, bench::chineseText(rng, 3, false));
+            expert.bindValue(3, bench::chineseText(rng, 60, false));
+            ok = expert.exec();
+        }
+    }
+    if (!ok)
+        *err = unit.lastError().text() + expert.lastError().text() + tr.SQLErrText;
+    unit = QSqlQuery();
+    expert = QSqlQuery();
+    return ok && scope.commit();
+}
+
+// query-export-run DB OUT dbase|package: one export in this process;
+// prints its seconds.
+int exportRun(const QStringList &args) {
+    if (args.size() != 3)
+        return 2;
+    rt::Transaction tr;
+    if (!connectTo(tr, args[0]))
+        return 1;
+    std::vector<vemb::ListSelection::Row> rows;
+    tr.select(QStringLiteral("SELECT item_4, item_dqdm FROM vemb ORDER BY item_4"), {}, [&](const QSqlRecord &r) {
+        rows.push_back({{r.value(0).toString(), r.value(1).toString()}, rows.size() < kTicked, true});
+        return true;
+    });
+    vemb::ListSelection sel(std::move(rows));
+    rt::setMessageBoxHandler([](const rt::MessageBoxCall &c) {
+        std::fprintf(stderr, "%s\n", qPrintable(c.text));
+        return 1;
+    });
+    QElapsedTimer t;
+    t.start();
+    const vemb::QueryExportOutcome o = args[2] == u"dbase" ? vemb::writeDbaseFiles(tr, args[1], sel)
+                                                           : vemb::writeQueryPackage(tr, args[1], sel);
+    const double seconds = t.nsecsElapsed() / 1e9;
+    if (o.kind != vemb::QueryExportOutcome::Kind::Done) {
+        std::fprintf(stderr, "export failed: %s\n", qPrintable(o.message));
+        return 1;
+    }
+    std::printf("files %s\ncuts %lld\nseconds %.3f\n", qPrintable(o.files.join(u' ')),
+                static_cast<long long>(o.cuts.size()), seconds);
+    return 0;
+}
+
+QString prefixed(vemb::ReportMember m, const char *alias) {
+    QStringList cols;
+    for (const QString &c : vemb::reportColumns(m))
+        cols << QString::fromLatin1(alias) + u'.' + c;
+    return cols.join(u", ");
+}
+
+const struct Child {
+    vemb::ReportMember m;
+    const char *file;
+    const char *table;
+    const char *seq;
+} kChildren[] = {
+    {vemb::ReportMember::CompletingUnits, "cgwcdw", "cgwcdw", "item_176"},
+    {vemb::ReportMember::Completers, "cgwcr", "cgwcr", "item_187"},
+    {vemb::ReportMember::Committee, "jdwyhmd", "jdwyhmd", "item_190"},
+    {vemb::ReportMember::Patents, "zlqk", "zlqk", "item_no"},
+};
+
+// The report package with the standard tools: the export run's baseline
+// without its ledger and flag writes, which the query package does not do.
+QString packageScript(const QString &db, const QString &work) {
+    const QString units = QStringLiteral(
+        "(SELECT v.item_9 FROM sel s JOIN vemb v ON v.item_4 = s.item_4 AND v.item_dqdm = s.item_dqdm)");
+    QStringList mainCols;
+    for (const QString &c : vemb::reportColumns(vemb::ReportMember::Main))
+        mainCols << ((c == u"item_sjdr" || c == u"item_sjdc") ? QStringLiteral("'0'") : QStringLiteral("v.") + c);
+    QString sql;
+    sql += QStringLiteral(".separator \"\\t\" \"\\r\\n\"\n.nullvalue ''\n");
+    sql += QStringLiteral("CREATE TEMP TABLE sel(pos INTEGER PRIMARY KEY, item_4, item_dqdm);\n");
+    sql += QStringLiteral("INSERT INTO sel(item_4, item_dqdm) SELECT item_4, item_dqdm FROM vemb ORDER BY item_4 "
+                          "LIMIT %1;\n")
+               .arg(kTicked);
+    sql += QStringLiteral(".output vemb.TXT\nSELECT %1 FROM sel s JOIN vemb v ON v.item_4 = s.item_4 AND v.item_dqdm "
+                          "= s.item_dqdm ORDER BY s.pos;\n")
+               .arg(mainCols.join(u", "));
+    for (const Child &c : kChildren)
+        sql += QStringLiteral(".output %1.TXT\nSELECT %2 FROM sel s JOIN %3 c ON c.item_4 = s.item_4 AND c.item_dqdm = "
+                              "s.item_dqdm ORDER BY s.pos, c.%4;\n")
+                   .arg(QString::fromLatin1(c.file), prefixed(c.m, "c"), QString::fromLatin1(c.table),
+                        QString::fromLatin1(c.seq));
+    sql += QStringLiteral(".output unit.TXT\nSELECT %1 FROM unit u WHERE u.item_9 IN %2;\n")
+               .arg(prefixed(vemb::ReportMember::Institutions, "u"), units);
+    sql += QStringLiteral(".output expert.TXT\nSELECT %1 FROM unitexpert e WHERE e.unitcode IN (SELECT unitcode FROM "
+                          "unit WHERE item_9 IN %2);\n.output stdout\n")
+               .arg(prefixed(vemb::ReportMember::Experts, "e"), units);
+    QFile f(rt::joinPath(work, QStringLiteral("package.sql")));
+    if (!f.open(QIODevice::WriteOnly))
+        return QString();
+    f.write(sql.toUtf8());
+    f.close();
+    return QStringLiteral("set -e\ncd '%1'\nsqlite3 -batch -noheader '%2' < package.sql\n"
+                          "for f in vemb cgwcdw cgwcr jdwyhmd zlqk unit expert; do iconv -f UTF-8 -t GBK \"$f.TXT\" > "
+                          "\"$f.g\" && mv \"$f.g\" \"$f.TXT\"; done\n"
+                          "zip -q -X cgsbqy.zip vemb.TXT cgwcdw.TXT cgwcr.TXT jdwyhmd.TXT zlqk.TXT unit.TXT expert.TXT\n"
+                          "rm -f *.TXT\n")
+        .arg(work, db);
+}
+
+// The spec of a table for python3-dbf: our fields, as "name C(n); ...".
+QString pySpec(const std::vector<rt::DbaseField> &fields) {
+    QStringList parts;
+    for (const rt::DbaseField &f : fields) {
+        switch (f.type) {
+        case 'C':
+            parts << QStringLiteral("%1 C(%2)").arg(f.name).arg(f.length);
+            break;
+        case 'N':
+            parts << QStringLiteral("%1 N(%2,%3)").arg(f.name).arg(f.length).arg(f.decimals);
+            break;
+        default:
+            parts << QStringLiteral("%1 %2").arg(f.name, QChar::fromLatin1(f.type));
+        }
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+QString pyTypes(const std::vector<rt::DbaseField> &fields) {
+    QString s;
+    for (const rt::DbaseField &f : fields)
+        s += QChar::fromLatin1(f.type);
+    return s;
+}
+
+// python3-dbf writing the same tables from the same rows.
+QString pythonScript(const QString &db, const QString &work) {
+    QString py;
+    py += QStringLiteral("import dbf, sqlite3, datetime, time\n"
+                         "con = sqlite3.connect(%1)\n"
+                         "con.execute('CREATE TEMP TABLE sel(pos INTEGER PRIMARY KEY, item_4, item_dqdm)')\n"
+                         "con.execute('INSERT INTO sel(item_4, item_dqdm) SELECT item_4, item_dqdm FROM vemb ORDER BY "
+                         "item_4 LIMIT %2')\n"
+                         "def conv(types, widths, row):\n"
+                         "    out = []\n"
+                         "    for t, w, v in zip(types, widths, row):\n"
+                         "        if t == 'C':\n"
+                         "            s = '' if v is None else str(v)\n"
+                         "            b = s.encode('gbk')\n"
+                         "            if len(b) > w:\n"
+                         "                b = b[:w]\n"
+                         "                s = b.decode('gbk', 'ignore')\n"
+                         "            out.append(s)\n"
+                         "        elif t == 'M':\n"
+                         "            out.append('' if v is None else str(v).replace('\\r\\n', '\\n').replace('\\n', '\\r\\n'))\n"
+                         "        elif t == 'D':\n"
+                         "            out.append(None if not v else datetime.date.fromisoformat(str(v)))\n"
+                         "        else:\n"
+                         "            out.append(None if v is None or v == '' else float(v))\n"
+                         "    return out\n"
+                         "def write(name, spec, types, widths, sql):\n"
+                         "    t = dbf.Table(%3 + '/' + name, spec, codepage='cp936', dbf_type='db3')\n"
+                         "    t.open(dbf.READ_WRITE)\n"
+                         "    for row in con.execute(sql):\n"
+                         "        t.append(tuple(conv(types, widths, row)))\n"
+                         "    t.close()\n")
+              .arg(QStringLiteral("'%1'").arg(db))
+              .arg(kTicked)
+              .arg(QStringLiteral("'%1'").arg(work));
+    auto widths = [](const std::vector<rt::DbaseField> &f) {
+        QStringList w;
+        for (const rt::DbaseField &x : f)
+            w << QString::number(x.length);
+        return QStringLiteral("[%1]").arg(w.join(u','));
+    };
+    QStringList mainCols;
+    for (const QString &c : vemb::reportColumns(vemb::ReportMember::Main))
+        mainCols << ((c == u"item_sjdr" || c == u"item_sjdc") ? QStringLiteral("'0'") : QStringLiteral("v.") + c);
+    const std::vector<rt::DbaseField> &rec = vemb::dbaseRecordFields();
+    py += QStringLiteral("write('vemb.dbf', '%1', '%2', %3, \"SELECT %4 FROM sel s JOIN vemb v ON v.item_4 = s.item_4 "
+                         "AND v.item_dqdm = s.item_dqdm ORDER BY s.pos\")\n")
+              .arg(pySpec(rec), pyTypes(rec), widths(rec), mainCols.join(u", "));
+    for (const Child &c : kChildren) {
+        const std::vector<rt::DbaseField> f = vemb::dbaseChildFields(c.m);
+        py += QStringLiteral("write('%1.dbf', '%2', '%3', %4, \"SELECT %5 FROM sel s JOIN %6 c ON c.item_4 = s.item_4 "
+                             "AND c.item_dqdm = s.item_dqdm ORDER BY s.pos, c.%7\")\n")
+                  .arg(QString::fromLatin1(c.file), pySpec(f), pyTypes(f), widths(f), prefixed(c.m, "c"),
+                       QString::fromLatin1(c.table), QString::fromLatin1(c.seq));
+    }
+    return py;
+}
+
+bool freshCopy(const QString &from, const QString &to, const QString &outDir) {
+    QFile::remove(to);
+    QDir(outDir).removeRecursively();
+    QDir().mkpath(outDir);
+    return QFile::copy(from, to);
+}
+
+double runChild(const QStringList &args) {
+    QProcess child;
+    child.start(bench::selfPath(), args);
+    if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+        std::fprintf(stderr, "our export failed: %s\n", child.readAllStandardError().constData());
+        return -1;
+    }
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n'))
+        if (line.startsWith("seconds "))
+            return line.mid(8).toDouble();
+    return -1;
+}
+
+double runTool(const QString &program, const QStringList &args) {
+    QElapsedTimer t;
+    t.start();
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
+        return -1;
+    }
+    return t.nsecsElapsed() / 1e9;
+}
+
+int run(const QStringList &args) {
+    const int achievements = args.isEmpty() ? 12000 : args[0].toInt();
+    if (achievements < kTicked)
+        return 2;
+    QTemporaryDir tmp;
+    bench::Generated g;
+    QString err;
+    QElapsedTimer gen;
+    gen.start();
+    bench::GeneratorOptions opt;
+    opt.achievements = achievements;
+    opt.units = 3;
+    opt.completers = 8;
+    opt.committee = 9;
+    opt.patents = 1;
+    if (!bench::generateInstallation(tmp.filePath(QStringLiteral("installation")), opt, &g, &err) ||
+        !completeInstallation(g.dbFile, &err)) {
+        std::fprintf(stderr, "cannot generate the installation: %s\n", qPrintable(err));
+        return 1;
+    }
+    std::printf("installation of %lld achievements, %lld child rows, 2000 institutions, 10000 experts (%.1f s)\n",
+                static_cast<long long>(g.achievements), static_cast<long long>(g.childRows), gen.elapsed() / 1000.0);
+    const QString db = tmp.filePath(QStringLiteral("work.db")), out = tmp.filePath(QStringLiteral("out"));
+
+    // dBASE files: ours (best of two) against python3-dbf (one run, it is slow).
+    double dbase = -1;
+    for (int round = 0; round < 2; ++round) {
+        if (!freshCopy(g.dbFile, db, out))
+            return 1;
+        const double s = runChild({QStringLiteral("query-export-run"), db, out, QStringLiteral("dbase")});
+        if (s < 0)
+            return 1;
+        if (dbase < 0 || s < dbase)
+            dbase = s;
+    }
+    qint64 dbfBytes = 0;
+    for (const QFileInfo &fi : QDir(out).entryInfoList(QDir::Files))
+        dbfBytes += fi.size();
+    if (!freshCopy(g.dbFile, db, out))
+        return 1;
+    const double python = runTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), pythonScript(db, out)});
+    if (python < 0)
+        return 1;
+    qint64 pyBytes = 0;
+    for (const QFileInfo &fi : QDir(out).entryInfoList(QDir::Files))
+        pyBytes += fi.size();
+
+    // Report package: ours against the shell, best of three each.
+    double pkg = -1, shell = -1;
+    for (int round = 0; round < 3; ++round) {
+        if (!freshCopy(g.dbFile, db, out))
+            return 1;
+        const double s = runChild({QStringLiteral("query-export-run"), db, out, QStringLiteral("package")});
+        if (s < 0)
+            return 1;
+        if (pkg < 0 || s < pkg)
+            pkg = s;
+        if (!freshCopy(g.dbFile, db, out))
+            return 1;
+        const double b = runTool(QStringLiteral("bash"), {QStringLiteral("-c"), packageScript(db, out)});
+        if (b < 0)
+            return 1;
+        if (shell < 0 || b < shell)
+            shell = b;
+    }
+    std::printf("dBASE files: ours %.1f MB (text, tables and memo), python3-dbf %.1f MB (tables and memo)\n",
+                dbfBytes / 1048576.0, pyBytes / 1048576.0);
+    std::printf("dbase_export_s %.3f\npython_dbf_s %.3f\nquery_package_s %.3f\npackage_baseline_s %.3f\n", dbase,
+                python, pkg, shell);
+    std::printf("dbase_export_ratio %.2f\nquery_package_ratio %.2f\n", dbase / python, pkg / shell);
+    return 0;
+}
+
+} // namespace
+
+VEMB_BENCH_COMMAND("query-export", "[ACHIEVEMENTS]  the query-result exports against python3-dbf and sqlite3, iconv, zip",
+                   run);
+VEMB_BENCH_COMMAND("query-export-run", "", exportRun);

@@ -1,0 +1,595 @@
+#include "legacy/awardexport.h"
+
+#include "datawindows/definitions.h"
+#include "datawindows/schema.h"
+#include "export/exportlist.h"
+#include "export/exportrun.h"
+#include "runtime/codec.h"
+#include "runtime/fileops.h"
+#include "runtime/pointer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlRecord>
+
+namespace vemb {
+namespace {
+
+const QString kTitle = QStringLiteral("系统提示信息");
+const QString kWarning = QStringLiteral("警告");
+const QString kTick = QStringLiteral("item_sjdc");
+
+struct Heading {
+    const char *column;
+    const char *heading;
+};
+
+// The list's columns after the tick, left to right.
+const Heading kListColumns[] = {
+    {"item_dqdm", "单位代码"},   {"item_4", "成果登记号"},    {"xmmc", "项目名称"},
+    {"jlmc", "奖励名称"},        {"jldj", "奖励等级"},        {"hjnd", "获奖年度"},
+    {"wcdw", "主要完成单位"},    {"wcr", "主要完成人"},       {"check_status", "审核状态"},
+    {"outcomebelong", "成果归属"}, {"item_sjdr", "导入标志"},
+};
+
+const Heading kSortColumns[] = {
+    {"item_4", "成果登记号"}, {"xmmc", "项目名称"},     {"jlmc", "奖励名称"}, {"jldj", "奖励等级"},
+    {"hjnd", "获奖年度"},     {"wcdw", "主要完成单位"}, {"item_dqdm", "单位代码"},
+};
+
+rt::DataWindowDef buildList(bool byYear) {
+    rt::DataWindowDef d;
+    d.name = byYear ? QStringLiteral("d_o_dfjlxx_year") : QStringLiteral("d_o_dfjlxx");
+    d.presentation = rt::Presentation::Grid;
+    rt::DwColumn tick = dw::tableColumn(kAwardTable, kTick);
+    tick.label = QString();
+    tick.edit = rt::EditStyle::CheckBox;
+    tick.checkBox.text = QString();
+    tick.checkBox.on = QStringLiteral("1");
+    tick.checkBox.off = QStringLiteral("0");
+    tick.displayChars = 3;
+    tick.updatable = false;
+    d.columns.push_back(tick);
+    QStringList names{kTick};
+    for (const Heading &h : kListColumns) {
+        rt::DwColumn c = dw::tableColumn(kAwardTable, QString::fromLatin1(h.column));
+        c.label = QString::fromUtf8(h.heading);
+        c.protect = true;
+        c.updatable = false;
+        d.columns.push_back(c);
+        names << c.name;
+    }
+    d.select = QStringLiteral("SELECT %1 FROM jlxx WHERE item_sjdc = '0'").arg(names.join(u", "));
+    if (byYear) {
+        d.select += QStringLiteral(" AND substr(item_4, 1, 4) = ?");
+        d.arguments = {QStringLiteral("v_year")};
+    }
+    return d;
+}
+
+rt::TabLayout wholeTableLayout(const QString &table) {
+    rt::TabLayout l;
+    for (const dw::ColumnDef &c : dw::tableRef(table).columns)
+        l.push_back(rt::TabColumn{c.qname(), c.type, c.width, c.scale});
+    return l;
+}
+
+AwardOutcome refused(int which, const QString &text, const QString &title = kTitle) {
+    AwardOutcome o;
+    o.kind = AwardOutcome::Kind::Refused;
+    o.refusal = which;
+    o.title = title;
+    o.message = text;
+    o.icon = rt::Icon::Exclamation;
+    return o;
+}
+
+AwardOutcome failed(AwardOutcome o, const QString &why, bool recorded) {
+    o.kind = AwardOutcome::Kind::Failed;
+    o.batch.clear();
+    o.exported = 0;
+    o.title = kTitle;
+    o.icon = rt::Icon::StopSign;
+    o.message = recorded ? QStringLiteral("数据导出失败：%1\n没有记录导出批次，原有的导出文件未作改动。").arg(why)
+                         : QStringLiteral("数据导出失败：%1\n原有的导出文件未作改动。").arg(why);
+    return o;
+}
+
+void status(const PackageProgress &progress, const QString &s) {
+    if (progress)
+        progress(s);
+}
+
+// The award records of the keys, in key order, with both flags "0"; a key
+// without a record is added to missing.  nullopt with why on failure.
+std::optional<std::vector<QVariantList>> awardRecords(rt::Transaction &tr, const std::vector<AchievementKey> &keys,
+                                                      std::vector<AchievementKey> *missing, QString *why) {
+    const rt::TabLayout &layout = awardRecordLayout();
+    QStringList cols;
+    int c4 = -1, cdq = -1, cdr = -1, cdc = -1;
+    for (size_t i = 0; i < layout.size(); ++i) {
+        cols << layout[i].name;
+        const QString &n = layout[i].name;
+        const int at = static_cast<int>(i);
+        if (n == QLatin1String("item_4"))
+            c4 = at;
+        else if (n == QLatin1String("item_dqdm"))
+            cdq = at;
+        else if (n == QLatin1String("item_sjdr"))
+            cdr = at;
+        else if (n == QLatin1String("item_sjdc"))
+            cdc = at;
+    }
+    QHash<QString, qsizetype> wanted;   // key -> position
+    for (size_t i = 0; i < keys.size(); ++i)
+        wanted.insert(keys[i].item4 + u'\x1f' + keys[i].dqdm, static_cast<qsizetype>(i));
+    std::vector<std::optional<QVariantList>> found(keys.size());
+    const bool ok = tr.select(QStringLiteral("SELECT %1 FROM jlxx").arg(cols.join(u", ")), {}, [&](const QSqlRecord &r) {
+        const auto it = wanted.constFind(r.value(c4).toString() + u'\x1f' + r.value(cdq).toString());
+        if (it == wanted.cend())
+            return true;
+        QVariantList row;
+        row.reserve(static_cast<qsizetype>(layout.size()));
+        for (int i = 0; i < r.count(); ++i)
+            row << r.value(i);
+        row[cdr] = QStringLiteral("0");
+        row[cdc] = QStringLiteral("0");
+        found[static_cast<size_t>(*it)] = std::move(row);
+        return true;
+    });
+    if (!ok) {
+        *why = QStringLiteral("不能读取要导出的奖励信息：%1").arg(tr.SQLErrText);
+        return std::nullopt;
+    }
+    std::vector<QVariantList> out;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (found[i])
+            out.push_back(std::move(*found[i]));
+        else
+            missing->push_back(keys[i]);
+    }
+    return out;
+}
+
+std::optional<QByteArray> awardFile(const std::vector<QVariantList> &rows, const rt::TabLayout &layout,
+                                    const QString &name, QString *why) {
+    rt::TabTextError err;
+    std::optional<QByteArray> bytes = rt::writeTabText(rows, layout, name, &err);
+    if (!bytes)
+        *why = err.message();
+    return bytes;
+}
+
+// The keys of the ticked rows in list order, each once.
+template <typename Row>
+std::vector<AchievementKey> tickedKeys(const std::vector<Row> &rows, long *ticked) {
+    std::vector<AchievementKey> keys;
+    QSet<QString> seen;
+    long n = 0;
+    for (const Row &r : rows) {
+        if (!r.ticked)
+            continue;
+        ++n;
+        AchievementKey k;
+        if constexpr (std::is_same_v<Row, AwardListRow>)
+            k = r.key;
+        else
+            k = AchievementKey{r.item4, r.dqdm};
+        if (!seen.contains(k.item4 + u'\x1f' + k.dqdm)) {
+            seen.insert(k.item4 + u'\x1f' + k.dqdm);
+            keys.push_back(k);
+        }
+    }
+    if (ticked)
+        *ticked = n;
+    return keys;
+}
+
+// The path checks both pages make, with the first refusal number of the
+// page (1 or 13): no directory, an unusable one, a name too long.
+std::optional<AwardOutcome> checkPath(const QString &path, int first, const QString &title) {
+    const QString dir = path.trimmed();
+    if (dir.isEmpty())
+        return refused(first, QStringLiteral("请输入传输目录"), title);
+    if (!rt::isUsableDirectory(dir))
+        return refused(first + 1, QStringLiteral("非法路径"), title);
+    if (!awardFolderNameFits(dir))
+        return refused(first + 2, QStringLiteral("目录名不得超过7个字符"));
+    return std::nullopt;
+}
+
+} // namespace
+
+const rt::DataWindowDef &awardListDef() {
+    static const rt::DataWindowDef d = buildList(false);
+    return d;
+}
+
+const rt::DataWindowDef &awardYearListDef() {
+    static const rt::DataWindowDef d = buildList(true);
+    return d;
+}
+
+const rt::DataWindowDef &awardSortDef() {
+    static const rt::DataWindowDef d = [] {
+        rt::DataWindowDef s;
+        s.name = QStringLiteral("d_dfjlxx_sort");
+        QStringList names;
+        for (const Heading &h : kSortColumns) {
+            rt::DwColumn c = dw::tableColumn(kAwardTable, QString::fromLatin1(h.column));
+            c.tag = QString::fromUtf8(h.heading);
+            c.label = c.tag;
+            s.columns.push_back(c);
+            names << c.name;
+        }
+        s.select = QStringLiteral("SELECT %1 FROM jlxx").arg(names.join(u", "));
+        return s;
+    }();
+    return d;
+}
+
+std::optional<QStringList> awardYears(rt::Transaction &tr, QString *why) {
+    QStringList years;
+    const bool ok = tr.select(QStringLiteral("SELECT DISTINCT substr(item_4, 1, 4) FROM jlxx WHERE item_sjdc = '0'"),
+                              {}, [&](const QSqlRecord &r) {
+                                  const QString y = r.value(0).toString().trimmed();
+                                  if (!y.isEmpty())
+                                      years << y;
+                                  return true;
+                              });
+    if (!ok) {
+        if (why)
+            *why = tr.SQLErrText;
+        return std::nullopt;
+    }
+    return inTextOrder(years);
+}
+
+const rt::TabLayout &awardRecordLayout() {
+    static const rt::TabLayout l = wholeTableLayout(kAwardTable);
+    return l;
+}
+
+const rt::TabLayout &awardCodeLayout() {
+    static const rt::TabLayout l = wholeTableLayout(kAwardCodeTable);
+    return l;
+}
+
+std::vector<AwardListRow> awardListRows(const rt::DataStore &list) {
+    std::vector<AwardListRow> out;
+    const long n = list.RowCount();
+    out.reserve(static_cast<size_t>(std::max(0L, n)));
+    const int c4 = list.ColumnNumber(QStringLiteral("item_4")), cdq = list.ColumnNumber(QStringLiteral("item_dqdm")),
+              cs = list.ColumnNumber(QStringLiteral("check_status")),
+              cb = list.ColumnNumber(QStringLiteral("outcomebelong")), ct = list.ColumnNumber(kTick);
+    auto text = [&](long r, int c) { return c == 0 || list.IsNull(r, c) ? QString() : list.GetItemString(r, c); };
+    for (long r = 1; r <= n; ++r) {
+        AwardListRow row;
+        row.key = {list.GetItemString(r, c4), list.GetItemString(r, cdq)};
+        row.checkStatus = text(r, cs);
+        row.outcomeBelong = text(r, cb);
+        row.ticked = ct > 0 && !list.IsNull(r, ct) && list.GetItemString(r, ct) == QLatin1String("1");
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+bool awardExportable(const AwardListRow &row) {
+    return !row.checkStatus.isNull() && row.checkStatus == QLatin1String("3") && !row.outcomeBelong.isNull() &&
+           !row.outcomeBelong.isEmpty();
+}
+
+bool awardFolderNameFits(const QString &path) {
+    const QString clean = QDir::cleanPath(path.trimmed());
+    const QString name = clean == QLatin1String("/") ? QString() : QFileInfo(clean).fileName();
+    return rt::gbkLength(name) <= 7;
+}
+
+AwardFileNames awardFileNames(const QString &unitCode) {
+    const QString c = unitCode.trimmed();
+    AwardFileNames n;
+    n.stem = QStringLiteral("jlxx") + c;
+    n.recordFile = n.stem + QStringLiteral(".TXT");
+    n.codeFile = QStringLiteral("jlxxzdxx") + c + QStringLiteral(".TXT");
+    n.archive = n.stem + QStringLiteral(".zip");
+    return n;
+}
+
+std::optional<QString> awardOwnCode(rt::Transaction &tr, QString *refusal) {
+    std::vector<QString> codes;
+    const bool ok = tr.select(QStringLiteral("SELECT unit_code FROM userid"), {}, [&](const QSqlRecord &r) {
+        codes.push_back(r.value(0).isNull() ? QString() : r.value(0).toString());
+        return codes.size() < 3;
+    });
+    if (!ok) {
+        *refusal = QStringLiteral("不能读取本单位的注册信息：%1").arg(tr.SQLErrText);
+        return std::nullopt;
+    }
+    if (codes.size() != 1) {
+        *refusal = codes.empty() ? QStringLiteral("本单位尚未注册，导出文件不能命名。请先在“用户注册”中登记本单位，再进行导出。")
+                                 : QStringLiteral("用户注册表中有多条本单位记录，导出文件不能命名。请先在“用户注册”中改正，再进行导出。");
+        return std::nullopt;
+    }
+    if (!isPackageUnitCode(codes.front())) {
+        *refusal = QStringLiteral("本单位的单位代码“%1”不是三位代码，导出文件不能命名。请先在“用户注册”中改正单位代码，再进行导出。")
+                       .arg(codes.front().trimmed());
+        return std::nullopt;
+    }
+    return codes.front().trimmed();
+}
+
+namespace {
+
+AwardOutcome exportChecked(rt::Transaction &tr, const QString &path, const std::vector<AwardListRow> &rows,
+                           const AwardExportOptions &options, std::optional<rt::HourglassGuard> &hourglass) {
+    // 1. Checks.
+    if (auto r = checkPath(path, 1, kTitle))
+        return *r;
+    const QString dir = path.trimmed();
+    if (rows.empty())
+        return refused(4, QStringLiteral("无导出记录，不能进行导出操作！"));
+    hourglass.emplace();
+    for (const AwardListRow &r : rows)
+        if (r.ticked && !awardExportable(r))
+            return refused(5, QStringLiteral("有未审核或未归属成果，不能导出！"));
+    long ticked = 0;
+    const std::vector<AchievementKey> keys = tickedKeys(rows, &ticked);
+    if (keys.empty())
+        return refused(6, QStringLiteral("没有记录被选择导出"), QStringLiteral("提示信息"));
+    QString why;
+    const std::optional<QString> code = awardOwnCode(tr, &why);
+    if (!code)
+        return refused(7, why);
+    const AwardFileNames names = awardFileNames(*code);
+
+    AwardOutcome outcome;
+    const QDate today = options.today.isValid() ? options.today : QDate::currentDate();
+    outcome.year = today.toString(QStringLiteral("yyyy"));
+    outcome.packagePath = rt::joinPath(dir, names.archive);
+    {
+        const std::optional<QStringList> batches = ledgerBatches(tr, kAwardLedger, outcome.year, &why);
+        if (!batches)
+            return failed(outcome, why, true);
+        if (nextBatchNumber(*batches) > kMaxBatchNumber)
+            return refused(0, QStringLiteral("%1年的导出批次已经到了%2，不能再导出。").arg(outcome.year).arg(kMaxBatchNumber));
+    }
+
+    // 2. The two files, packed beside the older package.
+    status(options.progress, QStringLiteral("正在准备要导出的数据 ...... "));
+    const std::optional<std::vector<QVariantList>> records = awardRecords(tr, keys, &outcome.missing, &why);
+    if (!records)
+        return failed(outcome, why, true);
+    if (records->empty())
+        return failed(outcome, QStringLiteral("选中的奖励信息都已不在数据库中"), true);
+    std::vector<QVariantList> codeRows;
+    if (!tr.select(QStringLiteral("SELECT %1 FROM jlxxzdxx ORDER BY zddm, sort, xxdm")
+                       .arg(dw::tableRef(kAwardCodeTable).columnNames().join(u", ")),
+                   {}, [&](const QSqlRecord &r) {
+                       QVariantList row;
+                       for (int i = 0; i < r.count(); ++i)
+                           row << r.value(i);
+                       codeRows.push_back(std::move(row));
+                       return true;
+                   }))
+        return failed(outcome, QStringLiteral("不能读取奖励代码表：%1").arg(tr.SQLErrText), true);
+    const std::optional<QByteArray> recordBytes = awardFile(*records, awardRecordLayout(), names.recordFile, &why);
+    if (!recordBytes)
+        return failed(outcome, why, true);
+    const std::optional<QByteArray> codeBytes = awardFile(codeRows, awardCodeLayout(), names.codeFile, &why);
+    if (!codeBytes)
+        return failed(outcome, why, true);
+    status(options.progress, QStringLiteral("正在打包导出文件，请等候...... "));
+    StagedArchive archive;
+    if (!archive.stage(outcome.packagePath,
+                       {rt::PackMember::fromBytes(names.recordFile, *recordBytes),
+                        rt::PackMember::fromBytes(names.codeFile, *codeBytes)},
+                       {recordBytes->size(), codeBytes->size()}, &why))
+        return failed(outcome, why, true);
+    if (options.failAfterPackage)
+        if (const QString f = options.failAfterPackage(); !f.isEmpty())
+            return failed(outcome, f, true);
+
+    // 3. Batch number, ledger rows and exported flags as one unit.
+    status(options.progress, QStringLiteral("正在更新数据库...... "));
+    const int c4 = 0;   // item_4, item_dqdm and xmmc lead the award layout
+    BatchRecording rec;
+    rec.ledgerTable = kAwardLedger;
+    rec.recordTable = kAwardTable;
+    rec.columns = {QStringLiteral("item_4"), QStringLiteral("item_3"), QStringLiteral("item_dqdm")};
+    for (const QVariantList &r : *records)
+        rec.rows.push_back({r.value(c4), r.value(2), r.value(1)});
+    rec.writeBack = true;
+    rec.year = outcome.year;
+    rec.today = today;
+    rec.failBeforeCommit = options.failBeforeCommit;
+    const std::optional<QString> batch = recordBatch(tr, rec, &why);
+    if (!batch)
+        return failed(outcome, why, true);
+    outcome.batch = *batch;
+    outcome.exported = static_cast<long>(records->size());
+
+    // 4. The package replaces the older one only now.
+    if (!archive.install(&why)) {
+        outcome.kind = AwardOutcome::Kind::Failed;
+        outcome.title = kTitle;
+        outcome.icon = rt::Icon::StopSign;
+        outcome.message =
+            QStringLiteral("第%1批导出已记入导出台账，但导出文件未能放到导出目录中：%2").arg(outcome.batch, why);
+        return outcome;
+    }
+    outcome.kind = AwardOutcome::Kind::Done;
+    return outcome;
+}
+
+AwardOutcome reexportChecked(rt::Transaction &tr, bool batchListOpen, const QString &path,
+                             const std::vector<LedgerRow> &rows, const PackageProgress &progress,
+                             std::optional<rt::HourglassGuard> &hourglass) {
+    if (batchListOpen)
+        return refused(11, QStringLiteral("请确认批次!"), kWarning);
+    if (rows.empty())
+        return refused(12, QStringLiteral("没有记录被导出过，不能进行二次导出！"), kWarning);
+    if (auto r = checkPath(path, 13, kWarning))
+        return *r;
+    const QString dir = path.trimmed();
+    long ticked = 0;
+    const std::vector<AchievementKey> keys = tickedKeys(rows, &ticked);
+    if (keys.empty())
+        return refused(16, QStringLiteral("没有记录被选择导出！！！"));
+    hourglass.emplace();
+    status(progress, QStringLiteral("正在准备要导出的数据 ...... ") + QString::number(ticked));
+    QString why;
+    const std::optional<QString> code = awardOwnCode(tr, &why);
+    if (!code)
+        return refused(17, why);
+    const AwardFileNames names = awardFileNames(*code);
+
+    AwardOutcome outcome;
+    outcome.packagePath = rt::joinPath(dir, names.archive);
+    const std::optional<std::vector<QVariantList>> records = awardRecords(tr, keys, &outcome.missing, &why);
+    if (!records)
+        return failed(outcome, why, false);
+    if (records->empty())
+        return failed(outcome, QStringLiteral("选中的奖励信息都已不在数据库中"), false);
+    const std::optional<QByteArray> bytes = awardFile(*records, awardRecordLayout(), names.recordFile, &why);
+    if (!bytes)
+        return failed(outcome, why, false);
+    status(progress, QStringLiteral("正在打包导出文件，请等候...... "));
+    StagedArchive archive;
+    if (!archive.stage(outcome.packagePath, {rt::PackMember::fromBytes(names.recordFile, *bytes)}, {bytes->size()},
+                       &why) ||
+        !archive.install(&why))
+        return failed(outcome, why, false);
+    outcome.exported = static_cast<long>(records->size());
+    outcome.kind = AwardOutcome::Kind::Done;
+    return outcome;
+}
+
+void tell(const AwardOutcome &o) {
+    if (o.kind != AwardOutcome::Kind::Done && !o.message.isEmpty())
+        rt::MessageBox(o.title, o.message, o.icon);
+}
+
+} // namespace
+
+AwardOutcome runAwardExport(rt::Transaction &tr, const QString &path, const std::vector<AwardListRow> &rows,
+                            const AwardExportOptions &options) {
+    std::optional<rt::HourglassGuard> hourglass;
+    AwardOutcome o = exportChecked(tr, path, rows, options, hourglass);
+    hourglass.reset();
+    tell(o);
+    return o;
+}
+
+// ---- the ledger page ------------------------------------------------------
+
+namespace {
+
+struct LedgerColumn {
+    const char *column;
+    const char *source;
+    const char *heading;
+};
+
+// The ledger list's columns, left to right as the list shows them: the
+// tick first, the key carried but not shown.
+const LedgerColumn kLedgerColumns[] = {
+    {"sfdc", "sfdc", "是否导出"},
+    {"dcpc", "dcpc", "导出批次"},
+    {"nf", "nf", "成果年份"},
+    {"sj", "sj", "导出时间"},
+    {"item_dqdm", "item_dqdm", "单位代码"},
+    {"item_3", "item_3", "成果名称"},
+    {"item_4", "item_4", "成果登记号"},
+};
+
+rt::DataWindowDef ledgerView(const char *name, bool tickChangeable, bool registrationYear, const QString &where,
+                             const QStringList &arguments) {
+    rt::DataWindowDef d;
+    d.name = QString::fromLatin1(name);
+    d.presentation = rt::Presentation::Grid;
+    QStringList sources;
+    for (const LedgerColumn &lc : kLedgerColumns) {
+        rt::DwColumn c = dw::tableColumn(kAwardLedger, QString::fromLatin1(lc.column));
+        c.label = QString::fromUtf8(lc.heading);
+        c.updatable = false;
+        c.protect = true;
+        if (c.name == QLatin1String("sfdc")) {
+            c.edit = rt::EditStyle::CheckBox;
+            c.checkBox.text = QString();
+            c.checkBox.on = QStringLiteral("1");
+            c.checkBox.off = QStringLiteral("0");
+            c.displayChars = 8;
+            c.protect = !tickChangeable;
+        } else if (c.type == rt::ColType::Date) {
+            c.displayChars = 11;
+        }
+        if (c.name == QLatin1String("item_4"))
+            c.visible = false;
+        d.columns.push_back(c);
+        sources << (registrationYear && c.name == QLatin1String("nf") ? QStringLiteral("substr(item_4, 1, 4)")
+                                                                     : QString::fromLatin1(lc.source));
+    }
+    d.select = QStringLiteral("SELECT %1 FROM dcqkk_dfjlxx").arg(sources.join(u", "));
+    if (!where.isEmpty())
+        d.select += QStringLiteral(" WHERE ") + where;
+    d.arguments = arguments;
+    return d;
+}
+
+QString layoutSources() {
+    QStringList s;
+    for (const LedgerColumn &c : kLedgerColumns)
+        s << (QLatin1String(c.column) == QLatin1String("nf") ? QStringLiteral("substr(item_4, 1, 4)")
+                                                            : QString::fromLatin1(c.source));
+    return s.join(u", ");
+}
+
+} // namespace
+
+const rt::DataWindowDef &awardLedgerAllDef() {
+    static const rt::DataWindowDef d = ledgerView("d_dfjlxx_dcqk", false, false, QString(), {});
+    return d;
+}
+
+const rt::DataWindowDef &awardLedgerYearBatchDef() {
+    static const rt::DataWindowDef d = ledgerView("d_dfjlxx_dcqk_nfbc", true, false,
+                                                  QStringLiteral("nf = ? AND dcpc = ?"),
+                                                  {QStringLiteral("nf"), QStringLiteral("dcpc")});
+    return d;
+}
+
+const rt::DataWindowDef &awardLedgerLayoutDef() {
+    static const rt::DataWindowDef d = [] {
+        rt::DataWindowDef l = ledgerView("d_dfjlxx_dcqk_layout", true, true, QString(), {});
+        l.presentation = rt::Presentation::Tabular;
+        return l;
+    }();
+    return d;
+}
+
+std::vector<rt::SortKey> awardLedgerSort() { return ledgerSort(); }
+
+QString awardLedgerQuery(int batches) { return ledgerQuery(kAwardLedger, layoutSources(), batches); }
+
+std::optional<AwardLedgerOpening> awardLedgerOpening(rt::Transaction &tr, QString *why) {
+    const std::optional<QStringList> years = ledgerYears(tr, kAwardLedger, why);
+    if (!years || years->isEmpty())
+        return std::nullopt;
+    AwardLedgerOpening o;
+    o.year = years->last();
+    o.batches = ledgerBatchesOfYear(tr, kAwardLedger, o.year, why).value_or(QStringList());
+    o.batch = defaultBatch(o.batches);
+    return o;
+}
+
+AwardOutcome runAwardReexport(rt::Transaction &tr, bool batchListOpen, const QString &path,
+                              const std::vector<LedgerRow> &rows, const PackageProgress &progress) {
+    std::optional<rt::HourglassGuard> hourglass;
+    AwardOutcome o = reexportChecked(tr, batchListOpen, path, rows, progress, hourglass);
+    hourglass.reset();
+    tell(o);
+    return o;
+}
+
+} // namespace vemb

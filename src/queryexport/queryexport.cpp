@@ -1,0 +1,483 @@
+#include "queryexport/queryexport.h"
+
+#include "datawindows/schema.h"
+#include "runtime/codec.h"
+#include "runtime/fileops.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace vemb {
+namespace {
+
+const QString kKeys = QStringLiteral("vemb10_query_keys");
+
+QString shown(const QString &path) { return QDir::toNativeSeparators(path); }
+
+int col(const rt::TabLayout &layout, const char *name) {
+    for (size_t i = 0; i < layout.size(); ++i)
+        if (layout[i].name.compare(QLatin1StringView(name), Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+QString prefixed(const QStringList &cols, const QString &alias) {
+    QStringList out;
+    for (const QString &c : cols)
+        out << alias + u'.' + c;
+    return out.join(QStringLiteral(", "));
+}
+
+QueryExportOutcome refused(const QString &text, bool focusPath = false) {
+    QueryExportOutcome o;
+    o.kind = QueryExportOutcome::Kind::Refused;
+    o.message = text;
+    o.focusPath = focusPath;
+    return o;
+}
+
+QueryExportOutcome failed(QueryExportOutcome o, const QString &text) {
+    o.kind = QueryExportOutcome::Kind::Failed;
+    o.message = text;
+    o.icon = rt::Icon::Exclamation;
+    return o;
+}
+
+// The own unit, refused when a management agency has no code its
+// receivers could take.
+std::optional<QueryExportOutcome> readUnit(rt::Transaction &tr, OwnUnit *unit) {
+    QString why;
+    const std::optional<OwnUnit> u = readOwnUnit(tr, &why);
+    if (!u)
+        return refused(QStringLiteral("不能读取本单位的注册信息：%1").arg(why));
+    if (u->agency() && !isPackageUnitCode(u->code))
+        return refused(QStringLiteral("本单位是管理机构，但单位代码“%1”不是三位代码，上级单位不能导入这样的文件。"
+                                      "请先在“用户注册”中改正单位代码，再进行导出。")
+                           .arg(u->code.trimmed()));
+    *unit = *u;
+    return std::nullopt;
+}
+
+// The chosen keys, numbered in their order, in a temporary table of the
+// connection, so that each table is read in one ordered query.
+bool loadKeys(rt::Transaction &tr, const std::vector<AchievementKey> &keys, QString *why) {
+    if (!tr.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (pos integer PRIMARY KEY, item_4 varchar(10) "
+                                "NOT NULL, item_dqdm varchar(3) NOT NULL)")
+                     .arg(kKeys)) ||
+        !tr.exec(QStringLiteral("DELETE FROM %1").arg(kKeys))) {
+        *why = tr.SQLErrText;
+        return false;
+    }
+    std::vector<QVariantList> rows;
+    rows.reserve(keys.size());
+    qlonglong pos = 0;
+    for (const AchievementKey &k : keys)
+        rows.push_back({++pos, k.item4, k.dqdm});
+    rt::TransactionScope scope(tr);
+    if (!scope.ok() ||
+        !insertRows(tr, kKeys, {QStringLiteral("pos"), QStringLiteral("item_4"), QStringLiteral("item_dqdm")}, rows,
+                    why) ||
+        !scope.commit()) {
+        if (why->isEmpty())
+            *why = tr.SQLErrText;
+        return false;
+    }
+    return true;
+}
+
+struct KeysGuard {
+    rt::Transaction &tr;
+    ~KeysGuard() { tr.exec(QStringLiteral("DELETE FROM %1").arg(kKeys)); }
+};
+
+rt::DbaseField fieldOf(const rt::TabColumn &c, const QString &name) {
+    rt::DbaseField f;
+    f.name = name;
+    switch (c.type) {
+    case rt::ColType::Char:
+        f.type = 'C';
+        f.length = c.width;
+        break;
+    case rt::ColType::LongVarchar:
+        f.type = 'M';
+        f.length = 10;
+        break;
+    case rt::ColType::Date:
+        f.type = 'D';
+        f.length = 8;
+        break;
+    case rt::ColType::Integer:
+        f.type = 'N';
+        f.length = 11;
+        break;
+    case rt::ColType::Numeric:
+        // The digits, a sign and, with decimals, the point.
+        f.type = 'N';
+        f.length = c.width + (c.scale > 0 ? 2 : 1);
+        f.decimals = c.scale;
+        break;
+    }
+    return f;
+}
+
+// Copies a finished file from the staging folder into the target under
+// its name: a temporary file beside the target, flushed, renamed over it.
+bool placeFile(const QString &from, const QString &dir, const QString &name, QString *why) {
+    const QString target = rt::joinPath(dir, name);
+    const QString temp = rt::joinPath(dir, QStringLiteral(".%1.tmp").arg(name));
+    QFile in(from);
+    QFile out(temp);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *why = QStringLiteral("不能读取暂存的文件 %1：%2").arg(name, in.errorString());
+        return false;
+    }
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *why = QStringLiteral("不能写入文件 %1：%2").arg(shown(target), out.errorString());
+        return false;
+    }
+    bool ok = true;
+    while (ok && !in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+    }
+    ok = ok && out.flush() && ::fsync(out.handle()) == 0;
+    out.close();
+    if (!ok || out.error() != QFileDevice::NoError) {
+        *why = QStringLiteral("不能写入文件 %1：%2").arg(shown(target), out.errorString());
+        QFile::remove(temp);
+        return false;
+    }
+    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
+        *why = QStringLiteral("不能写入文件 %1：%2").arg(shown(target), QString::fromLocal8Bit(std::strerror(errno)));
+        QFile::remove(temp);
+        return false;
+    }
+    return true;
+}
+
+QString keyText(const ReportRow &row, int c4, int cdq) {
+    return QStringLiteral("登记号 %1，单位代码 %2")
+        .arg(row[static_cast<size_t>(c4)].trimmed(), row[static_cast<size_t>(cdq)].trimmed());
+}
+
+// The staging table holds the exported records, in one transaction.
+bool stage(rt::Transaction &tr, const std::vector<ReportRow> &rows, const QueryExportOptions &options, QString *why) {
+    const dw::TableDef &t = dw::tableRef(u"vembdbf");
+    if (!tr.exec(QStringLiteral("SELECT item_4 FROM vembdbf WHERE 1 = 0"))) {
+        // An installation made before the table was registered.
+        for (const QString &s : t.createStatements(tr.dbms()))
+            if (!tr.exec(s)) {
+                *why = tr.SQLErrText;
+                return false;
+            }
+    }
+    rt::TransactionScope scope(tr);
+    if (!scope.ok()) {
+        *why = tr.SQLErrText;
+        return false;
+    }
+    if (options.failStaging)
+        if (const QString f = options.failStaging(); !f.isEmpty()) {
+            *why = f;
+            return false;
+        }
+    if (!tr.exec(QStringLiteral("DELETE FROM vembdbf"))) {
+        *why = tr.SQLErrText;
+        return false;
+    }
+    std::vector<QVariantList> values;
+    values.reserve(rows.size());
+    for (const ReportRow &r : rows) {
+        QVariantList v;
+        v.reserve(static_cast<qsizetype>(r.size()));
+        for (const QString &s : r)
+            v << (s.isNull() ? QVariant() : QVariant(s));
+        values.push_back(std::move(v));
+    }
+    if (!insertRows(tr, t.qname(), t.columnNames(), values, why))
+        return false;
+    if (!scope.commit()) {
+        *why = tr.SQLErrText;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<QueryExportOutcome> checkQueryExport(const QString &path, const QuerySelection &selection) {
+    if (path.isEmpty())
+        return refused(QStringLiteral("请输入传输目录"), true);
+    const QString dir = path.trimmed();
+    if (dir.isEmpty() || !QFileInfo(dir).isDir() || !QDir(dir).isReadable())
+        return refused(QStringLiteral("非法路径"), true);
+    if (!selection.anyShownRowTicked())
+        return refused(QStringLiteral("无导出记录，不能进行导出操作！"));
+    return std::nullopt;
+}
+
+QueryExportOutcome writeQueryPackage(rt::Transaction &tr, const QString &path, const QuerySelection &selection,
+                                     const QueryExportOptions &options) {
+    if (auto r = checkQueryExport(path, selection))
+        return *r;
+    OwnUnit unit;
+    if (auto r = readUnit(tr, &unit))
+        return *r;
+    QueryExportOutcome o;
+    o.directory = rt::joinPath(path.trimmed(), QString());
+    if (!rt::isUsableDirectory(path.trimmed()))
+        return failed(o, QStringLiteral("目录 %1 不能写入").arg(shown(path.trimmed())));
+    const ReportPackageNames names = reportPackageNames(unit.level, unit.code);
+    const std::vector<AchievementKey> keys = selection.chosenKeys();
+    std::unique_ptr<ReportPackage> pkg = buildReportPackage(tr, path.trimmed(), names, keys, options.progress);
+    if (!pkg->ok())
+        return failed(o, QStringLiteral("上报文件没有生成：%1").arg(pkg->error()));
+    o.missing = pkg->missing();
+    if (pkg->records().empty()) {
+        pkg->discard();
+        return failed(o, QStringLiteral("选中的成果都已不在数据库中，没有生成上报文件。"));
+    }
+    QString why;
+    if (!pkg->install(&why))
+        return failed(o, why);
+    o.kind = QueryExportOutcome::Kind::Done;
+    o.files << names.archiveName();
+    return o;
+}
+
+DbaseExportNames dbaseExportNames(const ReportPackageNames &names) {
+    DbaseExportNames n;
+    const QString stem = names.coded ? QStringLiteral("vemb") + names.code : QStringLiteral("vemb");
+    n.mainText = stem + QStringLiteral(".TXT");
+    for (ReportMember m : {ReportMember::CompletingUnits, ReportMember::Completers, ReportMember::Committee,
+                           ReportMember::Patents}) {
+        const ReportMemberDef &d = reportMember(m);
+        n.childTables << (names.coded ? QString::fromLatin1(d.codedStem) + names.code : QString::fromLatin1(d.fixedStem)) +
+                             QStringLiteral(".DBF");
+    }
+    n.table = stem + QStringLiteral(".dbf");
+    n.memo = stem + QStringLiteral(".dbt");
+    return n;
+}
+
+std::vector<rt::DbaseField> dbaseChildFields(ReportMember member) {
+    std::vector<rt::DbaseField> out;
+    for (const rt::TabColumn &c : reportLayout(member))
+        out.push_back(fieldOf(c, rt::dbaseFieldName(c.name, out)));
+    return out;
+}
+
+const std::vector<rt::DbaseField> &dbaseRecordFields() {
+    static const std::vector<rt::DbaseField> fields = [] {
+        std::vector<rt::DbaseField> out;
+        for (const dw::ColumnDef &c : dw::tableRef(u"vembdbf").columns) {
+            rt::TabColumn tc{c.qname(), c.type, c.width, c.scale};
+            QString name;
+            if (c.qname() == QLatin1String("cgtxxs_qt_sm_yy"))
+                name = QStringLiteral("cgtxxs_qty");
+            else if (c.qname() == QLatin1String("cgtxxs_qt_sm_rj"))
+                name = QStringLiteral("cgtxxs_qtr");
+            else
+                name = rt::dbaseFieldName(c.qname(), out);
+            rt::DbaseField f = fieldOf(tc, name);
+            if (c.qname() == QLatin1String("item_127"))
+                f.length = 50;
+            out.push_back(f);
+        }
+        return out;
+    }();
+    return fields;
+}
+
+QString dbaseDoneMessage(const QueryExportOutcome &o) {
+    QString text = QStringLiteral("导出完成！！！");
+    if (!o.missing.empty())
+        text += QStringLiteral("\n\n%1条选中的成果已不在数据库中，没有导出。").arg(o.missing.size());
+    if (!o.cuts.isEmpty()) {
+        text += QStringLiteral("\n\n以下数据超出了dBASE字段的宽度，已在字段宽度处截短：");
+        const qsizetype shownCuts = std::min<qsizetype>(o.cuts.size(), 20);
+        for (qsizetype i = 0; i < shownCuts; ++i)
+            text += u'\n' + o.cuts[i];
+        if (o.cuts.size() > shownCuts)
+            text += QStringLiteral("\n…… 共%1处").arg(o.cuts.size());
+    }
+    return text;
+}
+
+QueryExportOutcome writeDbaseFiles(rt::Transaction &tr, const QString &path, const QuerySelection &selection,
+                                   const QueryExportOptions &options) {
+    if (auto r = checkQueryExport(path, selection))
+        return *r;
+    OwnUnit unit;
+    if (auto r = readUnit(tr, &unit))
+        return *r;
+    auto status = [&](const QString &s) {
+        if (options.progress)
+            options.progress(s);
+    };
+    QueryExportOutcome o;
+    const QString dir = path.trimmed();
+    o.directory = rt::joinPath(dir, QString());
+    if (!rt::isUsableDirectory(dir))
+        return failed(o, QStringLiteral("目录 %1 不能写入").arg(shown(dir)));
+    const ReportPackageNames names = reportPackageNames(unit.level, unit.code);
+    const DbaseExportNames files = dbaseExportNames(names);
+
+    // Everything is written in a private folder first.
+    QTemporaryDir staging(QDir(QDir::tempPath()).filePath(QStringLiteral("vemb10-dbase-XXXXXX")));
+    if (!staging.isValid())
+        return failed(o, QStringLiteral("不能建立dBASE文件的暂存目录：%1").arg(staging.errorString()));
+    if (QFileInfo(staging.path()).canonicalFilePath() == QFileInfo(dir).canonicalFilePath())
+        return failed(o, QStringLiteral("导出目录不能是暂存目录"));
+
+    QString why;
+    const std::vector<AchievementKey> keys = selection.chosenKeys();
+    if (!loadKeys(tr, keys, &why))
+        return failed(o, QStringLiteral("不能读取要导出的成果：%1").arg(why));
+    KeysGuard keysGuard{tr};
+
+    // 1. The records: the main text, kept for the staging table and the table.
+    const rt::TabLayout &mainLayout = reportLayout(ReportMember::Main);
+    const int c4 = col(mainLayout, "item_4"), cdq = col(mainLayout, "item_dqdm"), cdr = col(mainLayout, "item_sjdr"),
+              cdc = col(mainLayout, "item_sjdc"), cbzh = col(mainLayout, "cgtxxs_bzh");
+    std::vector<ReportRow> records;
+    records.reserve(keys.size());
+    {
+        ReportMemberWriter w(ReportMember::Main, files.mainText);
+        if (!w.open(staging.filePath(files.mainText)))
+            return failed(o, w.error());
+        const QString zero = QStringLiteral("0");
+        const QString sql = QStringLiteral("SELECT %1 FROM %2 k JOIN vemb v ON v.item_4 = k.item_4 AND v.item_dqdm = "
+                                           "k.item_dqdm ORDER BY k.pos")
+                                .arg(prefixed(reportColumns(ReportMember::Main), QStringLiteral("v")), kKeys);
+        const bool ok = selectReportRows(
+            tr, sql, {}, mainLayout,
+            [&](ReportRow &row, QString *e) {
+                row[static_cast<size_t>(cdr)] = zero;
+                row[static_cast<size_t>(cdc)] = zero;
+                if (!w.addRow(row)) {
+                    *e = w.tabError().line > 0 ? refusedValueMessage(w, row) : w.error();
+                    return false;
+                }
+                records.push_back(row);
+                if (records.size() % 200 == 0)
+                    status(QStringLiteral("正在准备要导出的数据 ...... %1").arg(records.size()));
+                return true;
+            },
+            &why);
+        if (!ok)
+            return failed(o, QStringLiteral("数据没有导出：%1").arg(why));
+        if (!w.finish())
+            return failed(o, w.error());
+    }
+    if (records.empty())
+        return failed(o, QStringLiteral("选中的成果都已不在数据库中，没有导出。"));
+    if (records.size() < keys.size()) {
+        QSet<QString> found;
+        for (const ReportRow &r : records)
+            found.insert(r[static_cast<size_t>(c4)] + u'\t' + r[static_cast<size_t>(cdq)]);
+        for (const AchievementKey &k : keys)
+            if (!found.contains(k.item4 + u'\t' + k.dqdm))
+                o.missing.push_back(k);
+    }
+    status(QStringLiteral("正在导出数据,请稍候 ...... "));
+
+    // 2. The child tables as dBASE III files.
+    int childIndex = 0;
+    for (ReportMember m : {ReportMember::CompletingUnits, ReportMember::Completers, ReportMember::Committee,
+                           ReportMember::Patents}) {
+        const QString name = files.childTables[childIndex++];
+        rt::DbaseWriter w(dbaseChildFields(m));
+        if (!w.open(staging.filePath(name)))
+            return failed(o, w.error());
+        const ReportMemberDef &d = reportMember(m);
+        const rt::TabLayout &layout = reportLayout(m);
+        const int k4 = col(layout, "item_4"), kdq = col(layout, "item_dqdm");
+        const QString sql = QStringLiteral("SELECT %1 FROM %2 k JOIN %3 c ON c.item_4 = k.item_4 AND c.item_dqdm = "
+                                           "k.item_dqdm ORDER BY k.pos, c.%4")
+                                .arg(prefixed(reportColumns(m), QStringLiteral("c")), kKeys,
+                                     QString::fromLatin1(d.table), QString::fromLatin1(d.sequenceColumn));
+        const bool ok = selectReportRows(
+            tr, sql, {}, layout,
+            [&](ReportRow &row, QString *e) {
+                const size_t before = w.cuts().size();
+                if (!w.addRecord(row)) {
+                    *e = w.errorField() >= 0
+                             ? QStringLiteral("%1（%2）不能导出：%3").arg(name, keyText(row, k4, kdq), w.error())
+                             : w.error();
+                    return false;
+                }
+                for (size_t i = before; i < w.cuts().size(); ++i)
+                    o.cuts << QStringLiteral("%1 %2：%3").arg(name, keyText(row, k4, kdq), w.cuts()[i].fieldName);
+                return true;
+            },
+            &why);
+        if (!ok)
+            return failed(o, QStringLiteral("数据没有导出：%1").arg(why));
+        if (!w.finish())
+            return failed(o, w.error());
+    }
+
+    // 3. The text and the child tables into the target.
+    for (const QString &name : QStringList{files.mainText} + files.childTables) {
+        if (!placeFile(staging.filePath(name), dir, name, &why))
+            return failed(o, why);
+        o.files << name;
+    }
+
+    // 4. The staging table and the record table from it.  Texts wider than
+    // the staging column are cut as their dBASE field cuts them.
+    const std::vector<rt::DbaseField> &fields = dbaseRecordFields();
+    for (ReportRow &r : records) {
+        QString &v = r[static_cast<size_t>(cbzh)];
+        if (v.isEmpty())
+            continue;
+        const int width = fields[static_cast<size_t>(cbzh)].length;
+        if (rt::gbkLength(v) > width) {
+            v = rt::gbkLeft(v, width);
+            o.cuts << QStringLiteral("%1 %2：%3").arg(files.table, keyText(r, c4, cdq), mainLayout[static_cast<size_t>(cbzh)].name);
+        }
+    }
+    {
+        QString e;
+        if (!stage(tr, records, options, &e))
+            return failed(o, QStringLiteral("%1已写入%2；dBASE表%3没有生成：%4")
+                                 .arg(o.files.join(QStringLiteral("、")), shown(dir), files.table, e));
+    }
+    {
+        rt::DbaseWriter w(fields);
+        if (!w.open(staging.filePath(files.table), staging.filePath(files.memo)))
+            return failed(o, w.error());
+        for (const ReportRow &r : records) {
+            if (!w.addRecord(r)) {
+                w.discard();
+                return failed(o, QStringLiteral("%1已写入%2；dBASE表%3没有生成：%4（%5）")
+                                     .arg(o.files.join(QStringLiteral("、")), shown(dir), files.table, w.error(),
+                                          keyText(r, c4, cdq)));
+            }
+        }
+        for (const rt::DbaseCut &c : w.cuts())
+            o.cuts << QStringLiteral("%1 %2：%3")
+                          .arg(files.table, keyText(records[static_cast<size_t>(c.record - 1)], c4, cdq),
+                               mainLayout[static_cast<size_t>(c.field)].name);
+        if (!w.finish())
+            return failed(o, w.error());
+    }
+    for (const QString &name : {files.table, files.memo}) {
+        if (!placeFile(staging.filePath(name), dir, name, &why))
+            return failed(o, QStringLiteral("%1；dBASE表%2没有完整生成").arg(why, files.table));
+        o.files << name;
+    }
+    o.kind = QueryExportOutcome::Kind::Done;
+    return o;
+}
+
+} // namespace vemb

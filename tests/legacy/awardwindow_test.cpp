@@ -1,0 +1,199 @@
+#include "legacy/ui/w_sjdc_dfjlxx.h"
+
+#include "award_support.h"
+#include "legacy/ui/awardexportwindows.h"
+#include "app/appcontext.h"
+#include "runtime/ui/datawindow.h"
+#include "runtime/ui/picture.h"
+#include "runtime/ui/windows.h"
+#include "support/scriptedboxes.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = vemb::AwardOutcome::Kind;
+
+class AwardWindow : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        db = std::make_unique<atest::AwardDb>(sqlca, GetParam());
+        VEMB_REQUIRE_PG(db->db);
+        ASSERT_TRUE(db->db.ok()) << qPrintable(db->db.error());
+        db->seed();
+        ASSERT_TRUE(out.isValid());
+        // The export folder's own name counts at most seven bytes.
+        dir = out.filePath(QStringLiteral("OUT"));
+        ASSERT_TRUE(QDir().mkpath(dir));
+        rt::setOpenObserver([this](const QString &name, const rt::WindowParm &) { opened << name; });
+        rt::registerWindow(QStringLiteral("w_delay"),
+                           [](QWidget *, const rt::WindowParm &) { return std::optional<QString>(); });
+    }
+    void TearDown() override {
+        rt::setOpenObserver({});
+        w.reset();
+    }
+    w_sjdc_dfjlxx &open(const char *usertype = "2") {
+        gs_usertype = QString::fromLatin1(usertype);
+        w = std::make_unique<w_sjdc_dfjlxx>();
+        w->exportOptions.today = QDate(2026, 12, 29);
+        w->show();
+        QCoreApplication::processEvents();   // the window's open step
+        return *w;
+    }
+    QStringList column(rt::DataWindow *dw, const char *name) {
+        QStringList out;
+        for (long r = 1; r <= dw->RowCount(); ++r)
+            out << dw->GetItemString(r, QString::fromLatin1(name));
+        return out;
+    }
+    static QStringList items(const QComboBox *cb) {
+        QStringList out;
+        for (int i = 0; i < cb->count(); ++i)
+            out << cb->itemText(i);
+        return out;
+    }
+    void select(const QStringList &batches) {
+        for (int i = 0; i < w->lb_pc->count(); ++i)
+            w->lb_pc->item(i)->setSelected(batches.contains(w->lb_pc->item(i)->text()));
+    }
+
+    std::unique_ptr<atest::AwardDb> db;
+    std::unique_ptr<w_sjdc_dfjlxx> w;
+    QTemporaryDir out;
+    QString dir;
+    QString path(const QString &name) const { return dir + u'/' + name; }
+    vtest::ScriptedBoxes boxes;
+    QStringList opened;
+};
+
+INSTANTIATE_TEST_SUITE_P(Dbms, AwardWindow, ::testing::Values("sqlite", "pg"),
+                         [](const auto &info) { return info.param; });
+
+TEST(AwardWindowRegistry, TheWindowIsOpenedByItsName) {
+    vemb::registerAwardExportWindows();
+    EXPECT_TRUE(rt::isWindowRegistered(QStringLiteral("w_sjdc_dfjlxx")));
+}
+
+TEST_P(AwardWindow, OpensEmptyWithBothPagesForEveryUnit) {
+    for (const char *kind : {"1", "2"}) {
+        w_sjdc_dfjlxx &win = open(kind);
+        EXPECT_EQ(win.windowTitle(), QStringLiteral("科技奖励信息数据导出"));
+        EXPECT_TRUE(win.tab_1->isTabVisible(1)) << kind;
+        EXPECT_EQ(win.tab_1->tabText(0), QStringLiteral("   未导出成果   "));
+        EXPECT_EQ(win.dw_1->RowCount(), 0);
+        EXPECT_TRUE(win.rb_desc->isChecked());
+        EXPECT_FALSE(win.rb_3->isChecked() || win.rb_4->isChecked() || win.rb_5->isChecked());
+        EXPECT_FALSE(win.cb_2->isEnabled());
+        EXPECT_FALSE(win.cb_2_1->isEnabled());
+        EXPECT_FALSE(win.ddlb_year->isVisible());
+        EXPECT_TRUE(win.ddlb_sortcol->currentText().endsWith(QStringLiteral("/item_4")));
+        EXPECT_EQ(items(win.ddlb_year), (QStringList{"2023", "2024"}));
+    }
+}
+
+TEST_P(AwardWindow, ListsTicksSortsAndExports) {
+    w_sjdc_dfjlxx &win = open();
+    win.rb_3->click();
+    EXPECT_EQ(win.dw_1->RowCount(), 4);
+    EXPECT_EQ(column(win.dw_1, "item_sjdc"), (QStringList{"1", "1", "1", "1"}));
+    EXPECT_EQ(win.sle_5->text(), QStringLiteral("工作区未导出成果数：4"));
+    // A sort before either direction button is ascending.
+    win.wf_sort_dw(win.ddlb_sortcol->currentText(), win.is_sort_sequence);
+    EXPECT_EQ(column(win.dw_1, "item_4"), (QStringList{"2023000003", "2024000001", "2024000002", "2024000004"}));
+    win.rb_desc->click();
+    EXPECT_EQ(column(win.dw_1, "item_4").first(), QStringLiteral("2024000004"));
+
+    // Everything ticked holds an unaudited record: refused, nothing written.
+    win.sle_1->setText(dir);
+    win.cb_dc->click();
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("有未审核或未归属成果，不能导出！"));
+    EXPECT_FALSE(win.st_status->isVisible());
+    EXPECT_EQ(db->count("SELECT count(*) FROM dcqkk_dfjlxx"), 0);
+
+    // "去掉所有选择" unticks and hides the year controls; one row ticked.
+    win.rb_4->click();
+    EXPECT_TRUE(win.ddlb_year->isVisible());
+    win.rb_5->click();
+    EXPECT_FALSE(win.ddlb_year->isVisible());
+    EXPECT_EQ(column(win.dw_1, "item_sjdc"), (QStringList{"0", "0", "0", "0"}));
+    const long row = column(win.dw_1, "item_4").indexOf(QStringLiteral("2024000001")) + 1;
+    win.dw_1->SetItem(row, QStringLiteral("item_sjdc"), QStringLiteral("1"));
+    boxes.clear();
+    win.cb_dc->click();
+    ASSERT_EQ(win.lastOutcome().kind, Kind::Done) << qPrintable(win.lastOutcome().message);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("w_delay")});
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("jlxx110.zip"))));
+    EXPECT_EQ(win.dw_1->RowCount(), 3);   // read again: the exported one is gone
+    EXPECT_EQ(win.sle_5->text(), QStringLiteral("工作区未导出科技成果条数: 3"));
+
+    // A year's list.
+    win.rb_4->click();
+    win.fillYear(QStringLiteral("2024"));
+    EXPECT_EQ(win.dw_1->RowCount(), 2);
+    EXPECT_EQ(win.sle_5->text(), QStringLiteral("工作区未导出成果数：2"));
+}
+
+TEST_P(AwardWindow, TheLedgerPageShowsTheBatchAndReexportsIt) {
+    w_sjdc_dfjlxx &win = open();
+    win.tab_1->setCurrentIndex(1);
+    EXPECT_EQ(items(win.ddlb_1), QStringList{QStringLiteral("所有")});
+    EXPECT_FALSE(win.ddlb_1->isEnabled());
+    EXPECT_FALSE(win.p_1->isEnabled());
+    EXPECT_EQ(win.sle_5->text(), QStringLiteral("工作区已导出科技成果条数: 0"));
+    win.tab_1->setCurrentIndex(0);
+
+    for (int b = 1; b <= 10; ++b)
+        db->ledger(QString::number(b), QStringLiteral("2026"), QStringLiteral("2024000002"), QStringLiteral("110"));
+    db->ledger(QStringLiteral("9"), QStringLiteral("2026"), QStringLiteral("2024000001"), QStringLiteral("110"));
+    db->ledger(QStringLiteral("12"), QStringLiteral("2025"), QStringLiteral("2023000003"), QStringLiteral("111"));
+    win.tab_1->setCurrentIndex(1);
+    // The greatest year's greatest batch, ticked.
+    EXPECT_EQ(win.ddlb_1->currentText(), QStringLiteral("2026"));
+    EXPECT_EQ(win.sle_pc->text(), QStringLiteral("10"));
+    EXPECT_EQ(column(win.dw_2, "dcpc"), QStringList{QStringLiteral("10")});
+    EXPECT_EQ(column(win.dw_2, "sfdc"), QStringList{QStringLiteral("1")});
+    // The picker opened with nothing chosen keeps the numeric default.
+    win.p_1->click();
+    EXPECT_EQ(win.sle_pc->text(), QStringLiteral("10"));
+    win.sle_1_1->setText(dir);
+    win.cb_3->click();
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("请确认批次!"));
+    select({"9", "2"});
+    win.p_1->click();
+    EXPECT_EQ(win.sle_pc->text(), QStringLiteral("2;9"));
+    EXPECT_EQ(column(win.dw_2, "dcpc"), (QStringList{"2", "9", "9"}));
+    EXPECT_EQ(column(win.dw_2, "nf"), (QStringList{"2024", "2024", "2024"}));
+    EXPECT_EQ(column(win.dw_2, "sfdc"), (QStringList{"1", "1", "1"}));
+    EXPECT_TRUE(win.rb_7->isEnabled());
+
+    boxes.clear();
+    opened.clear();
+    win.cb_3->click();
+    ASSERT_EQ(win.lastReexport().kind, Kind::Done) << qPrintable(win.lastReexport().message);
+    EXPECT_EQ(win.lastReexport().exported, 2);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("w_delay")});
+    EXPECT_FALSE(win.st_status_1->isVisible());
+    const auto members = atest::AwardDb::members(path(QStringLiteral("jlxx110.zip")));
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_EQ(members.at(QStringLiteral("jlxx110.TXT")).size(), 2u);
+    EXPECT_EQ(db->count("SELECT count(*) FROM jlxx WHERE item_sjdc = '1'"), 0);
+
+    // Unticked: refused, the status hidden again.
+    win.rb_7->click();
+    boxes.clear();
+    win.cb_3->click();
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("没有记录被选择导出！！！"));
+    EXPECT_FALSE(win.st_status_1->isVisible());
+}
+
+} // namespace
