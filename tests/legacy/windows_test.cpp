@@ -175,6 +175,38 @@ TEST_P(OlderWindows, ARefusedLoadThenAGoodOneStoresNoRowOfTheRefusedPackage) {
     EXPECT_EQ(sqlca.selectValue("select count(*) from cgwcdw where item_dqdm <> '101'")->toLongLong(), 0);
 }
 
+TEST_P(OlderWindows, TheSaveNumbersAfterTheStoredMaximumAndAFailureStoresNothing) {
+    // The highest stored number of 2025 under 101 carries the sequence 41.
+    ltest::run(sqlca, "insert into vemb (item_4, item_dqdm, item_3, item_9) values ('2025000041', '101', '旧成果', '别处')");
+    // A patent row already holding the last new number's key makes the save fail.
+    ltest::run(sqlca, "insert into zlqk (item_4, item_dqdm, item_no) values ('2025000044', '101', 1)");
+    auto w = openSjdr(u"101"_qs);
+    w->rb_dw->click();
+    nextFile = ltest::writeArj(ltest::olderPackage(kFixed, 3, u"555"_qs), packages.path(), u"cgsbqy.arj"_qs);
+    w->cb_1->click();
+    w->cb_dr->click();
+    w->cb_pc->click();
+    w->cb_save->click();
+    EXPECT_FALSE(w->saved());
+    EXPECT_TRUE(boxes.lastText().startsWith(u"数据存储失败，库中数据未作任何改变："_qs)) << qPrintable(boxes.lastText());
+    EXPECT_EQ(count("vemb"), 1);
+    EXPECT_EQ(count("cgwcdw"), 0);
+    EXPECT_EQ(count("zlqk"), 1);
+    EXPECT_TRUE(w->cb_save->isEnabled());
+    EXPECT_TRUE(opened.isEmpty());
+
+    ltest::run(sqlca, "delete from zlqk");
+    w->cb_save->click();
+    ASSERT_TRUE(w->saved()) << qPrintable(boxes.lastText());
+    EXPECT_EQ(sqlca.selectValue("select count(*) from vemb where item_dqdm = '101' and item_4 in "
+                                "('2025000042', '2025000043', '2025000044')")
+                  ->toLongLong(),
+              3);
+    EXPECT_EQ(sqlca.selectValue("select count(*) from cgwcr where item_dqdm = '101' and item_4 = '2025000043'")
+                  ->toLongLong(),
+              3);
+}
+
 TEST_P(OlderWindows, AStoredNamesakeStopsTheCheckAndTheOverwriteAsksAndReplacesItInTheSave) {
     ltest::storeWithChildren(sqlca, u"2020000001"_qs, u"123"_qs);
     ltest::run(sqlca, "update vemb set item_3 = '成果2', item_9 = '某某研究所' where item_4 = '2020000001'");
