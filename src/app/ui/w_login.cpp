@@ -2,6 +2,7 @@
 
 #include "app/password.h"
 #include "app/appcontext.h"
+#include "app/startup.h"
 #include "runtime/messagebox.h"
 #include "runtime/transaction.h"
 #include "runtime/ui/childsignals.h"
@@ -14,6 +15,7 @@
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QTimer>
+#include <QApplication>
 
 w_login::w_login(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
@@ -156,5 +158,18 @@ void w_login::openMain(const std::optional<QString> &parm) {
         rt::OpenWithParm(QStringLiteral("w_main"), *parm, nullptr);
     else
         rt::Open(QStringLiteral("w_main"), nullptr);
+    // A window asked for with --open comes up over the frame once the login
+    // has gone; it is opened once.
+    const QString after = vemb::windowAfterLogin();
+    if (!after.isEmpty()) {
+        vemb::setWindowAfterLogin(QString());
+        QTimer::singleShot(0, qApp, [after] {
+            QWidget *frame = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == u"w_main" && w->isVisible())
+                    frame = w;
+            rt::Open(after, frame);
+        });
+    }
     close();
 }
