@@ -15,6 +15,7 @@
 #include "runtime/ui/filedialog.h"
 #include "runtime/ui/windows.h"
 #include "support/fixtures.h"
+#include "support/lifetime.h"
 #include "support/scriptedboxes.h"
 
 #include <QApplication>
@@ -323,6 +324,31 @@ TEST(OpenByName, TheNamesTheStartUpAccepts) {
         EXPECT_TRUE(vemb::isOpenableWindow(QString::fromLatin1(n))) << n;
     for (const char *n : {"w_main", "w_login", "", "W_SJDR", "w_sjdr_copy"})
         EXPECT_FALSE(vemb::isOpenableWindow(QString::fromLatin1(n))) << n;
+}
+
+TEST_P(OlderWindows, EveryWindowGoesAwayOnScreenWhereverTheCursorIs) {
+    ltest::storeWithChildren(sqlca, u"2005000017"_qs, u"101"_qs);
+    const std::vector<std::pair<const char *, vtest::WindowMaker>> windows = {
+        {"w_sjdr", [&]() -> std::unique_ptr<QWidget> { return openSjdr(); }},
+        {"w_item4",
+         [&]() -> std::unique_ptr<QWidget> {
+             auto w = std::make_unique<w_item4>();
+             w->show();
+             QApplication::processEvents();
+             return w;
+         }},
+        {"w_vembgmjj",
+         [&]() -> std::unique_ptr<QWidget> {
+             auto w = std::make_unique<w_vembgmjj>();
+             w->show();
+             QApplication::processEvents();
+             return w;
+         }},
+    };
+    for (const auto &[name, make] : windows) {
+        SCOPED_TRACE(name);
+        EXPECT_GT(vtest::destroyOnScreenFromEachControl(make), 0);
+    }
 }
 
 } // namespace
