@@ -21,6 +21,7 @@
 #include "shared/reportpackage.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -134,5 +135,24 @@ std::unique_ptr<ReportPackage> buildReportPackage(rt::Transaction &tr, const QSt
 // databases.  Runs inside the caller's transaction when one is open.
 bool insertRows(rt::Transaction &tr, const QString &table, const QStringList &columns,
                 const std::vector<QVariantList> &rows, QString *why);
+
+// Puts the keys, numbered in their order (pos 1, 2, …), into a temporary
+// table of this connection (pos, item_4, item_dqdm), made when missing and
+// emptied first, so that each table can be read in one query joined to it
+// and ordered by pos.  One transaction; false with why.
+bool loadKeyTable(rt::Transaction &tr, const QString &table, const std::vector<AchievementKey> &keys, QString *why);
+
+// Empties such a key table when it goes.
+struct KeyTableGuard {
+    rt::Transaction &tr;
+    QString table;
+    ~KeyTableGuard();
+};
+
+// The index of a column in a layout, by name in any case; -1 when absent.
+int layoutColumn(const rt::TabLayout &layout, const char *name);
+
+// "a.c1, a.c2, …": the columns qualified by the table alias.
+QString prefixedColumns(const QStringList &cols, const QString &alias);
 
 } // namespace vemb
