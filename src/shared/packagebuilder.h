@@ -20,6 +20,7 @@
 #include "runtime/archive.h"
 #include "shared/reportpackage.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -35,6 +36,30 @@ struct AchievementKey {
     QString dqdm;
     bool operator==(const AchievementKey &) const = default;
 };
+
+// The keys of the ticked rows of a list in list order, each once; ticked,
+// when given, counts the ticked rows, repeats included.  keyOf gives a
+// row's key.
+template <typename Row, typename KeyOf>
+std::vector<AchievementKey> tickedKeysOnce(const std::vector<Row> &rows, KeyOf keyOf, long *ticked = nullptr) {
+    std::vector<AchievementKey> keys;
+    QSet<QString> seen;
+    long n = 0;
+    for (const Row &r : rows) {
+        if (!r.ticked)
+            continue;
+        ++n;
+        AchievementKey k = keyOf(r);
+        const QString text = k.item4 + u'\x1f' + k.dqdm;
+        if (seen.contains(text))
+            continue;
+        seen.insert(text);
+        keys.push_back(std::move(k));
+    }
+    if (ticked)
+        *ticked = n;
+    return keys;
+}
 
 // One record that went into the main member, with what a ledger row needs.
 struct PackagedRecord {
