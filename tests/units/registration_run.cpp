@@ -15,6 +15,7 @@
 #include "units/ui/w_gljgdc.h"
 #include "units/ui/w_glrz.h"
 #include "units/ui/w_jgmdr.h"
+#include "support/shots.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -33,27 +34,7 @@
 
 namespace {
 
-void settle(int ms = 300) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QApplication::processEvents();
-        QThread::msleep(10);
-    }
-}
-
-int g_failures = 0;
-
-void check(bool ok, const char *what) {
-    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what);
-    if (!ok)
-        ++g_failures;
-}
-
-void shoot(QWidget *w, const QString &file) {
-    settle();
-    check(w->grab().save(file), qPrintable(QStringLiteral("picture ") + file));
-}
+using vtest::g_failures, vtest::settle, vtest::check, vtest::shoot, vtest::dump;
 
 // Types into a field as the user does.
 void type(QLineEdit *edit, const QString &text) {
@@ -81,18 +62,6 @@ void choose(rt::DataWindow *dw, const char *column, const QString &name) {
 void typeCell(rt::DataWindow *dw, long row, const char *column, const QString &text) {
     const int c = dw->ColumnNumber(QString::fromLatin1(column)) - 1;
     dw->model()->setData(dw->model()->index(static_cast<int>(row - 1), c), text, Qt::EditRole);
-}
-
-QString dump(const QString &sql) {
-    QStringList rows;
-    sqlca.select(sql, {}, [&](const QSqlRecord &rec) {
-        QStringList f;
-        for (int i = 0; i < rec.count(); ++i)
-            f << rec.value(i).toString();
-        rows << f.join(u'|');
-        return true;
-    });
-    return rows.join(u'\n');
 }
 
 const QString kOwn = QStringLiteral("select * from userid");
