@@ -7,6 +7,7 @@
 #include "runtime/ui/windows.h"
 #include "shared/ui/drivepickercontrols.h"
 #include "support/scriptedboxes.h"
+#include "support/lists.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -45,12 +46,7 @@ protected:
         QCoreApplication::processEvents();   // the window's open step
         return *w;
     }
-    QStringList column(const char *name) {
-        QStringList out;
-        for (long r = 1; r <= w->dw_1->RowCount(); ++r)
-            out << w->dw_1->GetItemString(r, QString::fromLatin1(name));
-        return out;
-    }
+    QStringList column(const char *name) { return vtest::columnValues(*w->dw_1, name); }
 
     std::unique_ptr<etest::ExportDb> db;
     std::unique_ptr<w_sjdc> w;
