@@ -300,8 +300,9 @@ QueryExportOutcome writeDbaseFiles(rt::Transaction &tr, const QString &path, con
 
     // 1. The records: the main text, kept for the staging table and the table.
     const rt::TabLayout &mainLayout = reportLayout(ReportMember::Main);
-    const int c4 = layoutColumn(mainLayout, "item_4"), cdq = layoutColumn(mainLayout, "item_dqdm"), cdr = layoutColumn(mainLayout, "item_sjdr"),
-              cdc = layoutColumn(mainLayout, "item_sjdc"), cbzh = layoutColumn(mainLayout, "cgtxxs_bzh");
+    const int c4 = layoutColumn(mainLayout, "item_4"), cdq = layoutColumn(mainLayout, "item_dqdm"),
+              cdr = layoutColumn(mainLayout, "item_sjdr"), cdc = layoutColumn(mainLayout, "item_sjdc"),
+              cbzh = layoutColumn(mainLayout, "cgtxxs_bzh");
     std::vector<ReportRow> records;
     records.reserve(keys.size());
     {

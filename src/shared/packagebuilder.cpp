@@ -158,8 +158,9 @@ std::unique_ptr<ReportPackage> buildReportPackage(rt::Transaction &tr, const QSt
 
     // 1. The main member, in the order of the keys.
     const rt::TabLayout &mainLayout = reportLayout(ReportMember::Main);
-    const int c4 = layoutColumn(mainLayout, "item_4"), cdq = layoutColumn(mainLayout, "item_dqdm"), c3 = layoutColumn(mainLayout, "item_3"),
-              c120 = layoutColumn(mainLayout, "item_120"), c1 = layoutColumn(mainLayout, "item_1"), c9 = layoutColumn(mainLayout, "item_9"),
+    const int c4 = layoutColumn(mainLayout, "item_4"), cdq = layoutColumn(mainLayout, "item_dqdm"),
+              c3 = layoutColumn(mainLayout, "item_3"), c120 = layoutColumn(mainLayout, "item_120"),
+              c1 = layoutColumn(mainLayout, "item_1"), c9 = layoutColumn(mainLayout, "item_9"),
               cdr = layoutColumn(mainLayout, "item_sjdr"), cdc = layoutColumn(mainLayout, "item_sjdc");
     QSet<QString> firstUnits;   // item_9 of the packed records
     size_t next = 0;            // the next key expected

@@ -42,21 +42,8 @@
 
 namespace {
 
-using vtest::g_failures, vtest::settle, vtest::check, vtest::shoot, vtest::dump, vtest::clickTick;
-
-
-// Closes the notice "打包完成!" after picturing it.
-void closeNoticeLater(const QString &picture) {
-    QTimer::singleShot(800, [picture] {
-        if (QWidget *notice = QApplication::activeModalWidget()) {
-            shoot(notice, picture);
-            if (auto *ok = notice->findChild<QPushButton *>())
-                ok->click();
-            else if (auto *d = qobject_cast<QDialog *>(notice))
-                d->accept();
-        }
-    });
-}
+using vtest::g_failures, vtest::settle, vtest::check, vtest::shoot, vtest::dump, vtest::clickTick,
+    vtest::closeNoticeLater;
 
 // The members of a package, read through the report package's layouts.
 std::vector<std::vector<QVariantList>> packageRows(const QString &zip, const vemb::ReportPackageNames &names) {
@@ -90,10 +77,7 @@ int main(int argc, char **argv) {
     vemb::registerAppWindows();   // the notice w_delay
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
 
-    rt::setMessageBoxHandler([](const rt::MessageBoxCall &c) {
-        std::printf("     [%s] %s\n", qPrintable(c.title), qPrintable(c.text));
-        return 1;
-    });
+    vtest::printMessageBoxes();
 
     etest::ExportDb db(sqlca, "sqlite");
     check(db.db.ok(), QStringLiteral("installation"));

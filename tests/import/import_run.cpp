@@ -47,10 +47,7 @@ int main(int argc, char **argv) {
     const QString exchange = QDir(out).filePath(QStringLiteral("exchange"));
     QDir(exchange).removeRecursively();
     QDir().mkpath(exchange);
-    rt::setMessageBoxHandler([](const rt::MessageBoxCall &c) {
-        std::printf("     [%s] %s\n", qPrintable(c.title), qPrintable(c.text));
-        return 1;
-    });
+    vtest::printMessageBoxes();
 
     QString package;
     {

@@ -36,21 +36,8 @@
 
 namespace {
 
-using vtest::g_failures, vtest::settle, vtest::check, vtest::shoot, vtest::dump, vtest::clickTick;
-
-
-// Pictures the notice "打包完成!" when it comes and closes it by its button.
-void closeNoticeLater(const QString &file) {
-    QTimer::singleShot(800, [file] {
-        if (QWidget *notice = QApplication::activeModalWidget()) {
-            shoot(notice, file);
-            if (auto *ok = notice->findChild<QPushButton *>())
-                ok->click();
-            else if (auto *d = qobject_cast<QDialog *>(notice))
-                d->accept();
-        }
-    });
-}
+using vtest::g_failures, vtest::settle, vtest::check, vtest::shoot, vtest::dump, vtest::clickTick,
+    vtest::closeNoticeLater;
 
 void readBack(const QString &zip, const QStringList &members, size_t records) {
     const auto m = atest::AwardDb::members(zip);
@@ -74,10 +61,7 @@ int main(int argc, char **argv) {
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     check(rt::isWindowRegistered(QStringLiteral("w_sjdc_dfjlxx")), QStringLiteral("w_sjdc_dfjlxx registered"));
 
-    rt::setMessageBoxHandler([](const rt::MessageBoxCall &c) {
-        std::printf("     [%s] %s\n", qPrintable(c.title), qPrintable(c.text));
-        return 1;
-    });
+    vtest::printMessageBoxes();
 
     atest::AwardDb db(sqlca, "sqlite");
     check(db.db.ok(), QStringLiteral("installation"));

@@ -37,7 +37,6 @@ namespace {
 
 using vtest::g_failures, vtest::settle, vtest::check, vtest::shoot;
 
-
 // Clicks the tick of a list row as the user does.
 void clickTick(QTableWidget *t, int row) {
     const QModelIndex idx = t->model()->index(row, 0);
@@ -62,10 +61,7 @@ int main(int argc, char **argv) {
     vemb::registerAppWindows();   // the notice w_delay
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
 
-    rt::setMessageBoxHandler([](const rt::MessageBoxCall &c) {
-        std::printf("     [%s] %s\n", qPrintable(c.title), qPrintable(c.text));
-        return 1;
-    });
+    vtest::printMessageBoxes();
 
     qtest::QueryDb db(sqlca, "sqlite");
     check(db.db.ok(), QStringLiteral("installation"));

@@ -6,16 +6,20 @@
 // clicking the tick of a list row as the user does.  Not part of the test
 // run.
 
+#include "runtime/messagebox.h"
 #include "runtime/transaction.h"
 #include "runtime/ui/datawindow.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QSqlRecord>
 #include <QStringList>
 #include <QTableView>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -71,6 +75,29 @@ inline void clickTick(rt::DataWindow *dw, int row) {
     const QRect r = grid->visualRect(idx);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 11, r.center().y()));
     settle(100);
+}
+
+// Message boxes are printed and answered with their first button ("yes" /
+// "OK").
+inline void printMessageBoxes() {
+    rt::setMessageBoxHandler([](const rt::MessageBoxCall &c) {
+        std::printf("     [%s] %s\n", qPrintable(c.title), qPrintable(c.text));
+        return 1;
+    });
+}
+
+// Pictures the modal notice that comes within the next moment (as the
+// notice "打包完成!") into the file and closes it by its button.
+inline void closeNoticeLater(const QString &file) {
+    QTimer::singleShot(800, [file] {
+        if (QWidget *notice = QApplication::activeModalWidget()) {
+            shoot(notice, file);
+            if (auto *ok = notice->findChild<QPushButton *>())
+                ok->click();
+            else if (auto *d = qobject_cast<QDialog *>(notice))
+                d->accept();
+        }
+    });
 }
 
 } // namespace vtest

@@ -78,10 +78,7 @@ int main(int argc, char **argv) {
     QFile::remove(QDir(exchange).filePath(QStringLiteral("jgb.zip")));
 
     // Notices are printed and answered "yes" / "OK".
-    rt::setMessageBoxHandler([](const rt::MessageBoxCall &c) {
-        std::printf("     [%s] %s\n", qPrintable(c.title), qPrintable(c.text));
-        return 1;
-    });
+    vtest::printMessageBoxes();
 
     QString own, list;
     {
