@@ -9,6 +9,8 @@
 #include "runtime/codec.h"
 #include "runtime/xlswriter.h"
 
+#include "bench/measure.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -83,10 +85,7 @@ Package &package() {
 }
 
 bool runTool(const QString &program, const QStringList &args, const QString &dir) {
-    QProcess p;
-    p.setWorkingDirectory(dir);
-    p.start(program, args);
-    return p.waitForFinished(120000) && p.exitCode() == 0;
+    return bench::toolSeconds(program, args, dir, 120000) >= 0;
 }
 
 void BM_PackOurs(benchmark::State &state) {

@@ -17,6 +17,8 @@
 #include "runtime/fileops.h"
 #include "runtime/transaction.h"
 
+#include "bench/measure.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -64,14 +66,10 @@ struct Installation {
     }
 };
 
+// Milliseconds the tool took, -1 when it failed.
 double runTool(const QString &program, const QStringList &args) {
-    QElapsedTimer t;
-    t.start();
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(600000) || p.exitCode() != 0)
-        return -1;
-    return t.nsecsElapsed() / 1e6;
+    const double s = bench::toolSeconds(program, args, {}, 600000);
+    return s < 0 ? -1 : s * 1e3;
 }
 
 void report(benchmark::State &state, const char *what, double ours, double tool, const char *toolName) {

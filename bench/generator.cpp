@@ -1,4 +1,5 @@
 #include "bench/generator.h"
+#include "bench/measure.h"
 
 #include "app/provision.h"
 #include "app/startup.h"
@@ -6,7 +7,9 @@
 #include "runtime/transaction.h"
 
 #include <QDate>
+#include <QStringList>
 #include <QSqlError>
+#include <QSqlRecord>
 #include <QSqlQuery>
 
 #include <cmath>
@@ -240,6 +243,53 @@ bool generateInstallation(const QString &dir, const GeneratorOptions &opt, Gener
     }
     tr.Disconnect();
     return ok;
+}
+
+bool addInstitutions(const QString &dbFile, bool allUnexported, QString *err) {
+    rt::Transaction tr;
+    if (!connectTo(tr, dbFile)) {
+        *err = tr.SQLErrText;
+        return false;
+    }
+    QRandomGenerator rng(20261229);
+    QStringList names;
+    tr.select(QStringLiteral("SELECT DISTINCT item_9 FROM vemb WHERE item_9 IS NOT NULL ORDER BY item_9"), {},
+              [&](const QSqlRecord &r) {
+                  names << r.value(0).toString();
+                  return names.size() < 1200;
+              });
+    rt::TransactionScope scope(tr);
+    bool ok = (!allUnexported || tr.exec(QStringLiteral("UPDATE vemb SET item_sjdc = '0'"))) &&
+              tr.exec(QStringLiteral("DELETE FROM userid")) &&
+              tr.exec(QStringLiteral("INSERT INTO userid (unit_code, unit_name, unit_level) VALUES ('101', ?, '1')"),
+                      {QStringLiteral("某省科学技术厅")});
+    QSqlQuery unit(tr.database());
+    unit.prepare(QStringLiteral("INSERT INTO unit (item_9, unitcode, unitlevel, item_37, unitintroduce, advantage, "
+                                "chiefexpertintro, studydirection) VALUES (?, ?, '1', ?, ?, ?, ?, ?)"));
+    QSqlQuery expert(tr.database());
+    expert.prepare(QStringLiteral("INSERT INTO unitexpert (unitcode, item_187, item_180, item_181, item_186) "
+                                  "VALUES (?, ?, ?, '1', ?)"));
+    for (int i = 0; ok && i < 2000; ++i) {
+        const QString code = QStringLiteral("U%1").arg(i, 9, 10, QLatin1Char('0'));
+        unit.bindValue(0, i < names.size() ? names[i] : bench::chineseText(rng, 10, false) + QStringLiteral("研究院"));
+        unit.bindValue(1, code);
+        unit.bindValue(2, bench::chineseText(rng, 20, false));
+        for (int k = 3; k < 7; ++k)
+            unit.bindValue(k, bench::chineseText(rng, 200 + static_cast<int>(rng.bounded(400u)), true));
+        ok = unit.exec();
+        for (int e = 1; ok && e <= 5; ++e) {
+            expert.bindValue(0, code);
+            expert.bindValue(1, e);
+            expert.bindValue(2, bench::chineseText(rng, 3, false));
+            expert.bindValue(3, bench::chineseText(rng, 60, false));
+            ok = expert.exec();
+        }
+    }
+    if (!ok)
+        *err = unit.lastError().text() + expert.lastError().text() + tr.SQLErrText;
+    unit = QSqlQuery();
+    expert = QSqlQuery();
+    return ok && scope.commit();
 }
 
 } // namespace bench

@@ -37,6 +37,13 @@ struct Generated {
 // private one, closed again at the end.  False with err on failure.
 bool generateInstallation(const QString &dir, const GeneratorOptions &opt, Generated *out, QString *err);
 
+// Adds 2,000 institutions with five experts each beside the generated
+// achievements (their names taken from the achievements' first units where
+// there are enough) and makes the own unit a management agency; with
+// allUnexported every achievement is marked not yet exported.  One
+// transaction; false with err on failure.
+bool addInstitutions(const QString &dbFile, bool allUnexported, QString *err);
+
 // The values of one row of a registered table in table order, keyed by
 // `serial` (achievement rows: item_4 from it; child rows: the achievement
 // key given and serial as their own number).

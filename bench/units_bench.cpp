@@ -16,6 +16,8 @@
 #include "units/registration.h"
 #include "units/registrationpackage.h"
 
+#include "bench/measure.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -62,16 +64,10 @@ void fill(rt::DataStore &list, int units) {
     }
 }
 
+// Milliseconds the tool took, -1 when it failed.
 double runShell(const QString &program, const QStringList &args, const QString &dir = {}) {
-    QProcess p;
-    if (!dir.isEmpty())
-        p.setWorkingDirectory(dir);
-    QElapsedTimer t;
-    t.start();
-    p.start(program, args);
-    if (!p.waitForFinished(600000) || p.exitCode() != 0)
-        return -1;
-    return t.nsecsElapsed() / 1e6;
+    const double s = bench::toolSeconds(program, args, dir, 600000);
+    return s < 0 ? -1 : s * 1e3;
 }
 
 void report(benchmark::State &state, const char *what, double ours, double tools) {

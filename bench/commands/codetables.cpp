@@ -14,6 +14,7 @@
 #include "app/provision.h"
 #include "app/startup.h"
 #include "bench/command.h"
+#include "bench/measure.h"
 #include "codetables/packagechoice.h"
 #include "codetables/systemimport.h"
 #include "runtime/archive.h"
@@ -32,14 +33,7 @@
 
 namespace {
 
-// Seconds the work took; ok is cleared when it failed.
-double seconds(const std::function<bool()> &work, bool *ok) {
-    QElapsedTimer t;
-    t.start();
-    if (!work())
-        *ok = false;
-    return t.nsecsElapsed() / 1e9;
-}
+using bench::seconds;
 
 const char16_t kHan[] = u"科学技术研究工业农业医药卫生经济管理文化教育语言文字数学物理化学天文地球生物"
                         u"工程材料能源机械电子通信计算机自动化建筑水利交通运输航空航天环境安全军事历史"

@@ -22,6 +22,7 @@
 #include "app/startup.h"
 #include "bench/command.h"
 #include "bench/generator.h"
+#include "bench/measure.h"
 #include "datawindows/definitions.h"
 #include "runtime/datastore.h"
 #include "runtime/fileops.h"
@@ -44,27 +45,7 @@
 
 namespace {
 
-double bestOf(int runs, const std::function<bool()> &work, bool *ok) {
-    double best = -1;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        if (!work()) {
-            *ok = false;
-            return -1;
-        }
-        const double s = t.nsecsElapsed() / 1e9;
-        if (best < 0 || s < best)
-            best = s;
-    }
-    return best;
-}
-
-bool connectTo(rt::Transaction &tr, const QString &file) {
-    tr.DBMS = QStringLiteral("SQLite");
-    tr.Database = QFileInfo(file).absoluteFilePath();
-    return tr.Connect() == 0;
-}
+using bench::bestOf, bench::connectTo, bench::runPipe, bench::procStatus, bench::resetPeak, bench::PgServer;
 
 long long countRows(const QString &db) {
     rt::Transaction tr;
@@ -73,106 +54,6 @@ long long countRows(const QString &db) {
     auto v = tr.selectValue(QStringLiteral("select count(*) from vemb"));
     return v ? v->toLongLong() : -1;
 }
-
-// Runs a program with its output into a file, or two chained, waiting.
-bool runPipe(const QString &prog1, const QStringList &args1, const QString &prog2, const QStringList &args2,
-             const QString &outFile) {
-    QProcess a, b;
-    if (prog2.isEmpty()) {
-        a.setStandardOutputFile(outFile);
-    } else {
-        a.setStandardOutputProcess(&b);
-        b.setStandardOutputFile(outFile);
-        b.start(prog2, args2);
-    }
-    a.start(prog1, args1);
-    if (!a.waitForFinished(-1) || a.exitStatus() != QProcess::NormalExit || a.exitCode() != 0) {
-        std::fprintf(stderr, "%s failed: %s\n", qPrintable(prog1), a.readAllStandardError().constData());
-        return false;
-    }
-    if (!prog2.isEmpty() &&
-        (!b.waitForFinished(-1) || b.exitStatus() != QProcess::NormalExit || b.exitCode() != 0)) {
-        std::fprintf(stderr, "%s failed: %s\n", qPrintable(prog2), b.readAllStandardError().constData());
-        return false;
-    }
-    return true;
-}
-
-qint64 procStatus(const char *key) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray k(key);
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(k))
-            return line.mid(k.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return -1;
-}
-
-void resetPeak() {
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
-
-// A port nobody listens on, for the benchmark's own server.
-int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return -1;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    socklen_t len = sizeof a;
-    int port = -1;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
-}
-
-// A throwaway PostgreSQL server started as the tests start theirs; stopped
-// and removed when the object goes.
-class PgServer {
-public:
-    bool start(QString *err) {
-        QString port = qEnvironmentVariable("VEMB10_BENCH_PGPORT");
-        if (port.isEmpty())
-            port = QString::number(freePort());
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VEMB10_PGPORT"), port);
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral("bash"), {script(), QStringLiteral("start")});
-        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-            *err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
-            return false;
-        }
-        // "export PGHOST=… PGPORT=… PGUSER=… PGDATABASE=… VEMB10_PGDATA=…"
-        const QString line = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
-        for (const QString &kv : line.split(u' ', Qt::SkipEmptyParts)) {
-            const qsizetype eq = kv.indexOf(u'=');
-            if (eq > 0)
-                m_env.insert(kv.left(eq), kv.mid(eq + 1));
-        }
-        if (!m_env.contains(QStringLiteral("VEMB10_PGDATA"))) {
-            *err = QStringLiteral("tools/pg-test-server said: %1").arg(line);
-            return false;
-        }
-        return true;
-    }
-    ~PgServer() {
-        if (m_env.contains(QStringLiteral("VEMB10_PGDATA")))
-            QProcess::execute(QStringLiteral("bash"), {script(), QStringLiteral("stop"), m_env.value(QStringLiteral("VEMB10_PGDATA"))});
-    }
-    QString value(const char *key) const { return m_env.value(QString::fromLatin1(key)); }
-
-private:
-    static QString script() { return QStringLiteral(VEMB10_SOURCE_DIR "/tools/pg-test-server"); }
-    QHash<QString, QString> m_env;
-};
 
 // 4. The Update of `rows` new rows of `file` into an empty vemb table on
 // PostgreSQL, against psql's \copy of the same file.

@@ -21,6 +21,7 @@
 
 #include "bench/command.h"
 #include "bench/generator.h"
+#include "bench/measure.h"
 #include "datawindows/definitions.h"
 #include "runtime/codec.h"
 #include "runtime/datastore.h"
@@ -34,6 +35,8 @@
 #include <cstdio>
 
 namespace {
+
+using bench::procStatus;
 
 const rt::DataWindowDef &vembDef() {
     static const rt::DataWindowDef def = dw::wholeTable(u"vemb");
@@ -129,17 +132,6 @@ QByteArray codeTableMember(long rows) {
         out += "\r\n";
     }
     return out;
-}
-
-qint64 procStatus(const char *key) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray k(key);
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(k))
-            return line.mid(k.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return -1;
 }
 
 // engine-memory FILE: the peak memory of ImportFile of a zdxx member.

@@ -24,6 +24,7 @@
 
 #include "bench/command.h"
 #include "bench/generator.h"
+#include "bench/measure.h"
 #include "datawindows/schema.h"
 #include "export/exportrun.h"
 #include "export/ledger.h"
@@ -49,78 +50,9 @@
 
 namespace {
 
+using bench::connectTo, bench::procStatus, bench::resetPeak;
+
 constexpr int kTicked = 10000;
-
-bool connectTo(rt::Transaction &tr, const QString &file) {
-    tr.DBMS = QStringLiteral("SQLite");
-    tr.Database = QFileInfo(file).absoluteFilePath();
-    return tr.Connect() == 0;
-}
-
-qint64 procStatus(const char *key) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray k(key);
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(k))
-            return line.mid(k.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return -1;
-}
-
-void resetPeak() {
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
-
-// Institutions and experts beside the generated achievements; every
-// achievement unexported; the own unit a management agency.
-bool completeInstallation(const QString &dbFile, QString *err) {
-    rt::Transaction tr;
-    if (!connectTo(tr, dbFile)) {
-        *err = tr.SQLErrText;
-        return false;
-    }
-    QRandomGenerator rng(20261229);
-    QStringList names;
-    tr.select(QStringLiteral("SELECT DISTINCT item_9 FROM vemb WHERE item_9 IS NOT NULL ORDER BY item_9"), {},
-              [&](const QSqlRecord &r) {
-                  names << r.value(0).toString();
-                  return names.size() < 1200;
-              });
-    rt::TransactionScope scope(tr);
-    bool ok = tr.exec(QStringLiteral("UPDATE vemb SET item_sjdc = '0'")) && tr.exec(QStringLiteral("DELETE FROM userid")) &&
-              tr.exec(QStringLiteral("INSERT INTO userid (unit_code, unit_name, unit_level) VALUES ('101', ?, '1')"),
-                      {QStringLiteral("某省科学技术厅")});
-    QSqlQuery unit(tr.database());
-    unit.prepare(QStringLiteral("INSERT INTO unit (item_9, unitcode, unitlevel, item_37, unitintroduce, advantage, "
-                                "chiefexpertintro, studydirection) VALUES (?, ?, '1', ?, ?, ?, ?, ?)"));
-    QSqlQuery expert(tr.database());
-    expert.prepare(QStringLiteral("INSERT INTO unitexpert (unitcode, item_187, item_180, item_181, item_186) "
-                                  "VALUES (?, ?, ?, '1', ?)"));
-    for (int i = 0; ok && i < 2000; ++i) {
-        const QString code = QStringLiteral("U%1").arg(i, 9, 10, QLatin1Char('0'));
-        unit.bindValue(0, i < names.size() ? names[i] : bench::chineseText(rng, 10, false) + QStringLiteral("研究院"));
-        unit.bindValue(1, code);
-        unit.bindValue(2, bench::chineseText(rng, 20, false));
-        for (int k = 3; k < 7; ++k)
-            unit.bindValue(k, bench::chineseText(rng, 200 + static_cast<int>(rng.bounded(400u)), true));
-        ok = unit.exec();
-        for (int e = 1; ok && e <= 5; ++e) {
-            expert.bindValue(0, code);
-            expert.bindValue(1, e);
-            expert.bindValue(2, bench::chineseText(rng, 3, false));
-            expert.bindValue(3, bench::chineseText(rng, 60, false));
-            ok = expert.exec();
-        }
-    }
-    if (!ok)
-        *err = unit.lastError().text() + expert.lastError().text() + tr.SQLErrText;
-    unit = QSqlQuery();
-    expert = QSqlQuery();
-    return ok && scope.commit();
-}
 
 // export-run DB OUT: one export in this process; prints its seconds, its
 // peak memory above what the process held before, and the members' size.
@@ -284,7 +216,7 @@ int run(const QStringList &args) {
     opt.completers = 8;
     opt.committee = 9;
     opt.patents = 1;
-    if (!bench::generateInstallation(instDir, opt, &g, &err) || !completeInstallation(g.dbFile, &err)) {
+    if (!bench::generateInstallation(instDir, opt, &g, &err) || !bench::addInstitutions(g.dbFile, true, &err)) {
         std::fprintf(stderr, "cannot generate the installation: %s\n", qPrintable(err));
         return 1;
     }

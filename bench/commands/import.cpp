@@ -25,6 +25,7 @@
 #include "app/startup.h"
 #include "bench/command.h"
 #include "bench/generator.h"
+#include "bench/measure.h"
 #include "datawindows/definitions.h"
 #include "datawindows/schema.h"
 #include "import/importengine.h"
@@ -57,24 +58,9 @@
 
 namespace {
 
+using bench::procStatus, bench::resetPeak, bench::seconds, bench::PgServer;
+
 using vemb::MemberRole;
-
-qint64 procStatus(const char *key) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray k(key);
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(k))
-            return line.mid(k.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return -1;
-}
-
-void resetPeak() {
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
 
 rt::TabLayout layoutOf(MemberRole r) {
     for (const vemb::ImportMemberSpec &m : vemb::reportImportMembers())
@@ -255,100 +241,9 @@ int memory(const QStringList &args) {
     return l.ok ? 0 : 1;
 }
 
-double seconds(const std::function<bool()> &work, bool *ok) {
-    QElapsedTimer t;
-    t.start();
-    if (!work())
-        *ok = false;
-    return t.nsecsElapsed() / 1e9;
-}
-
 constexpr int kRuns = 3;
 
 // ---- the save ---------------------------------------------------------------
-
-// A port nobody listens on, for the benchmark's own server.
-int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return -1;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = -1;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
-}
-
-// A throwaway PostgreSQL server started as the tests start theirs; stopped
-// and removed when the object goes.
-class PgServer {
-public:
-    bool start(QString *err) {
-        QString port = qEnvironmentVariable("VEMB10_BENCH_PGPORT");
-        if (port.isEmpty())
-            port = QString::number(freePort());
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VEMB10_PGPORT"), port);
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral("bash"), {script(), QStringLiteral("start")});
-        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-            *err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
-            return false;
-        }
-        const QString line = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
-        for (const QString &kv : line.split(u' ', Qt::SkipEmptyParts)) {
-            const qsizetype eq = kv.indexOf(u'=');
-            if (eq > 0)
-                m_env.insert(kv.left(eq), kv.mid(eq + 1));
-        }
-        if (!m_env.contains(QStringLiteral("VEMB10_PGDATA"))) {
-            *err = QStringLiteral("tools/pg-test-server said: %1").arg(line);
-            return false;
-        }
-        return true;
-    }
-    ~PgServer() {
-        if (m_env.contains(QStringLiteral("VEMB10_PGDATA")))
-            QProcess::execute(QStringLiteral("bash"),
-                              {script(), QStringLiteral("stop"), m_env.value(QStringLiteral("VEMB10_PGDATA"))});
-    }
-    QString value(const char *key) const { return m_env.value(QString::fromLatin1(key)); }
-    // psql on a database of the server, with the script on its input.
-    bool psql(const QString &db, const QString &sql, QString *err = nullptr) const {
-        QProcess p;
-        p.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
-                                         QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), value("PGHOST"),
-                                         QStringLiteral("-p"), value("PGPORT"), QStringLiteral("-U"), value("PGUSER"),
-                                         QStringLiteral("-d"), db});
-        p.write(sql.toUtf8());
-        p.closeWriteChannel();
-        const bool ok = p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-        if (!ok) {
-            const QString e = QString::fromLocal8Bit(p.readAllStandardError());
-            if (err)
-                *err = e;
-            std::fprintf(stderr, "psql: %s\n", qPrintable(e));
-        }
-        return ok;
-    }
-    bool connect(rt::Transaction &tr, const QString &db) const {
-        tr.DBMS = QStringLiteral("PostgreSQL");
-        tr.ServerName = value("PGHOST") + u':' + value("PGPORT");
-        tr.Database = db;
-        tr.UserID = value("PGUSER");
-        return tr.Connect() == 0;
-    }
-
-private:
-    static QString script() { return QStringLiteral(VEMB10_SOURCE_DIR "/tools/pg-test-server"); }
-    QHash<QString, QString> m_env;
-};
 
 const char *const kMemberTables[] = {"vemb", "cgwcdw", "cgwcr", "jdwyhmd", "zlqk", "unit", "unitexpert"};
 

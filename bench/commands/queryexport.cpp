@@ -21,6 +21,7 @@
 
 #include "bench/command.h"
 #include "bench/generator.h"
+#include "bench/measure.h"
 #include "queryexport/queryexport.h"
 #include "runtime/dbasewriter.h"
 #include "runtime/fileops.h"
@@ -43,61 +44,9 @@
 
 namespace {
 
+using bench::connectTo;
+
 constexpr int kTicked = 10000;
-
-bool connectTo(rt::Transaction &tr, const QString &file) {
-    tr.DBMS = QStringLiteral("SQLite");
-    tr.Database = QFileInfo(file).absoluteFilePath();
-    return tr.Connect() == 0;
-}
-
-// Institutions and experts beside the generated achievements; the own unit
-// a management agency.
-bool completeInstallation(const QString &dbFile, QString *err) {
-    rt::Transaction tr;
-    if (!connectTo(tr, dbFile)) {
-        *err = tr.SQLErrText;
-        return false;
-    }
-    QRandomGenerator rng(20261229);
-    QStringList names;
-    tr.select(QStringLiteral("SELECT DISTINCT item_9 FROM vemb WHERE item_9 IS NOT NULL ORDER BY item_9"), {},
-              [&](const QSqlRecord &r) {
-                  names << r.value(0).toString();
-                  return names.size() < 1200;
-              });
-    rt::TransactionScope scope(tr);
-    bool ok = tr.exec(QStringLiteral("DELETE FROM userid")) &&
-              tr.exec(QStringLiteral("INSERT INTO userid (unit_code, unit_name, unit_level) VALUES ('101', ?, '1')"),
-                      {QStringLiteral("某省科学技术厅")});
-    QSqlQuery unit(tr.database());
-    unit.prepare(QStringLiteral("INSERT INTO unit (item_9, unitcode, unitlevel, item_37, unitintroduce, advantage, "
-                                "chiefexpertintro, studydirection) VALUES (?, ?, '1', ?, ?, ?, ?, ?)"));
-    QSqlQuery expert(tr.database());
-    expert.prepare(QStringLiteral("INSERT INTO unitexpert (unitcode, item_187, item_180, item_181, item_186) "
-                                  "VALUES (?, ?, ?, '1', ?)"));
-    for (int i = 0; ok && i < 2000; ++i) {
-        const QString code = QStringLiteral("U%1").arg(i, 9, 10, QLatin1Char('0'));
-        unit.bindValue(0, i < names.size() ? names[i] : bench::chineseText(rng, 10, false) + QStringLiteral("研究院"));
-        unit.bindValue(1, code);
-        unit.bindValue(2, bench::chineseText(rng, 20, false));
-        for (int k = 3; k < 7; ++k)
-            unit.bindValue(k, bench::chineseText(rng, 200 + static_cast<int>(rng.bounded(400u)), true));
-        ok = unit.exec();
-        for (int e = 1; ok && e <= 5; ++e) {
-            expert.bindValue(0, code);
-            expert.bindValue(1, e);
-            expert.bindValue(2, bench::chineseText(rng, 3, false));
-            expert.bindValue(3, bench::chineseText(rng, 60, false));
-            ok = expert.exec();
-        }
-    }
-    if (!ok)
-        *err = unit.lastError().text() + expert.lastError().text() + tr.SQLErrText;
-    unit = QSqlQuery();
-    expert = QSqlQuery();
-    return ok && scope.commit();
-}
 
 // query-export-run DB OUT dbase|package: one export in this process;
 // prints its seconds.
@@ -292,18 +241,6 @@ double runChild(const QStringList &args) {
     return -1;
 }
 
-double runTool(const QString &program, const QStringList &args) {
-    QElapsedTimer t;
-    t.start();
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
-        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
-        return -1;
-    }
-    return t.nsecsElapsed() / 1e9;
-}
-
 int run(const QStringList &args) {
     const int achievements = args.isEmpty() ? 12000 : args[0].toInt();
     if (achievements < kTicked)
@@ -320,7 +257,7 @@ int run(const QStringList &args) {
     opt.committee = 9;
     opt.patents = 1;
     if (!bench::generateInstallation(tmp.filePath(QStringLiteral("installation")), opt, &g, &err) ||
-        !completeInstallation(g.dbFile, &err)) {
+        !bench::addInstitutions(g.dbFile, false, &err)) {
         std::fprintf(stderr, "cannot generate the installation: %s\n", qPrintable(err));
         return 1;
     }
@@ -344,7 +281,7 @@ int run(const QStringList &args) {
         dbfBytes += fi.size();
     if (!freshCopy(g.dbFile, db, out))
         return 1;
-    const double python = runTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), pythonScript(db, out)});
+    const double python = bench::toolSeconds(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), pythonScript(db, out)});
     if (python < 0)
         return 1;
     qint64 pyBytes = 0;
@@ -363,7 +300,7 @@ int run(const QStringList &args) {
             pkg = s;
         if (!freshCopy(g.dbFile, db, out))
             return 1;
-        const double b = runTool(QStringLiteral("bash"), {QStringLiteral("-c"), packageScript(db, out)});
+        const double b = bench::toolSeconds(QStringLiteral("bash"), {QStringLiteral("-c"), packageScript(db, out)});
         if (b < 0)
             return 1;
         if (shell < 0 || b < shell)

@@ -116,21 +116,7 @@ ReexportOutcome runChecked(rt::Transaction &tr, bool batchListOpen, const QStrin
 } // namespace
 
 std::vector<AchievementKey> reexportKeys(const std::vector<LedgerRow> &rows, long *ticked) {
-    std::vector<AchievementKey> keys;
-    QSet<QString> seen;
-    long n = 0;
-    for (const LedgerRow &r : rows) {
-        if (!r.ticked)
-            continue;
-        ++n;
-        if (seen.contains(keyText(r.item4, r.dqdm)))
-            continue;
-        seen.insert(keyText(r.item4, r.dqdm));
-        keys.push_back({r.item4, r.dqdm});
-    }
-    if (ticked)
-        *ticked = n;
-    return keys;
+    return tickedKeysOnce(rows, [](const LedgerRow &r) { return AchievementKey{r.item4, r.dqdm}; }, ticked);
 }
 
 ReexportOutcome runReexport(rt::Transaction &tr, bool batchListOpen, const QString &path,

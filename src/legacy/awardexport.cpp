@@ -164,26 +164,15 @@ std::optional<QByteArray> awardFile(const std::vector<QVariantList> &rows, const
 // The keys of the ticked rows in list order, each once.
 template <typename Row>
 std::vector<AchievementKey> tickedKeys(const std::vector<Row> &rows, long *ticked) {
-    std::vector<AchievementKey> keys;
-    QSet<QString> seen;
-    long n = 0;
-    for (const Row &r : rows) {
-        if (!r.ticked)
-            continue;
-        ++n;
-        AchievementKey k;
-        if constexpr (std::is_same_v<Row, AwardListRow>)
-            k = r.key;
-        else
-            k = AchievementKey{r.item4, r.dqdm};
-        if (!seen.contains(k.item4 + u'\x1f' + k.dqdm)) {
-            seen.insert(k.item4 + u'\x1f' + k.dqdm);
-            keys.push_back(k);
-        }
-    }
-    if (ticked)
-        *ticked = n;
-    return keys;
+    return tickedKeysOnce(
+        rows,
+        [](const Row &r) {
+            if constexpr (std::is_same_v<Row, AwardListRow>)
+                return r.key;
+            else
+                return AchievementKey{r.item4, r.dqdm};
+        },
+        ticked);
 }
 
 // The path checks both pages make, with the first refusal number of the

@@ -22,20 +22,6 @@ const QString kKeys = QStringLiteral("vemb10_query_keys");
 
 QString shown(const QString &path) { return QDir::toNativeSeparators(path); }
 
-int col(const rt::TabLayout &layout, const char *name) {
-    for (size_t i = 0; i < layout.size(); ++i)
-        if (layout[i].name.compare(QLatin1StringView(name), Qt::CaseInsensitive) == 0)
-            return static_cast<int>(i);
-    return -1;
-}
-
-QString prefixed(const QStringList &cols, const QString &alias) {
-    QStringList out;
-    for (const QString &c : cols)
-        out << alias + u'.' + c;
-    return out.join(QStringLiteral(", "));
-}
-
 QueryExportOutcome refused(const QString &text, bool focusPath = false) {
     QueryExportOutcome o;
     o.kind = QueryExportOutcome::Kind::Refused;
@@ -65,38 +51,6 @@ std::optional<QueryExportOutcome> readUnit(rt::Transaction &tr, OwnUnit *unit) {
     *unit = *u;
     return std::nullopt;
 }
-
-// The chosen keys, numbered in their order, in a temporary table of the
-// connection, so that each table is read in one ordered query.
-bool loadKeys(rt::Transaction &tr, const std::vector<AchievementKey> &keys, QString *why) {
-    if (!tr.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (pos integer PRIMARY KEY, item_4 varchar(10) "
-                                "NOT NULL, item_dqdm varchar(3) NOT NULL)")
-                     .arg(kKeys)) ||
-        !tr.exec(QStringLiteral("DELETE FROM %1").arg(kKeys))) {
-        *why = tr.SQLErrText;
-        return false;
-    }
-    std::vector<QVariantList> rows;
-    rows.reserve(keys.size());
-    qlonglong pos = 0;
-    for (const AchievementKey &k : keys)
-        rows.push_back({++pos, k.item4, k.dqdm});
-    rt::TransactionScope scope(tr);
-    if (!scope.ok() ||
-        !insertRows(tr, kKeys, {QStringLiteral("pos"), QStringLiteral("item_4"), QStringLiteral("item_dqdm")}, rows,
-                    why) ||
-        !scope.commit()) {
-        if (why->isEmpty())
-            *why = tr.SQLErrText;
-        return false;
-    }
-    return true;
-}
-
-struct KeysGuard {
-    rt::Transaction &tr;
-    ~KeysGuard() { tr.exec(QStringLiteral("DELETE FROM %1").arg(kKeys)); }
-};
 
 rt::DbaseField fieldOf(const rt::TabColumn &c, const QString &name) {
     rt::DbaseField f;
@@ -340,14 +294,15 @@ QueryExportOutcome writeDbaseFiles(rt::Transaction &tr, const QString &path, con
 
     QString why;
     const std::vector<AchievementKey> keys = selection.chosenKeys();
-    if (!loadKeys(tr, keys, &why))
+    if (!loadKeyTable(tr, kKeys, keys, &why))
         return failed(o, QStringLiteral("不能读取要导出的成果：%1").arg(why));
-    KeysGuard keysGuard{tr};
+    KeyTableGuard keysGuard{tr, kKeys};
 
     // 1. The records: the main text, kept for the staging table and the table.
     const rt::TabLayout &mainLayout = reportLayout(ReportMember::Main);
-    const int c4 = col(mainLayout, "item_4"), cdq = col(mainLayout, "item_dqdm"), cdr = col(mainLayout, "item_sjdr"),
-              cdc = col(mainLayout, "item_sjdc"), cbzh = col(mainLayout, "cgtxxs_bzh");
+    const int c4 = layoutColumn(mainLayout, "item_4"), cdq = layoutColumn(mainLayout, "item_dqdm"),
+              cdr = layoutColumn(mainLayout, "item_sjdr"), cdc = layoutColumn(mainLayout, "item_sjdc"),
+              cbzh = layoutColumn(mainLayout, "cgtxxs_bzh");
     std::vector<ReportRow> records;
     records.reserve(keys.size());
     {
@@ -357,7 +312,7 @@ QueryExportOutcome writeDbaseFiles(rt::Transaction &tr, const QString &path, con
         const QString zero = QStringLiteral("0");
         const QString sql = QStringLiteral("SELECT %1 FROM %2 k JOIN vemb v ON v.item_4 = k.item_4 AND v.item_dqdm = "
                                            "k.item_dqdm ORDER BY k.pos")
-                                .arg(prefixed(reportColumns(ReportMember::Main), QStringLiteral("v")), kKeys);
+                                .arg(prefixedColumns(reportColumns(ReportMember::Main), QStringLiteral("v")), kKeys);
         const bool ok = selectReportRows(
             tr, sql, {}, mainLayout,
             [&](ReportRow &row, QString *e) {
@@ -400,10 +355,10 @@ QueryExportOutcome writeDbaseFiles(rt::Transaction &tr, const QString &path, con
             return failed(o, w.error());
         const ReportMemberDef &d = reportMember(m);
         const rt::TabLayout &layout = reportLayout(m);
-        const int k4 = col(layout, "item_4"), kdq = col(layout, "item_dqdm");
+        const int k4 = layoutColumn(layout, "item_4"), kdq = layoutColumn(layout, "item_dqdm");
         const QString sql = QStringLiteral("SELECT %1 FROM %2 k JOIN %3 c ON c.item_4 = k.item_4 AND c.item_dqdm = "
                                            "k.item_dqdm ORDER BY k.pos, c.%4")
-                                .arg(prefixed(reportColumns(m), QStringLiteral("c")), kKeys,
+                                .arg(prefixedColumns(reportColumns(m), QStringLiteral("c")), kKeys,
                                      QString::fromLatin1(d.table), QString::fromLatin1(d.sequenceColumn));
         const bool ok = selectReportRows(
             tr, sql, {}, layout,

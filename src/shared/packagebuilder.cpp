@@ -23,50 +23,6 @@ const QString kKeys = QStringLiteral("vemb10_package_keys");
 
 QString shown(const QString &path) { return QDir::toNativeSeparators(path); }
 
-int col(const rt::TabLayout &layout, const char *name) {
-    for (size_t i = 0; i < layout.size(); ++i)
-        if (layout[i].name.compare(QLatin1StringView(name), Qt::CaseInsensitive) == 0)
-            return static_cast<int>(i);
-    return -1;
-}
-
-QString prefixed(const QStringList &cols, const QString &alias) {
-    QStringList out;
-    out.reserve(cols.size());
-    for (const QString &c : cols)
-        out << alias + u'.' + c;
-    return out.join(QStringLiteral(", "));
-}
-
-// The keys, numbered in their order, in a temporary table of this
-// connection, so that each member is one ordered query.
-bool loadKeys(rt::Transaction &tr, const std::vector<AchievementKey> &keys, QString *why) {
-    if (!tr.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (pos integer PRIMARY KEY, item_4 varchar(10) "
-                                "NOT NULL, item_dqdm varchar(3) NOT NULL)")
-                     .arg(kKeys)) ||
-        !tr.exec(QStringLiteral("DELETE FROM %1").arg(kKeys))) {
-        *why = tr.SQLErrText;
-        return false;
-    }
-    std::vector<QVariantList> rows;
-    rows.reserve(keys.size());
-    qlonglong pos = 0;
-    for (const AchievementKey &k : keys)
-        rows.push_back({++pos, k.item4, k.dqdm});
-    rt::TransactionScope scope(tr);
-    if (!scope.ok() ||
-        !insertRows(tr, kKeys, {QStringLiteral("pos"), QStringLiteral("item_4"), QStringLiteral("item_dqdm")}, rows,
-                    why) ||
-        !scope.commit()) {
-        if (why->isEmpty())
-            *why = tr.SQLErrText;
-        return false;
-    }
-    return true;
-}
-
-void dropKeys(rt::Transaction &tr) { tr.exec(QStringLiteral("DELETE FROM %1").arg(kKeys)); }
-
 QString temporaryName(const QString &dir, const QString &archive) {
     for (int i = 0; i < 100; ++i) {
         const QString p = rt::joinPath(
@@ -76,11 +32,6 @@ QString temporaryName(const QString &dir, const QString &archive) {
     }
     return QString();
 }
-
-struct KeysGuard {
-    rt::Transaction &tr;
-    ~KeysGuard() { dropKeys(tr); }
-};
 
 } // namespace
 
@@ -184,9 +135,9 @@ std::unique_ptr<ReportPackage> buildReportPackage(rt::Transaction &tr, const QSt
         return fail(QStringLiteral("不能在目录 %1 中建立临时目录：%2").arg(shown(dir), work.errorString()));
 
     QString why;
-    if (!loadKeys(tr, keys, &why))
+    if (!loadKeyTable(tr, kKeys, keys, &why))
         return fail(QStringLiteral("不能读取要导出的成果：%1").arg(why));
-    KeysGuard keysGuard{tr};
+    KeyTableGuard keysGuard{tr, kKeys};
 
     std::vector<std::unique_ptr<ReportMemberWriter>> writers;
     for (const ReportMemberDef &d : reportMembers()) {
@@ -207,16 +158,17 @@ std::unique_ptr<ReportPackage> buildReportPackage(rt::Transaction &tr, const QSt
 
     // 1. The main member, in the order of the keys.
     const rt::TabLayout &mainLayout = reportLayout(ReportMember::Main);
-    const int c4 = col(mainLayout, "item_4"), cdq = col(mainLayout, "item_dqdm"), c3 = col(mainLayout, "item_3"),
-              c120 = col(mainLayout, "item_120"), c1 = col(mainLayout, "item_1"), c9 = col(mainLayout, "item_9"),
-              cdr = col(mainLayout, "item_sjdr"), cdc = col(mainLayout, "item_sjdc");
+    const int c4 = layoutColumn(mainLayout, "item_4"), cdq = layoutColumn(mainLayout, "item_dqdm"),
+              c3 = layoutColumn(mainLayout, "item_3"), c120 = layoutColumn(mainLayout, "item_120"),
+              c1 = layoutColumn(mainLayout, "item_1"), c9 = layoutColumn(mainLayout, "item_9"),
+              cdr = layoutColumn(mainLayout, "item_sjdr"), cdc = layoutColumn(mainLayout, "item_sjdc");
     QSet<QString> firstUnits;   // item_9 of the packed records
     size_t next = 0;            // the next key expected
     const QString zero = QStringLiteral("0");
     {
         const QString sql = QStringLiteral("SELECT %1 FROM %2 k JOIN vemb v ON v.item_4 = k.item_4 AND v.item_dqdm = "
                                            "k.item_dqdm ORDER BY k.pos")
-                                .arg(prefixed(reportColumns(ReportMember::Main), QStringLiteral("v")), kKeys);
+                                .arg(prefixedColumns(reportColumns(ReportMember::Main), QStringLiteral("v")), kKeys);
         const bool ok = selectReportRows(
             tr, sql, {}, mainLayout,
             [&](ReportRow &row, QString *e) {
@@ -258,7 +210,7 @@ std::unique_ptr<ReportPackage> buildReportPackage(rt::Transaction &tr, const QSt
         const ReportMemberDef &d = reportMember(m);
         const QString sql = QStringLiteral("SELECT %1 FROM %2 k JOIN %3 c ON c.item_4 = k.item_4 AND c.item_dqdm = "
                                            "k.item_dqdm ORDER BY k.pos, c.%4")
-                                .arg(prefixed(reportColumns(m), QStringLiteral("c")), kKeys,
+                                .arg(prefixedColumns(reportColumns(m), QStringLiteral("c")), kKeys,
                                      QString::fromLatin1(d.table), QString::fromLatin1(d.sequenceColumn));
         const bool ok = selectReportRows(
             tr, sql, {}, reportLayout(m),
@@ -276,7 +228,7 @@ std::unique_ptr<ReportPackage> buildReportPackage(rt::Transaction &tr, const QSt
 
     // 3. Institutions named as a first completing unit, and their experts.
     const rt::TabLayout &unitLayout = reportLayout(ReportMember::Institutions);
-    const int u9 = col(unitLayout, "item_9"), ucode = col(unitLayout, "unitcode");
+    const int u9 = layoutColumn(unitLayout, "item_9"), ucode = layoutColumn(unitLayout, "unitcode");
     QSet<QString> unitCodes;
     bool ok = selectReportRows(
         tr, QStringLiteral("SELECT %1 FROM unit").arg(reportColumns(ReportMember::Institutions).join(u", ")), {},
@@ -294,7 +246,7 @@ std::unique_ptr<ReportPackage> buildReportPackage(rt::Transaction &tr, const QSt
         &why);
     if (!ok)
         return fail(why);
-    const int ecode = col(reportLayout(ReportMember::Experts), "unitcode");
+    const int ecode = layoutColumn(reportLayout(ReportMember::Experts), "unitcode");
     ok = selectReportRows(
         tr, QStringLiteral("SELECT %1 FROM unitexpert").arg(reportColumns(ReportMember::Experts).join(u", ")), {},
         reportLayout(ReportMember::Experts),
@@ -374,6 +326,48 @@ bool insertRows(rt::Transaction &tr, const QString &table, const QStringList &co
     }
     tr.setOk(static_cast<long>(rows.size()));
     return true;
+}
+
+bool loadKeyTable(rt::Transaction &tr, const QString &table, const std::vector<AchievementKey> &keys, QString *why) {
+    if (!tr.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (pos integer PRIMARY KEY, item_4 varchar(10) "
+                                "NOT NULL, item_dqdm varchar(3) NOT NULL)")
+                     .arg(table)) ||
+        !tr.exec(QStringLiteral("DELETE FROM %1").arg(table))) {
+        *why = tr.SQLErrText;
+        return false;
+    }
+    std::vector<QVariantList> rows;
+    rows.reserve(keys.size());
+    qlonglong pos = 0;
+    for (const AchievementKey &k : keys)
+        rows.push_back({++pos, k.item4, k.dqdm});
+    rt::TransactionScope scope(tr);
+    if (!scope.ok() ||
+        !insertRows(tr, table, {QStringLiteral("pos"), QStringLiteral("item_4"), QStringLiteral("item_dqdm")}, rows,
+                    why) ||
+        !scope.commit()) {
+        if (why->isEmpty())
+            *why = tr.SQLErrText;
+        return false;
+    }
+    return true;
+}
+
+KeyTableGuard::~KeyTableGuard() { tr.exec(QStringLiteral("DELETE FROM %1").arg(table)); }
+
+int layoutColumn(const rt::TabLayout &layout, const char *name) {
+    for (size_t i = 0; i < layout.size(); ++i)
+        if (layout[i].name.compare(QLatin1StringView(name), Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+QString prefixedColumns(const QStringList &cols, const QString &alias) {
+    QStringList out;
+    out.reserve(cols.size());
+    for (const QString &c : cols)
+        out << alias + u'.' + c;
+    return out.join(QStringLiteral(", "));
 }
 
 } // namespace vemb

@@ -20,7 +20,9 @@
 #include "runtime/archive.h"
 #include "shared/reportpackage.h"
 
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -34,6 +36,30 @@ struct AchievementKey {
     QString dqdm;
     bool operator==(const AchievementKey &) const = default;
 };
+
+// The keys of the ticked rows of a list in list order, each once; ticked,
+// when given, counts the ticked rows, repeats included.  keyOf gives a
+// row's key.
+template <typename Row, typename KeyOf>
+std::vector<AchievementKey> tickedKeysOnce(const std::vector<Row> &rows, KeyOf keyOf, long *ticked = nullptr) {
+    std::vector<AchievementKey> keys;
+    QSet<QString> seen;
+    long n = 0;
+    for (const Row &r : rows) {
+        if (!r.ticked)
+            continue;
+        ++n;
+        AchievementKey k = keyOf(r);
+        const QString text = k.item4 + u'\x1f' + k.dqdm;
+        if (seen.contains(text))
+            continue;
+        seen.insert(text);
+        keys.push_back(std::move(k));
+    }
+    if (ticked)
+        *ticked = n;
+    return keys;
+}
 
 // One record that went into the main member, with what a ledger row needs.
 struct PackagedRecord {
@@ -134,5 +160,24 @@ std::unique_ptr<ReportPackage> buildReportPackage(rt::Transaction &tr, const QSt
 // databases.  Runs inside the caller's transaction when one is open.
 bool insertRows(rt::Transaction &tr, const QString &table, const QStringList &columns,
                 const std::vector<QVariantList> &rows, QString *why);
+
+// Puts the keys, numbered in their order (pos 1, 2, …), into a temporary
+// table of this connection (pos, item_4, item_dqdm), made when missing and
+// emptied first, so that each table can be read in one query joined to it
+// and ordered by pos.  One transaction; false with why.
+bool loadKeyTable(rt::Transaction &tr, const QString &table, const std::vector<AchievementKey> &keys, QString *why);
+
+// Empties such a key table when it goes.
+struct KeyTableGuard {
+    rt::Transaction &tr;
+    QString table;
+    ~KeyTableGuard();
+};
+
+// The index of a column in a layout, by name in any case; -1 when absent.
+int layoutColumn(const rt::TabLayout &layout, const char *name);
+
+// "a.c1, a.c2, …": the columns qualified by the table alias.
+QString prefixedColumns(const QStringList &cols, const QString &alias);
 
 } // namespace vemb

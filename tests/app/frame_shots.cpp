@@ -13,6 +13,7 @@
 #include "runtime/ui/qtmessagebox.h"
 #include "runtime/ui/windows.h"
 #include "support/fixtures.h"
+#include "support/shots.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -24,14 +25,7 @@
 
 namespace {
 
-void settle(int ms = 300) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QApplication::processEvents();
-        QThread::msleep(10);
-    }
-}
+using vtest::settle;
 
 bool shoot(const QString &file) {
     QPixmap pm = QGuiApplication::primaryScreen()->grabWindow(0);

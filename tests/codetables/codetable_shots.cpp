@@ -19,6 +19,7 @@
 #include "support/fixtures.h"
 #include "units/ui/unitwindows.h"
 #include "units/ui/w_glrz.h"
+#include "support/shots.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -36,16 +37,8 @@
 
 namespace {
 
-void settle(int ms = 300) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QApplication::processEvents();
-        QThread::msleep(10);
-    }
-}
+using vtest::g_failures, vtest::settle, vtest::check;
 
-int g_failures = 0;
 QString g_out;
 
 void shoot(const QString &name) {
@@ -55,12 +48,6 @@ void shoot(const QString &name) {
         std::printf("cannot write %s\n", qPrintable(file));
         ++g_failures;
     }
-}
-
-void check(bool ok, const QString &what) {
-    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.toUtf8().constData());
-    if (!ok)
-        ++g_failures;
 }
 
 QStringList column(const QString &sql) {

@@ -21,6 +21,7 @@
 #include "runtime/ui/qtmessagebox.h"
 #include "shared/drivepicker.h"
 #include "shared/ui/drivepickercontrols.h"
+#include "support/shots.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -41,63 +42,8 @@
 
 namespace {
 
-int g_failures = 0;
-
-void settle(int ms = 300) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QApplication::processEvents();
-        QThread::msleep(10);
-    }
-}
-
-void check(bool ok, const QString &what) {
-    std::printf("%s %s\n", ok ? "ok  " : "FAIL", qPrintable(what));
-    if (!ok)
-        ++g_failures;
-}
-
-void shoot(QWidget *w, const QString &file) {
-    settle();
-    check(w->grab().save(file), QStringLiteral("picture ") + file);
-}
-
-QString dump(const QString &sql) {
-    QStringList rows;
-    sqlca.select(sql, {}, [&](const QSqlRecord &rec) {
-        QStringList f;
-        for (int i = 0; i < rec.count(); ++i)
-            f << rec.value(i).toString();
-        rows << f.join(u'|');
-        return true;
-    });
-    return rows.join(u'\n');
-}
-
-// Clicks the tick of a list row as the user does.
-void clickTick(rt::DataWindow *dw, int row) {
-    QTableView *grid = dw->grid();
-    const QModelIndex idx = dw->model()->index(row - 1, 0);
-    grid->scrollTo(idx);
-    const QRect r = grid->visualRect(idx);
-    // The box sits at the left of its cell.
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 11, r.center().y()));
-    settle(100);
-}
-
-// Closes the notice "打包完成!" after picturing it.
-void closeNoticeLater(const QString &picture) {
-    QTimer::singleShot(800, [picture] {
-        if (QWidget *notice = QApplication::activeModalWidget()) {
-            shoot(notice, picture);
-            if (auto *ok = notice->findChild<QPushButton *>())
-                ok->click();
-            else if (auto *d = qobject_cast<QDialog *>(notice))
-                d->accept();
-        }
-    });
-}
+using vtest::g_failures, vtest::settle, vtest::check, vtest::shoot, vtest::dump, vtest::clickTick,
+    vtest::closeNoticeLater;
 
 // The members of a package, read through the report package's layouts.
 std::vector<std::vector<QVariantList>> packageRows(const QString &zip, const vemb::ReportPackageNames &names) {
@@ -131,10 +77,7 @@ int main(int argc, char **argv) {
     vemb::registerAppWindows();   // the notice w_delay
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
 
-    rt::setMessageBoxHandler([](const rt::MessageBoxCall &c) {
-        std::printf("     [%s] %s\n", qPrintable(c.title), qPrintable(c.text));
-        return 1;
-    });
+    vtest::printMessageBoxes();
 
     etest::ExportDb db(sqlca, "sqlite");
     check(db.db.ok(), QStringLiteral("installation"));

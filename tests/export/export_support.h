@@ -4,7 +4,8 @@
 
 #include "export/exportrun.h"
 #include "shared/reportpackage.h"
-#include "support/fixtures.h"
+#include "support/eitherdb.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -14,13 +15,11 @@
 
 namespace etest {
 
-inline QStringList dirEntries(const QString &dir) {
-    return QDir(dir).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-}
+using vtest::dirEntries;
 
-class ExportDb {
+class ExportDb : public vtest::EitherDb {
 public:
-    ExportDb(rt::Transaction &tr, const std::string &kind) : m_tr(tr), db(tr, kind) {}
+    using EitherDb::EitherDb;
 
     // The rows every export test starts from.
     void seed() {
@@ -62,15 +61,6 @@ public:
               QStringLiteral("公告\t内容\r\n第二行")});
     }
 
-    void exec(const char *sql, const QVariantList &args = {}) {
-        ASSERT_TRUE(m_tr.exec(QString::fromUtf8(sql), args)) << sql << ": " << qPrintable(m_tr.SQLErrText);
-    }
-    QString value(const char *sql, const QVariantList &args = {}) {
-        auto v = m_tr.selectValue(QString::fromUtf8(sql), args);
-        return v && !v->isNull() ? v->toString() : QString();
-    }
-    long long count(const char *sql, const QVariantList &args = {}) { return value(sql, args).toLongLong(); }
-
     // List rows by key (item_4 followed by item_dqdm), with the stored
     // secrecy level as the list shows it.
     std::vector<vemb::ExportListRow> rows(std::initializer_list<std::pair<const char *, bool>> ticks) {
@@ -82,12 +72,6 @@ public:
         }
         return out;
     }
-
-private:
-    rt::Transaction &m_tr;
-
-public:
-    vtest::TempDatabase db;
 };
 
 } // namespace etest

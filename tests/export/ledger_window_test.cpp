@@ -9,6 +9,7 @@
 #include "shared/drivepicker.h"
 #include "shared/ui/drivepickercontrols.h"
 #include "support/scriptedboxes.h"
+#include "support/lists.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -62,24 +63,9 @@ protected:
         w->tab_1->setCurrentIndex(1);
         return *w;
     }
-    QStringList column(const char *name) {
-        QStringList out;
-        for (long r = 1; r <= w->dw_2->RowCount(); ++r)
-            out << w->dw_2->GetItemString(r, QString::fromLatin1(name));
-        return out;
-    }
-    static QStringList items(const QListWidget *lb) {
-        QStringList out;
-        for (int i = 0; i < lb->count(); ++i)
-            out << lb->item(i)->text();
-        return out;
-    }
-    static QStringList items(const QComboBox *cb) {
-        QStringList out;
-        for (int i = 0; i < cb->count(); ++i)
-            out << cb->itemText(i);
-        return out;
-    }
+    QStringList column(const char *name) { return vtest::columnValues(*w->dw_2, name); }
+    static QStringList items(const QListWidget *lb) { return vtest::listItems(lb); }
+    static QStringList items(const QComboBox *cb) { return vtest::comboItems(cb); }
     void select(const QStringList &batches) {
         for (int i = 0; i < w->lb_pc->count(); ++i)
             w->lb_pc->item(i)->setSelected(batches.contains(w->lb_pc->item(i)->text()));

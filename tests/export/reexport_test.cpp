@@ -5,6 +5,7 @@
 #include "runtime/archive.h"
 #include "support/files.h"
 #include "support/scriptedboxes.h"
+#include "support/lists.h"
 
 #include <QProcess>
 #include <QSqlRecord>
@@ -88,12 +89,7 @@ protected:
         list.SetSQLSelect(vemb::ledgerQuery(static_cast<int>(batches.size())));
         return list.Retrieve(vemb::ledgerQueryArguments(year, batches));
     }
-    QStringList column(const rt::DataStore &list, const char *name) {
-        QStringList out;
-        for (long r = 1; r <= list.RowCount(); ++r)
-            out << list.GetItemString(r, QString::fromLatin1(name));
-        return out;
-    }
+    QStringList column(const rt::DataStore &list, const char *name) { return vtest::columnValues(list, name); }
     QString dump(const char *sql) {
         QStringList rows;
         tr.select(QString::fromLatin1(sql), {}, [&](const QSqlRecord &rec) {

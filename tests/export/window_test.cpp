@@ -8,6 +8,7 @@
 #include "shared/ui/drivepickercontrols.h"
 #include "support/lifetime.h"
 #include "support/scriptedboxes.h"
+#include "support/lists.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -46,12 +47,7 @@ protected:
         QCoreApplication::processEvents();   // the window's open step
         return *w;
     }
-    QStringList column(const char *name) {
-        QStringList out;
-        for (long r = 1; r <= w->dw_1->RowCount(); ++r)
-            out << w->dw_1->GetItemString(r, QString::fromLatin1(name));
-        return out;
-    }
+    QStringList column(const char *name) { return vtest::columnValues(*w->dw_1, name); }
 
     std::unique_ptr<etest::ExportDb> db;
     std::unique_ptr<w_sjdc> w;

@@ -23,6 +23,7 @@
 #include "runtime/ui/filedialog.h"
 #include "runtime/ui/qtmessagebox.h"
 #include "support/fixtures.h"
+#include "support/shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,27 +36,7 @@
 
 namespace {
 
-void settle(int ms = 300) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QApplication::processEvents();
-        QThread::msleep(10);
-    }
-}
-
-int g_failures = 0;
-
-void check(bool ok, const char *what) {
-    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what);
-    if (!ok)
-        ++g_failures;
-}
-
-void shoot(QWidget *w, const QString &file) {
-    settle();
-    check(w->grab().save(file), qPrintable(QStringLiteral("picture ") + file));
-}
+using vtest::g_failures, vtest::settle, vtest::check, vtest::shoot;
 
 } // namespace
 
@@ -66,10 +47,7 @@ int main(int argc, char **argv) {
     const QString exchange = QDir(out).filePath(QStringLiteral("exchange"));
     QDir(exchange).removeRecursively();
     QDir().mkpath(exchange);
-    rt::setMessageBoxHandler([](const rt::MessageBoxCall &c) {
-        std::printf("     [%s] %s\n", qPrintable(c.title), qPrintable(c.text));
-        return 1;
-    });
+    vtest::printMessageBoxes();
 
     QString package;
     {

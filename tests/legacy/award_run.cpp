@@ -17,6 +17,7 @@
 #include "runtime/ui/windows.h"
 #include "shared/drivepicker.h"
 #include "shared/ui/drivepickercontrols.h"
+#include "support/shots.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -35,61 +36,8 @@
 
 namespace {
 
-int g_failures = 0;
-
-void settle(int ms = 300) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QApplication::processEvents();
-        QThread::msleep(10);
-    }
-}
-
-void check(bool ok, const QString &what) {
-    std::printf("%s %s\n", ok ? "ok  " : "FAIL", qPrintable(what));
-    if (!ok)
-        ++g_failures;
-}
-
-void shoot(QWidget *w, const QString &file) {
-    settle();
-    check(w->grab().save(file), QStringLiteral("picture ") + file);
-}
-
-QString dump(const QString &sql) {
-    QStringList rows;
-    sqlca.select(sql, {}, [&](const QSqlRecord &rec) {
-        QStringList f;
-        for (int i = 0; i < rec.count(); ++i)
-            f << rec.value(i).toString();
-        rows << f.join(u'|');
-        return true;
-    });
-    return rows.join(u'\n');
-}
-
-void clickTick(rt::DataWindow *dw, int row) {
-    QTableView *grid = dw->grid();
-    const QModelIndex idx = dw->model()->index(row - 1, 0);
-    grid->scrollTo(idx);
-    const QRect r = grid->visualRect(idx);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 11, r.center().y()));
-    settle(100);
-}
-
-// Pictures the notice "打包完成!" when it comes and closes it by its button.
-void closeNoticeLater(const QString &file) {
-    QTimer::singleShot(800, [file] {
-        if (QWidget *notice = QApplication::activeModalWidget()) {
-            shoot(notice, file);
-            if (auto *ok = notice->findChild<QPushButton *>())
-                ok->click();
-            else if (auto *d = qobject_cast<QDialog *>(notice))
-                d->accept();
-        }
-    });
-}
+using vtest::g_failures, vtest::settle, vtest::check, vtest::shoot, vtest::dump, vtest::clickTick,
+    vtest::closeNoticeLater;
 
 void readBack(const QString &zip, const QStringList &members, size_t records) {
     const auto m = atest::AwardDb::members(zip);
@@ -113,10 +61,7 @@ int main(int argc, char **argv) {
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     check(rt::isWindowRegistered(QStringLiteral("w_sjdc_dfjlxx")), QStringLiteral("w_sjdc_dfjlxx registered"));
 
-    rt::setMessageBoxHandler([](const rt::MessageBoxCall &c) {
-        std::printf("     [%s] %s\n", qPrintable(c.title), qPrintable(c.text));
-        return 1;
-    });
+    vtest::printMessageBoxes();
 
     atest::AwardDb db(sqlca, "sqlite");
     check(db.db.ok(), QStringLiteral("installation"));

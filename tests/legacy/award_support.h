@@ -4,7 +4,8 @@
 
 #include "legacy/awardexport.h"
 #include "runtime/archive.h"
-#include "support/fixtures.h"
+#include "support/eitherdb.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QVariant>
@@ -12,13 +13,11 @@
 
 namespace atest {
 
-inline QStringList dirEntries(const QString &dir) {
-    return QDir(dir).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-}
+using vtest::dirEntries;
 
-class AwardDb {
+class AwardDb : public vtest::EitherDb {
 public:
-    AwardDb(rt::Transaction &tr, const std::string &kind) : m_tr(tr), db(tr, kind) {}
+    using EitherDb::EitherDb;
 
     void seed() {
         exec("DELETE FROM userid");
@@ -41,15 +40,6 @@ public:
         exec("INSERT INTO dcqkk_dfjlxx (dcpc, nf, sj, item_4, item_3, item_dqdm, sfdc) VALUES (?, ?, ?, ?, '项目', ?, '0')",
              {dcpc, nf, QDate(2026, 1, 5), item4, dqdm});
     }
-
-    void exec(const char *sql, const QVariantList &args = {}) {
-        ASSERT_TRUE(m_tr.exec(QString::fromUtf8(sql), args)) << sql << ": " << qPrintable(m_tr.SQLErrText);
-    }
-    QString value(const char *sql, const QVariantList &args = {}) {
-        auto v = m_tr.selectValue(QString::fromUtf8(sql), args);
-        return v && !v->isNull() ? v->toString() : QString();
-    }
-    long long count(const char *sql, const QVariantList &args = {}) { return value(sql, args).toLongLong(); }
 
     // List rows as the window reads them: key "item_4"+"item_dqdm", tick.
     std::vector<vemb::AwardListRow> rows(std::initializer_list<std::pair<const char *, bool>> ticks) {
@@ -97,12 +87,6 @@ public:
         }
         return out;
     }
-
-private:
-    rt::Transaction &m_tr;
-
-public:
-    vtest::TempDatabase db;
 };
 
 } // namespace atest

@@ -8,6 +8,7 @@
 #include "runtime/ui/windows.h"
 #include "support/lifetime.h"
 #include "support/scriptedboxes.h"
+#include "support/lists.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -51,18 +52,8 @@ protected:
         QCoreApplication::processEvents();   // the window's open step
         return *w;
     }
-    QStringList column(rt::DataWindow *dw, const char *name) {
-        QStringList out;
-        for (long r = 1; r <= dw->RowCount(); ++r)
-            out << dw->GetItemString(r, QString::fromLatin1(name));
-        return out;
-    }
-    static QStringList items(const QComboBox *cb) {
-        QStringList out;
-        for (int i = 0; i < cb->count(); ++i)
-            out << cb->itemText(i);
-        return out;
-    }
+    QStringList column(rt::DataWindow *dw, const char *name) { return vtest::columnValues(*dw, name); }
+    static QStringList items(const QComboBox *cb) { return vtest::comboItems(cb); }
     void select(const QStringList &batches) {
         for (int i = 0; i < w->lb_pc->count(); ++i)
             w->lb_pc->item(i)->setSelected(batches.contains(w->lb_pc->item(i)->text()));

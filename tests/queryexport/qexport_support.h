@@ -3,20 +3,19 @@
 // child rows, institutions and experts, on SQLite or PostgreSQL.
 
 #include "queryexport/queryselection.h"
-#include "support/fixtures.h"
+#include "support/eitherdb.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
 
 namespace qtest {
 
-inline QStringList dirEntries(const QString &dir) {
-    return QDir(dir).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-}
+using vtest::dirEntries;
 
-class QueryDb {
+class QueryDb : public vtest::EitherDb {
 public:
-    QueryDb(rt::Transaction &tr, const std::string &kind) : m_tr(tr), db(tr, kind) {}
+    using EitherDb::EitherDb;
 
     void ownUnit(const QVariant &level, const QVariant &code) {
         exec("DELETE FROM userid");
@@ -61,21 +60,6 @@ public:
               // 30 characters, 60 bytes: wider than the table's 50.
               QString(30, QChar(0x7F16))});
     }
-
-    void exec(const char *sql, const QVariantList &args = {}) {
-        ASSERT_TRUE(m_tr.exec(QString::fromUtf8(sql), args)) << sql << ": " << qPrintable(m_tr.SQLErrText);
-    }
-    QString value(const char *sql, const QVariantList &args = {}) {
-        auto v = m_tr.selectValue(QString::fromUtf8(sql), args);
-        return v && !v->isNull() ? v->toString() : QString();
-    }
-    long long count(const char *sql, const QVariantList &args = {}) { return value(sql, args).toLongLong(); }
-
-private:
-    rt::Transaction &m_tr;
-
-public:
-    vtest::TempDatabase db;
 };
 
 // A list with rows by key ("2024000001101"), each ticked and shown or not.

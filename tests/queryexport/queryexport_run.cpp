@@ -18,6 +18,7 @@
 #include "runtime/ui/qtmessagebox.h"
 #include "shared/drivepicker.h"
 #include "shared/ui/drivepickercontrols.h"
+#include "support/shots.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -34,27 +35,7 @@
 
 namespace {
 
-int g_failures = 0;
-
-void settle(int ms = 300) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QApplication::processEvents();
-        QThread::msleep(10);
-    }
-}
-
-void check(bool ok, const QString &what) {
-    std::printf("%s %s\n", ok ? "ok  " : "FAIL", qPrintable(what));
-    if (!ok)
-        ++g_failures;
-}
-
-void shoot(QWidget *w, const QString &file) {
-    settle();
-    check(w->grab().save(file), QStringLiteral("picture ") + file);
-}
+using vtest::g_failures, vtest::settle, vtest::check, vtest::shoot;
 
 // Clicks the tick of a list row as the user does.
 void clickTick(QTableWidget *t, int row) {
@@ -80,10 +61,7 @@ int main(int argc, char **argv) {
     vemb::registerAppWindows();   // the notice w_delay
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
 
-    rt::setMessageBoxHandler([](const rt::MessageBoxCall &c) {
-        std::printf("     [%s] %s\n", qPrintable(c.title), qPrintable(c.text));
-        return 1;
-    });
+    vtest::printMessageBoxes();
 
     qtest::QueryDb db(sqlca, "sqlite");
     check(db.db.ok(), QStringLiteral("installation"));

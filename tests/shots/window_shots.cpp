@@ -26,6 +26,7 @@
 #include "units/selectunit.h"
 #include "units/ui/w_gljgdc.h"
 #include "units/ui/w_selectunit.h"
+#include "support/shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -46,17 +47,9 @@
 
 namespace {
 
-void settle(int ms = 300) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QApplication::processEvents();
-        QThread::msleep(10);
-    }
-}
+using vtest::g_failures, vtest::settle;
 
 QString g_out;
-int g_failures = 0;
 
 void screen(const QString &name) {
     g_failures += !QGuiApplication::primaryScreen()->grabWindow(0).save(g_out + u'/' + name + QStringLiteral(".png"));

@@ -15,6 +15,7 @@
 #include "units/ui/w_gljgdc.h"
 #include "units/ui/w_glrz.h"
 #include "units/ui/w_jgmdr.h"
+#include "support/shots.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -33,27 +34,7 @@
 
 namespace {
 
-void settle(int ms = 300) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QApplication::processEvents();
-        QThread::msleep(10);
-    }
-}
-
-int g_failures = 0;
-
-void check(bool ok, const char *what) {
-    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what);
-    if (!ok)
-        ++g_failures;
-}
-
-void shoot(QWidget *w, const QString &file) {
-    settle();
-    check(w->grab().save(file), qPrintable(QStringLiteral("picture ") + file));
-}
+using vtest::g_failures, vtest::settle, vtest::check, vtest::shoot, vtest::dump;
 
 // Types into a field as the user does.
 void type(QLineEdit *edit, const QString &text) {
@@ -83,18 +64,6 @@ void typeCell(rt::DataWindow *dw, long row, const char *column, const QString &t
     dw->model()->setData(dw->model()->index(static_cast<int>(row - 1), c), text, Qt::EditRole);
 }
 
-QString dump(const QString &sql) {
-    QStringList rows;
-    sqlca.select(sql, {}, [&](const QSqlRecord &rec) {
-        QStringList f;
-        for (int i = 0; i < rec.count(); ++i)
-            f << rec.value(i).toString();
-        rows << f.join(u'|');
-        return true;
-    });
-    return rows.join(u'\n');
-}
-
 const QString kOwn = QStringLiteral("select * from userid");
 const QString kList = QStringLiteral("select * from userlist order by unit_code");
 
@@ -109,10 +78,7 @@ int main(int argc, char **argv) {
     QFile::remove(QDir(exchange).filePath(QStringLiteral("jgb.zip")));
 
     // Notices are printed and answered "yes" / "OK".
-    rt::setMessageBoxHandler([](const rt::MessageBoxCall &c) {
-        std::printf("     [%s] %s\n", qPrintable(c.title), qPrintable(c.text));
-        return 1;
-    });
+    vtest::printMessageBoxes();
 
     QString own, list;
     {
