@@ -429,7 +429,7 @@ int main(int argc, char **argv) {
         h.restore();
         g_answer = 1;
         settle();
-        std::printf("     cancelled restore: subordinate units %s (3 expected), restore enabled %d\n",
+        std::printf("     cancelled restore: subordinate units %s (2: the one stored after the backup kept), restore enabled %d\n",
                     qPrintable(value(QStringLiteral("select count(*) from userlist"))), int(h.cb_3->isEnabled()));
         shoot(QStringLiteral("51-restore-cancelled"));
         h.close();
