@@ -230,7 +230,11 @@ int main(int argc, char **argv) {
         std::printf("     loaded %d; sle_2: %s; save enabled %d\n", int(w.dw_1->RowCount()), qPrintable(w.sle_2->text()),
                     int(w.cb_save->isEnabled()));
         shoot(QStringLiteral("14-import-loaded"));
+        // VEMB10_FORCE_SAVE=1 enables 存储 as the duplicate check would.
+        if (qEnvironmentVariableIsSet("VEMB10_FORCE_SAVE"))
+            w.cb_save->setEnabled(true);
         if (w.cb_save->isEnabled()) {
+            answerLater(QStringLiteral("15-import-follow-up"), 1500);   // the stand-in 计算序号
             w.cb_save->click();
             settle();
             shoot(QStringLiteral("15-import-saved"));
@@ -408,6 +412,51 @@ int main(int argc, char **argv) {
                     qPrintable(QDir(QDir(drive).filePath(QStringLiteral("agency-out"))).entryList(QDir::Files).join(u' ')));
         shoot(QStringLiteral("50-export-mistakes"));
         w.close();
+
+        // By year, then the ledger page with every row unticked.
+        w.show();
+        w.rb_4->click();
+        settle();
+        std::printf("     years offered: %d (%s)\n", w.ddlb_year->count(), qPrintable(w.ddlb_year->itemText(0)));
+        if (w.ddlb_year->count() > 0) {
+            w.ddlb_year->setCurrentIndex(0);
+            emit w.ddlb_year->activated(0);
+            settle();
+        }
+        std::printf("     by year: %d listed, %s\n", int(w.dw_1->RowCount()), qPrintable(w.sle_5->text()));
+        shoot(QStringLiteral("50-export-by-year"));
+        w.tab_1->setCurrentIndex(1);
+        settle();
+        w.p_1->click();
+        settle();
+        w.p_1->click();
+        settle();
+        w.rb_7->click();
+        w.sle_1_1->setText(QDir(drive).filePath(QStringLiteral("again")));
+        w.cb_3->click();
+        settle();
+        std::printf("     re-export with nothing ticked: kind %d %s\n", int(w.lastReexport().kind),
+                    qPrintable(w.lastReexport().message));
+        shoot(QStringLiteral("50-reexport-none-ticked"));
+        w.close();
+
+        // Backups: over an older one, and into the database's own folder.
+        {
+            w_sjbf b;
+            b.show();
+            settle();
+            b.sle_1->setText(QDir(drive).filePath(QStringLiteral("backup")));
+            b.backup();
+            settle();
+            b.sle_1->setText(agencyDir);
+            b.backup();
+            settle();
+            b.sle_1->setText(QDir(drive).filePath(QStringLiteral("nowhere")));
+            b.backup();
+            settle();
+            shoot(QStringLiteral("50-backup-mistakes"));
+            b.close();
+        }
 
         // A restore of a file that is no database, and a restore cancelled at the question.
         const QString fake = QDir(QDir(drive).filePath(QStringLiteral("again"))).filePath(QStringLiteral("vemb10.db"));
