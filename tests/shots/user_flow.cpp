@@ -186,6 +186,9 @@ int main(int argc, char **argv) {
         w.move(0, 0);
         w.show();
         shoot(QStringLiteral("01-unit-export-opened"));
+        answerLater(QStringLiteral("01-unit-export-help"));
+        w.cb_4->click();
+        settle();
         const QString msg = exportFrom(w, QDir(drive).filePath(QStringLiteral("up")), QStringLiteral("02-unit-export"));
         check(w.lastOutcome().kind == vemb::ExportOutcome::Kind::Done, QStringLiteral("unit export: ") + msg);
         std::printf("     files: %s\n", qPrintable(QDir(QDir(drive).filePath(QStringLiteral("up"))).entryList(QDir::Files).join(u' ')));
