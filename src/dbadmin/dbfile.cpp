@@ -134,6 +134,19 @@ bool isBackupFileName(const QString &bareName) {
     return bareName.trimmed() == QString::fromLatin1(kBackupFileName);
 }
 
+namespace {
+// What stops SQLite from reading a candidate, in the clerk's words where
+// SQLite says the file is no database or a damaged one.
+QString candidateErrorText(const QSqlError &e) {
+    const QString code = e.nativeErrorCode();
+    if (code == u"26")   // SQLITE_NOTADB
+        return QStringLiteral("文件不是数据库");
+    if (code == u"11")   // SQLITE_CORRUPT
+        return QStringLiteral("文件已损坏");
+    return rt::databaseErrorText(e);
+}
+} // namespace
+
 std::optional<Notice> checkBackupCandidate(const QString &file) {
     const QString name = QStringLiteral("vemb10-candidate-%1").arg(g_candidateCounter.fetchAndAddRelaxed(1));
     QString why;
@@ -142,12 +155,12 @@ std::optional<Notice> checkBackupCandidate(const QString &file) {
         db.setDatabaseName(file);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (!db.open()) {
-            why = rt::databaseErrorText(db.lastError());
+            why = candidateErrorText(db.lastError());
         } else {
             {
                 QSqlQuery q(db);
                 if (!q.exec(QStringLiteral("PRAGMA integrity_check"))) {
-                    why = rt::databaseErrorText(q.lastError());
+                    why = candidateErrorText(q.lastError());
                 } else {
                     QStringList problems;
                     while (q.next())

@@ -24,6 +24,10 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTableView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPrintPreviewWidget>
@@ -158,6 +162,20 @@ TEST_F(Window, OpensOverTheAchievementWindowsCurrentRow) {
     EXPECT_EQ(firstUnit, u"另一单位"_qs);
     EXPECT_TRUE(printable);
     EXPECT_EQ(boxes.count(), 0);
+}
+
+TEST_F(Window, TheAchievementListShowsItsColumnsWithoutScrollingWhereTheScreenHasRoom) {
+    w_sjcl list;
+    list.show();
+    QApplication::processEvents();
+    QTableView *grid = list.dw_sjcl->grid();
+    ASSERT_TRUE(grid);
+    // Every column in sight, or the window as wide as the screen lets it be.
+    const int room = list.screen()->availableGeometry().width() - 40;
+    EXPECT_TRUE(grid->horizontalScrollBar()->maximum() == 0 || list.frameGeometry().width() >= room - 5)
+        << "list " << grid->horizontalHeader()->length() << " viewport " << grid->viewport()->width() << " window "
+        << list.frameGeometry().width() << " screen room " << room;
+    EXPECT_LE(list.frameGeometry().width(), room + 40);
 }
 
 TEST_F(Window, WithoutACurrentAchievementItOpensEmptyWithPrintAndDocumentDisabled) {

@@ -244,10 +244,10 @@ TEST_F(RestoreFixture, CandidatesThatAreNotABackupOfThisSystemAreRefused) {
         {"upper case", Renamed, "VEMB10.DB", "您选择的文件非数据库备份文件！"},
         {"another name", Renamed, "other.db", "您选择的文件非数据库备份文件！"},
         {"a longer name", Renamed, "vemb10.db.bak", "您选择的文件非数据库备份文件！"},
-        {"not a database", TextFile, "x/vemb10.db", "您选择的文件不是本系统的数据库备份文件："},
+        {"not a database", TextFile, "x/vemb10.db", "您选择的文件不是本系统的数据库备份文件：文件不是数据库"},
         {"another program's database", ForeignDatabase, "x/vemb10.db", "您选择的文件不是本系统的数据库备份文件：没有表 vemb"},
         {"vemb of another layout", VembWithoutAColumn, "x/vemb10.db", "您选择的文件不是本系统的数据库备份文件：表 vemb 没有列"},
-        {"a damaged copy", Damaged, "x/vemb10.db", "您选择的文件不是本系统的数据库备份文件："},
+        {"a damaged copy", Damaged, "x/vemb10.db", "您选择的文件不是本系统的数据库备份文件：文件已损坏"},
         {"the database itself", CurrentFile, nullptr, "所选文件就是当前使用的数据库文件"},
         {"a file that is gone", Missing, "x/vemb10.db", "备份文件不存在："},
     };

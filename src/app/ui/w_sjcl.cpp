@@ -6,9 +6,15 @@
 #include "runtime/ui/windows.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 w_sjcl::w_sjcl(QWidget *parent, rt::WindowParm parm) : rt::ResponseWindow(parent, std::move(parm)) {
     setObjectName(QStringLiteral("w_sjcl"));
@@ -50,4 +56,25 @@ void w_sjcl::onOpen() {
     dw_sjcl->SetTransObject(sqlca);
     dw_sjcl->Retrieve();
     cur_row = dw_sjcl->GetRow();
+    fitToList();
+}
+
+// The list shows all its columns side by side where the screen has room for
+// them; on a narrower screen the window takes the screen's width and the
+// list scrolls sideways.
+void w_sjcl::fitToList() {
+    QTableView *grid = dw_sjcl->grid();
+    if (!grid)
+        return;
+    const int list = grid->horizontalHeader()->length() +
+                     (grid->verticalHeader()->isVisible() ? grid->verticalHeader()->width() : 0) +
+                     2 * grid->frameWidth() + grid->verticalScrollBar()->sizeHint().width() +
+                     (dw_sjcl->width() > grid->width() ? dw_sjcl->width() - grid->width() : 0);
+    int room = list;
+    if (const QScreen *s = screen()) {
+        const QMargins m = layout()->contentsMargins();
+        room = s->availableGeometry().width() - 40 - m.left() - m.right();
+    }
+    dw_sjcl->setMinimumWidth(std::max(720, std::min(list, room)));
+    adjustSize();
 }

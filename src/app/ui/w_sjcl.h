@@ -27,4 +27,7 @@ public:
     rt::DataWindow *dw_sjcl;
     QPushButton *cb_zs;
     QPushButton *cb_1;
+
+private:
+    void fitToList();
 };
