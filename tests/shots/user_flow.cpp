@@ -233,19 +233,17 @@ int main(int argc, char **argv) {
         std::printf("     loaded %d; sle_2: %s; save enabled %d\n", int(w.dw_1->RowCount()), qPrintable(w.sle_2->text()),
                     int(w.cb_save->isEnabled()));
         shoot(QStringLiteral("14-import-loaded"));
-        // VEMB10_FORCE_SAVE=1 enables 存储 as the duplicate check would.
-        if (qEnvironmentVariableIsSet("VEMB10_FORCE_SAVE"))
-            w.cb_save->setEnabled(true);
+        // 排重 first: with no stored namesakes it enables 存储.
+        w.cb_pc->click();
+        settle();
+        check(w.cb_save->isEnabled(), QStringLiteral("排重 enables 存储"));
+        shoot(QStringLiteral("14-import-checked"));
         if (w.cb_save->isEnabled()) {
             answerLater(QStringLiteral("15-import-follow-up"), 1500);   // the stand-in 计算序号
             w.cb_save->click();
             settle();
             shoot(QStringLiteral("15-import-saved"));
-        } else {
-            // 排重 is not in this version, so 存储 stays disabled: the rows
-            // the agency works on below are stored directly.
-            std::printf("     (存储 not enabled after the load; the achievements are stored directly)\n");
-            itest::storeSampleAchievements(sqlca, QStringLiteral("A01"), 6);
+            check(value(QStringLiteral("select count(*) from vemb")).toInt() > 0, QStringLiteral("the save stored the rows"));
         }
         std::printf("     stored: %s achievements (%s), %s completers, %s units, %s committee, %s patents\n",
                     qPrintable(value(QStringLiteral("select count(*) from vemb"))),
