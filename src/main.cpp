@@ -5,6 +5,9 @@
 //   vemb10 --new-installation DIR --postgresql CONNINFO
 //                                   the same on a PostgreSQL database, or
 //                                   join one that an installation made
+//   vemb10 --open NAME              start as usual and, after the login,
+//                                   open the window NAME (one of those no
+//                                   menu item opens, vemb::openableWindows)
 
 #include "app/provision.h"
 #include "app/startup.h"
@@ -17,6 +20,7 @@
 #include "import/ui/importwindows.h"
 #include "queryexport/ui/queryexportwindows.h"
 #include "app/appcontext.h"
+#include "legacy/ui/olderwindows.h"
 #include "legacy/ui/awardexportwindows.h"
 #include "runtime/fileops.h"
 #include "runtime/instancelock.h"
@@ -88,9 +92,29 @@ int main(int argc, char **argv) {
     vemb::registerCertificateWindows();
     vemb::openDocumentsOnDesktop();
     vemb::registerExportWindows();
+    vemb::registerOlderImportWindows();
     vemb::registerAwardExportWindows();
     // Last: stand-ins only where no window library has registered the window.
     vemb::registerStandInWindows();
+
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--open") != 0)
+            continue;
+        const QString name = i + 1 < argc ? QString::fromLocal8Bit(argv[i + 1]) : QString();
+        QString refusal;
+        if (!vemb::isOpenableWindow(name))
+            refusal = QStringLiteral("“%1”不是可以打开的窗口。可以打开的窗口：%2")
+                          .arg(name, vemb::openableWindows().join(QStringLiteral("、")));
+        else if (!rt::isWindowRegistered(name))
+            refusal = QStringLiteral("窗口“%1”不在本版本中。").arg(name);
+        if (!refusal.isEmpty()) {
+            std::fprintf(stderr, "%s\n", refusal.toLocal8Bit().constData());
+            rt::MessageBox(QStringLiteral("系统提示信息"), refusal, rt::Icon::Exclamation);
+            return 2;
+        }
+        vemb::setWindowAfterLogin(name);
+        ++i;
+    }
 
     // The working directory is the application's own directory.
     const QString dir = rt::currentDirectory();

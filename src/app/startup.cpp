@@ -41,4 +41,27 @@ bool connectFromIni(rt::Transaction &tr, const QString &dir) {
     return false;
 }
 
+const QStringList &openableWindows() {
+    static const QStringList names = {
+        QStringLiteral("w_sjdr"),          // the older import window (arj packages)
+        QStringLiteral("w_item4"),         // the renumbering tool
+        QStringLiteral("w_sjdr2"),         // the unit-attribute choice
+        QStringLiteral("w_vembgmjj"),      // the key-filling tool
+        QStringLiteral("w_sjdc_dfjlxx"),   // the award-information export
+    };
+    return names;
+}
+
+bool isOpenableWindow(const QString &name) { return openableWindows().contains(name); }
+
+namespace {
+QString &afterLogin() {
+    static QString name;
+    return name;
+}
+} // namespace
+
+void setWindowAfterLogin(const QString &name) { afterLogin() = name; }
+QString windowAfterLogin() { return afterLogin(); }
+
 } // namespace vemb

@@ -5,6 +5,7 @@
 #include "runtime/transaction.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace vemb {
 
@@ -23,5 +24,15 @@ QString captureAppPath(const QString &workingDirectory);
 // false; the reason (the database's text where there is one) is in
 // tr.SQLErrText.
 bool connectFromIni(rt::Transaction &tr, const QString &dir);
+
+// The windows that no menu item opens, which `vemb10 --open NAME` opens
+// once the user has logged in and the main frame is up.
+const QStringList &openableWindows();
+bool isOpenableWindow(const QString &name);
+
+// The window the start-up was asked to open after the login ("" for none);
+// the login opens it over the main frame.
+void setWindowAfterLogin(const QString &name);
+QString windowAfterLogin();
 
 } // namespace vemb

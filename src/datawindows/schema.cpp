@@ -498,6 +498,15 @@ std::vector<TableDef> buildTables() {
         {"hj", INT, false, "合计"},
     }), {}, {}});
 
+    // The key-filling tool's rows (w_vembgmjj): a decimal number and the
+    // twenty-digit key made from it.
+    t.push_back({"vemb_gmjj", columns({
+        {"gmjj_no", INT, true, "序号"},
+        {"rept_cgid", NUM(20,0), false, "rept_cgid"},
+        {"vembid", C(20), false, "vembid"},
+        {"item_3", C(140), false, "成果名称"},
+    }), {"gmjj_no"}, {}});
+
     // ---- passwords and help texts ----------------------------------------
 
     // The management password asked at login, in its stored form.

@@ -95,9 +95,14 @@ QString judgeLoad(const std::vector<ImportMemberSpec> &members, const std::array
     return QString();
 }
 
-ImportEngine::ImportEngine(std::vector<ImportMemberSpec> members) : m_members(std::move(members)) {}
+ImportEngine::ImportEngine(std::vector<ImportMemberSpec> members, MemberNameRule names)
+    : m_members(std::move(members)), m_names(std::move(names)) {}
 
-QString ImportEngine::memberName(MemberRole role) const { return importMemberName(role, m_name); }
+QString ImportEngine::nameOf(MemberRole role) const {
+    return m_names ? m_names(role, m_name) : importMemberName(role, m_name);
+}
+
+QString ImportEngine::memberName(MemberRole role) const { return nameOf(role); }
 
 void ImportEngine::forgetPackage() {
     m_package.reset();
@@ -111,7 +116,7 @@ bool ImportEngine::readPackage(const QString &path, std::optional<rt::UnpackedAr
                                QString *reason) const {
     std::vector<rt::ExpectedMember> expected;
     for (const ImportMemberSpec &m : m_members)
-        expected.push_back({importMemberName(m.role, m_name), true});
+        expected.push_back({nameOf(m.role), true});
     rt::ArchiveError err;
     package = rt::unpackArchive(path, expected, &err, m_options);
     if (!package) {
@@ -184,8 +189,30 @@ ImportEngine::Choice ImportEngine::choose(const QString &pathName, const QString
     m_dwsx = name.mode();
     if (name.kind == PackageName::Kind::Coded)
         m_importjgdm = name.code;
-    m_name = name;
+    return unpack(path, name, options);
+}
 
+ImportEngine::Choice ImportEngine::chooseAs(const QString &pathName, const QString &fileName,
+                                            const PackageName &package, const QString &archiveName,
+                                            const rt::UnpackOptions &options) {
+    const QString path = pathName.trimmed();
+    if (path.isEmpty())
+        return Choice::Cancelled;
+    forgetPackage();
+    m_reason.clear();
+    m_path = path;
+    m_folder = QFileInfo(path).absolutePath() + u'/';
+    const QString file = fileName.trimmed().isEmpty() ? QFileInfo(path).fileName() : fileName.trimmed();
+    if (package.kind == PackageName::Kind::Other || file.compare(archiveName, Qt::CaseInsensitive) != 0)
+        return Choice::WrongName;
+    m_dwsx = package.mode();
+    m_importjgdm = package.kind == PackageName::Kind::Coded ? package.code : QString();
+    return unpack(path, package, options);
+}
+
+ImportEngine::Choice ImportEngine::unpack(const QString &path, const PackageName &name,
+                                          const rt::UnpackOptions &options) {
+    m_name = name;
     m_options = options;
     const QFileInfo fi(path);
     m_fileSize = fi.size();
@@ -260,7 +287,7 @@ bool ImportEngine::readMembers(const EditArea &area, Read &read, QString *why) {
 bool ImportEngine::checkMainKeys(const rt::DataStore &main, QString *why) const {
     const int c4 = main.ColumnNumber(QStringLiteral("item_4"));
     const int cd = main.ColumnNumber(QStringLiteral("item_dqdm"));
-    const rt::UnpackedMember *member = m_package->member(importMemberName(MemberRole::Main, m_name));
+    const rt::UnpackedMember *member = m_package->member(nameOf(MemberRole::Main));
     auto refuse = [&](long row, int col, const QString &reason) {
         rt::TabTextError e;
         e.member = member->storedName;
@@ -314,7 +341,9 @@ ImportEngine::LoadOutcome ImportEngine::load(const EditArea &area, rt::Transacti
     LoadOutcome out;
     // The target is chosen afresh for every load.
     m_target.reset();
-    if (userType && *userType == u"1") {
+    if (hooks.presetTarget) {
+        m_target = hooks.presetTarget;
+    } else if (userType && *userType == u"1") {
         if (hooks.chooseTarget)
             m_target = hooks.chooseTarget();
         // Without a target every achievement would be stored under the
@@ -376,7 +405,7 @@ ImportEngine::LoadOutcome ImportEngine::load(const EditArea &area, rt::Transacti
         for (const ImportMemberSpec &m : m_members) {
             const MemberCount &c = read.counts[static_cast<size_t>(m.role)];
             if (!c.present && m.need != MemberNeed::Optional)
-                detail += QStringLiteral("\n上报包中没有文件%1").arg(importMemberName(m.role, m_name));
+                detail += QStringLiteral("\n上报包中没有文件%1").arg(nameOf(m.role));
         }
         notice(judgement + detail);
         return out;

@@ -70,9 +70,13 @@ struct ImportTarget {
     QString name;
 };
 
+// The name a member of a role has in a package (importMemberName for the
+// report package; another import window may read other names).
+using MemberNameRule = std::function<QString(MemberRole role, const PackageName &package)>;
+
 class ImportEngine {
 public:
-    explicit ImportEngine(std::vector<ImportMemberSpec> members = reportImportMembers());
+    explicit ImportEngine(std::vector<ImportMemberSpec> members = reportImportMembers(), MemberNameRule names = {});
 
     // ---- package choice ---------------------------------------------------
     enum class Choice {
@@ -86,6 +90,12 @@ public:
     // own unit's kind (gs_usertype).
     Choice choose(const QString &pathName, const QString &fileName, const std::optional<QString> &userType,
                   const rt::UnpackOptions &options = {});
+    // A choice whose kind and code the window fixed before the dialog (the
+    // older import window): the file's name must be archiveName regardless
+    // of letter case, otherwise WrongName; the members are those of
+    // `package`.
+    Choice chooseAs(const QString &pathName, const QString &fileName, const PackageName &package,
+                    const QString &archiveName, const rt::UnpackOptions &options = {});
     // The notice for an outcome ("" when there is nothing to say).
     QString choiceNotice(Choice c) const;
 
@@ -114,6 +124,9 @@ public:
         std::function<std::optional<ImportTarget>()> chooseTarget;
         // Called once reading begins (the window disables cb_1, shows st_dr).
         std::function<void()> readingStarts;
+        // The receiving unit when the window has chosen it already (the
+        // older import window, at its unit buttons): the load asks nothing.
+        std::optional<ImportTarget> presetTarget;
     };
     enum class Load {
         Stopped,   // a question was cancelled or a check refused before reading
@@ -142,8 +155,11 @@ private:
     void forgetPackage();
     bool readPackage(const QString &path, std::optional<rt::UnpackedArchive> &package, QString *reason) const;
     bool rereadPackage(QString *why);
+    Choice unpack(const QString &path, const PackageName &name, const rt::UnpackOptions &options);
+    QString nameOf(MemberRole role) const;
 
     std::vector<ImportMemberSpec> m_members;
+    MemberNameRule m_names;
     QString m_path;
     QString m_folder;
     QString m_flag;

@@ -6,6 +6,7 @@
 #include "app/appcontext.h"
 #include "runtime/ui/windows.h"
 #include "support/fixtures.h"
+#include "support/lifetime.h"
 #include "support/scriptedboxes.h"
 
 #include <QApplication>
@@ -169,6 +170,15 @@ TEST_F(Help, TheEditorLoadsAKnownNameAndSaves) {
     EXPECT_EQ(w.cb_print->y(), w.cb_close->y());
     w.cb_close->click();
     EXPECT_FALSE(w.isVisible());
+}
+
+// The editor is a window of its own: closing it with the cursor in the name
+// field once ran loadEntry on the half-destroyed window.
+TEST_F(Help, TheWindowsGoAwayOnScreenWhereverTheCursorIs) {
+    EXPECT_GT(vtest::destroyOnScreenFromEachControl([] { return std::make_unique<w_help_input>(); }), 0);
+    EXPECT_GT(vtest::destroyOnScreenFromEachControl(
+                  [] { return std::make_unique<w_help>(nullptr, QStringLiteral("说明")); }),
+              0);
 }
 
 TEST(HelpText, ThePrintLayoutHoldsHeadingAndText) {

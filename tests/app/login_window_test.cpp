@@ -9,6 +9,7 @@
 #include "runtime/ui/picture.h"
 #include "runtime/ui/windows.h"
 #include "support/fixtures.h"
+#include "support/lifetime.h"
 #include "support/looks.h"
 #include "support/scriptedboxes.h"
 #include "support/wait.h"
@@ -113,6 +114,19 @@ TEST_F(LoginWindow, ExitClosesWithoutOpeningTheFrame) {
     QPointer<w_login> w = showLogin();
     w->p_4->click();
     VEMB_WAIT_FOR(w.isNull());
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(LoginWindow, TheWindowsGoAwayOnScreenWhereverTheCursorIs) {
+    EXPECT_GT(vtest::destroyOnScreenFromEachControl([] {
+                  auto w = std::make_unique<w_login>();
+                  w->show();
+                  QApplication::processEvents();
+                  w->rb_gljg->click();   // shows the password field
+                  return w;
+              }),
+              0);
+    EXPECT_GT(vtest::destroyOnScreenFromEachControl([] { return std::make_unique<w_changpw_login>(); }), 0);
     EXPECT_TRUE(opened.isEmpty());
 }
 

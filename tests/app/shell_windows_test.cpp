@@ -11,6 +11,7 @@
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/windows.h"
 #include "support/fixtures.h"
+#include "support/lifetime.h"
 #include "support/scriptedboxes.h"
 
 #include <QApplication>
@@ -152,6 +153,18 @@ TEST(StatisticsForm, TheConditionDialogsCaptionFollowsTheChoice) {
     rt::setOpenObserver({});
     EXPECT_EQ(parm, QStringLiteral(""));
     EXPECT_EQ(form.dw_sjcl->rowCount(), 1);
+}
+
+TEST(StatisticsForm, TheWindowsGoAwayOnScreenWhereverTheCursorIs) {
+    vtest::ScriptedBoxes boxes;
+    vemb::registerAppWindows();
+    EXPECT_GT(vtest::destroyOnScreenFromEachControl([] {
+                  auto w = std::make_unique<w_tjtb_main>();
+                  w->cb_add->click();
+                  return w;
+              }),
+              0);
+    EXPECT_GT(vtest::destroyOnScreenFromEachControl([] { return std::make_unique<w_condition>(); }), 0);
 }
 
 TEST(SelectCurrentRow, SelectsTheControlsCurrentRowAlone) {

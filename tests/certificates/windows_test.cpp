@@ -14,6 +14,7 @@
 #include "runtime/ui/windows.h"
 #include "support/files.h"
 #include "support/fixtures.h"
+#include "support/lifetime.h"
 #include "support/scriptedboxes.h"
 #include "support/wait.h"
 
@@ -397,6 +398,25 @@ TEST_F(Window, WritesBothDocumentsAndOpensThemOnTheDesktop) {
     EXPECT_TRUE(boxes.lastText().contains(u"wcrzs.docx"_qs)) << qPrintable(boxes.lastText());
     EXPECT_EQ(openedDocuments.size(), 2);
     EXPECT_EQ(vtest::readFile(personDoc), older);
+}
+
+// Closing with the cursor in the zoom field once would have run its
+// editingFinished on the half-destroyed window: each window goes away on
+// screen from each of its controls.
+TEST_F(Window, EveryWindowGoesAwayOnScreenWhereverTheCursorIs) {
+    EXPECT_GT(vtest::destroyOnScreenFromEachControl([&]() -> std::unique_ptr<QWidget> {
+                  auto w = open("2026000001");
+                  select(*w, {0, 1});
+                  return w;
+              }),
+              0);
+    EXPECT_GT(vtest::destroyOnScreenFromEachControl([]() -> std::unique_ptr<QWidget> {
+                  auto w = std::make_unique<w_sjcl>();
+                  w->show();
+                  QApplication::processEvents();
+                  return w;
+              }),
+              0);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "runtime/ui/windows.h"
 #include "shared/drivepicker.h"
 #include "support/fixtures.h"
+#include "support/lifetime.h"
 #include "support/looks.h"
 #include "support/scriptedboxes.h"
 #include "support/wait.h"
@@ -119,6 +120,40 @@ TEST_F(Windows, SystemTableUpdateReplacesATableAndTheFormsShowTheNewNames) {
         names << bw->itemText(i);
     EXPECT_TRUE(names.contains(QStringLiteral("新部委甲"))) << qPrintable(names.join(u','));
     EXPECT_FALSE(names.contains(QStringLiteral("示例：部委一")));
+}
+
+TEST_F(Windows, EveryWindowGoesAwayOnScreenWhereverTheCursorIs) {
+    QDir(files.path()).mkdir(QStringLiteral("out"));
+    const std::vector<std::pair<const char *, vtest::WindowMaker>> windows = {
+        {"w_syst_import", [&]() -> std::unique_ptr<QWidget> { return showWindow<w_syst_import>(); }},
+        {"w_dfjhxx",
+         [&]() -> std::unique_ptr<QWidget> {
+             auto w = showWindow<w_dfjhxx>();
+             w->ddlb_1->setCurrentIndex(0);
+             w->cb_add->click();
+             return w;
+         }},
+        {"w_dfjhxxdc with the drive list",
+         [&]() -> std::unique_ptr<QWidget> {
+             auto w = showWindow<w_dfjhxxdc>();
+             w->cb_1->click();
+             return w;
+         }},
+        {"w_dfjhxxdc with the folder list",
+         [&]() -> std::unique_ptr<QWidget> {
+             auto w = showWindow<w_dfjhxxdc>();
+             w->cb_1->click();
+             w->lb_2->item(0)->setSelected(true);
+             w->cb_2->click();
+             return w;
+         }},
+        {"w_dfjhxxdr", [&]() -> std::unique_ptr<QWidget> { return showWindow<w_dfjhxxdr>(); }},
+    };
+    for (const auto &[name, make] : windows) {
+        SCOPED_TRACE(name);
+        boxes.clear();
+        EXPECT_GT(vtest::destroyOnScreenFromEachControl(make), 0);
+    }
 }
 
 // The drive and folder lists of the class export open inside the window and

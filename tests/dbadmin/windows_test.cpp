@@ -17,6 +17,7 @@
 #include "runtime/ui/windows.h"
 #include "shared/drivepicker.h"
 #include "support/fixtures.h"
+#include "support/lifetime.h"
 #include "support/looks.h"
 #include "support/scriptedboxes.h"
 
@@ -87,6 +88,40 @@ protected:
     rt::FileOpenHandler previousFiles;
     vemb::DriveSource previousDrives;
 };
+
+// Each window goes away on screen from each of its controls, the drive and
+// folder lists of the pickers shown and chosen from (w_sjhf and w_sjhf1 take
+// the cursor nowhere).
+TEST_F(DbadminWindows, EveryWindowGoesAwayOnScreenWhereverTheCursorIs) {
+    QDir(addDrive(QStringLiteral("usb"))).mkdir(QStringLiteral("old"));
+    auto withDrives = [&]<typename W>(W *, bool folders) -> vtest::WindowMaker {
+        return [&, folders]() -> std::unique_ptr<QWidget> {
+            auto w = showWindow<W>();
+            w->cb_1->click();
+            if (folders) {
+                choose(w->lb_2, 0);
+                w->cb_2->click();
+            }
+            return w;
+        };
+    };
+    const std::vector<std::pair<const char *, vtest::WindowMaker>> windows = {
+        {"w_ini", [&]() -> std::unique_ptr<QWidget> { return showWindow<w_ini>(); }},
+        {"w_pwinput", [&]() -> std::unique_ptr<QWidget> { return showWindow<w_pwinput>(); }},
+        {"w_pwinput1", [&]() -> std::unique_ptr<QWidget> { return showWindow<w_pwinput1>(); }},
+        {"w_changpw", [&]() -> std::unique_ptr<QWidget> { return showWindow<w_changpw>(); }},
+        {"w_sjbf drives", withDrives(static_cast<w_sjbf *>(nullptr), false)},
+        {"w_sjbf folders", withDrives(static_cast<w_sjbf *>(nullptr), true)},
+        {"w_sjhf2 drives", withDrives(static_cast<w_sjhf2 *>(nullptr), false)},
+        {"w_sjhf2 folders", withDrives(static_cast<w_sjhf2 *>(nullptr), true)},
+    };
+    for (const auto &[name, make] : windows) {
+        SCOPED_TRACE(name);
+        boxes.clear();
+        EXPECT_GT(vtest::destroyOnScreenFromEachControl(make), 0);
+    }
+    EXPECT_TRUE(opened.isEmpty());
+}
 
 // ---- initialisation ---------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/windows.h"
 #include "shared/ui/drivepickercontrols.h"
+#include "support/lifetime.h"
 #include "support/scriptedboxes.h"
 
 #include <QComboBox>
@@ -215,6 +216,21 @@ TEST_F(ExportWindow, AFailedRetrievalEnablesTheExportButtonAgain) {
     EXPECT_TRUE(win.sle_5->text().isEmpty());
     EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("不能调出"))) << qPrintable(boxes.lastText());
     db->exec("ALTER TABLE vemb_gone RENAME TO vemb");
+}
+
+TEST_F(ExportWindow, GoesAwayOnScreenWhereverTheCursorIs) {
+    for (const char *usertype : {"1", "2"}) {
+        SCOPED_TRACE(usertype);
+        EXPECT_GT(vtest::destroyOnScreenFromEachControl([&]() -> std::unique_ptr<QWidget> {
+                      gs_usertype = QString::fromLatin1(usertype);
+                      auto w = std::make_unique<w_sjdc>();
+                      w->exportOptions.today = QDate(2026, 12, 29);
+                      w->show();
+                      QCoreApplication::processEvents();
+                      return w;
+                  }),
+                  0);
+    }
 }
 
 } // namespace

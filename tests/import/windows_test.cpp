@@ -14,6 +14,7 @@
 #include "runtime/ui/filedialog.h"
 #include "runtime/ui/windows.h"
 #include "support/fixtures.h"
+#include "support/lifetime.h"
 #include "support/scriptedboxes.h"
 
 #include <QApplication>
@@ -187,6 +188,19 @@ TEST_F(ImportWindows, TheChooserPreselectsBySuggestedCodeAndGivesTheChosenUnit) 
         w->close();
         EXPECT_FALSE(w->chosen());
     }
+}
+
+TEST_F(ImportWindows, EveryWindowGoesAwayOnScreenWhereverTheCursorIs) {
+    EXPECT_GT(vtest::destroyOnScreenFromEachControl([&]() -> std::unique_ptr<QWidget> { return open<w_sjdr_copy>(); }),
+              0);
+    EXPECT_GT(vtest::destroyOnScreenFromEachControl([&]() -> std::unique_ptr<QWidget> {
+                  return open<w_jgxz>(QStringLiteral("cgjg"), QStringLiteral("ABC"));
+              }),
+              0);
+    EXPECT_GT(vtest::destroyOnScreenFromEachControl([&]() -> std::unique_ptr<QWidget> {
+                  return open<w_vemb_pc1>(QStringLiteral("成果1"), QStringLiteral("某某研究所"));
+              }),
+              0);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/picture.h"
 #include "runtime/ui/windows.h"
+#include "support/lifetime.h"
 #include "support/scriptedboxes.h"
 
 #include <QComboBox>
@@ -194,6 +195,21 @@ TEST_P(AwardWindow, TheLedgerPageShowsTheBatchAndReexportsIt) {
     win.cb_3->click();
     EXPECT_EQ(boxes.lastText(), QStringLiteral("没有记录被选择导出！！！"));
     EXPECT_FALSE(win.st_status_1->isVisible());
+}
+
+TEST_P(AwardWindow, GoesAwayOnScreenWhereverTheCursorIs) {
+    for (const char *usertype : {"1", "2"}) {
+        SCOPED_TRACE(usertype);
+        EXPECT_GT(vtest::destroyOnScreenFromEachControl([&]() -> std::unique_ptr<QWidget> {
+                      gs_usertype = QString::fromLatin1(usertype);
+                      auto win = std::make_unique<w_sjdc_dfjlxx>();
+                      win->exportOptions.today = QDate(2026, 12, 29);
+                      win->show();
+                      QCoreApplication::processEvents();
+                      return win;
+                  }),
+                  0);
+    }
 }
 
 } // namespace

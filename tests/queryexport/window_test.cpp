@@ -8,7 +8,9 @@
 #include "runtime/archive.h"
 #include "runtime/ui/filedialog.h"
 #include "runtime/ui/windows.h"
+#include "shared/drivepicker.h"
 #include "support/files.h"
+#include "support/lifetime.h"
 #include "support/scriptedboxes.h"
 
 #include <QLabel>
@@ -136,6 +138,30 @@ TEST_F(QueryWindows, RenameAsksFirstAndPacksWhole) {
     EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("上报文件名修改成功!"))) << qPrintable(boxes.lastText());
     EXPECT_EQ(dirEntries(out.path()), (QStringList{"CGSB110.zip", "cgsb456.zip", "data.zip"}));
     rt::setFileOpenHandler(previous);
+}
+
+TEST_F(QueryWindows, EveryWindowGoesAwayOnScreenWhereverTheCursorIs) {
+    gs_usertype = QStringLiteral("1");
+    w_query q;
+    ASSERT_TRUE(q.retrieve());
+    const vemb::DriveSource previousDrives = vemb::setDriveSource(
+        [this] { return QList<vemb::Drive>{{out.path(), QStringLiteral("测试盘"), false, false}}; });
+    const std::vector<std::pair<const char *, vtest::WindowMaker>> windows = {
+        {"w_query", [] { return std::make_unique<w_query>(); }},
+        {"w_query_sjdc with the drive list",
+         [&] {
+             auto w = std::make_unique<w_query_sjdc>(nullptr, std::nullopt, &q);
+             w->show();
+             w->cb_1->click();
+             return w;
+         }},
+        {"w_rename", [] { return std::make_unique<w_rename>(); }},
+    };
+    for (const auto &[name, make] : windows) {
+        SCOPED_TRACE(name);
+        EXPECT_GT(vtest::destroyOnScreenFromEachControl(make), 0);
+    }
+    vemb::setDriveSource(previousDrives);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "runtime/ui/filedialog.h"
 #include "runtime/ui/windows.h"
 #include "shared/drivepicker.h"
+#include "support/lifetime.h"
 #include "support/looks.h"
 #include "support/scriptedboxes.h"
 #include "support/wait.h"
@@ -321,6 +322,41 @@ TEST_F(UnitWindows, TheEditsBelowTheListWriteIntoTheirRowAndRefuseWhatDoesNotFit
     EXPECT_EQ(boxes.count(), 0);
     EXPECT_EQ(inst.value(QStringLiteral("select unit_addr || unit_zip from userlist where unit_code = '101'")),
               u"上海市徐汇区200031"_qs);
+}
+
+// Closing with the cursor in an edit below the list once ran the edit's
+// editingFinished on the half-destroyed window (and so did the other
+// controls' signals): each window goes away on screen from each control.
+TEST_F(UnitWindows, EveryWindowGoesAwayOnScreenWhereverTheCursorIs) {
+    utest::storeOwnUnit(inst, QStringLiteral("ABC"), QStringLiteral("1"));
+    utest::storeSubordinate(inst, QStringLiteral("101"), QStringLiteral("第一研究所"), 1);
+    utest::storeSubordinate(inst, QStringLiteral("102"), QStringLiteral("第二研究所"), 2);
+    const std::vector<std::pair<const char *, vtest::WindowMaker>> windows = {
+        {"w_glrz own unit", [&]() -> std::unique_ptr<QWidget> { return glrz(); }},
+        {"w_glrz subordinate units",
+         [&]() -> std::unique_ptr<QWidget> {
+             auto w = glrz();
+             toUnitsPage(*w);
+             w->dw_2->SetRow(2);
+             return w;
+         }},
+        {"w_gljgdc", [&]() -> std::unique_ptr<QWidget> { return open<w_gljgdc>(); }},
+        {"w_jgmdc", [&]() -> std::unique_ptr<QWidget> { return open<w_jgmdc>(); }},
+        {"w_jgmdr", [&]() -> std::unique_ptr<QWidget> { return open<w_jgmdr>(); }},
+        {"w_selectunit",
+         [&]() -> std::unique_ptr<QWidget> {
+             auto w = std::make_unique<w_selectunit>(vemb::stockInstitutionLists(u"全部单位"_qs));
+             w->show();
+             QApplication::processEvents();
+             w->tv_1->setCurrentItem(w->tv_1->topLevelItem(0));
+             return w;
+         }},
+    };
+    for (const auto &[name, make] : windows) {
+        SCOPED_TRACE(name);
+        boxes.clear();
+        EXPECT_GT(vtest::destroyOnScreenFromEachControl(make), 0);
+    }
 }
 
 TEST_F(UnitWindows, HelpAndTheSpreadsheet) {

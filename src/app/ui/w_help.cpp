@@ -3,6 +3,7 @@
 #include "app/help.h"
 #include "runtime/messagebox.h"
 #include "runtime/transaction.h"
+#include "runtime/ui/childsignals.h"
 #include "runtime/ui/layoutunits.h"
 
 #include <QApplication>
@@ -140,6 +141,8 @@ w_help_input::w_help_input(QWidget *parent) : QWidget(parent, Qt::Window) {
     connect(cb_print, &QPushButton::clicked, this, &w_help_input::save);
     connect(cb_close, &QPushButton::clicked, this, &QWidget::close);
 }
+
+w_help_input::~w_help_input() { rt::releaseChildSignals(this); }
 
 void w_help_input::loadEntry() {
     // Only a newly entered name loads; leaving the field again keeps what

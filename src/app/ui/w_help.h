@@ -39,6 +39,7 @@ class w_help_input : public QWidget {
     Q_OBJECT
 public:
     explicit w_help_input(QWidget *parent = nullptr);
+    ~w_help_input() override;
 
     // "存储"
     void save();

@@ -2,8 +2,10 @@
 
 #include "app/password.h"
 #include "app/appcontext.h"
+#include "app/startup.h"
 #include "runtime/messagebox.h"
 #include "runtime/transaction.h"
+#include "runtime/ui/childsignals.h"
 #include "runtime/ui/layoutunits.h"
 #include "runtime/ui/picture.h"
 #include "runtime/ui/windows.h"
@@ -13,6 +15,7 @@
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QTimer>
+#include <QApplication>
 
 w_login::w_login(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
@@ -102,7 +105,7 @@ w_login::w_login(QWidget *parent)
     connect(p_5, &QPushButton::clicked, this, &w_login::changePassword);
 }
 
-w_login::~w_login() = default;
+w_login::~w_login() { rt::releaseChildSignals(this); }
 
 void w_login::showEvent(QShowEvent *e) {
     QWidget::showEvent(e);
@@ -155,5 +158,18 @@ void w_login::openMain(const std::optional<QString> &parm) {
         rt::OpenWithParm(QStringLiteral("w_main"), *parm, nullptr);
     else
         rt::Open(QStringLiteral("w_main"), nullptr);
+    // A window asked for with --open comes up over the frame once the login
+    // has gone; it is opened once.
+    const QString after = vemb::windowAfterLogin();
+    if (!after.isEmpty()) {
+        vemb::setWindowAfterLogin(QString());
+        QTimer::singleShot(0, qApp, [after] {
+            QWidget *frame = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == u"w_main" && w->isVisible())
+                    frame = w;
+            rt::Open(after, frame);
+        });
+    }
     close();
 }

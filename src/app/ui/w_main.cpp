@@ -6,6 +6,7 @@
 #include "app/ui/notices.h"
 #include "app/appcontext.h"
 #include "runtime/transaction.h"
+#include "runtime/ui/childsignals.h"
 #include "runtime/ui/layoutunits.h"
 #include "runtime/ui/picture.h"
 
@@ -55,7 +56,7 @@ w_main::w_main(rt::WindowParm parm, QWidget *parent) : QMainWindow(parent), m_pa
     }
 }
 
-w_main::~w_main() = default;
+w_main::~w_main() { rt::releaseChildSignals(this); }
 
 void w_main::placeOnScreen() {
     // The frame's own size, as far as the screen holds it (decorations

@@ -1,5 +1,6 @@
 #include "app/ui/w_tjtb_main.h"
 
+#include "runtime/ui/childsignals.h"
 #include "runtime/ui/windows.h"
 
 #include <QComboBox>
@@ -110,6 +111,8 @@ w_tjtb_main::w_tjtb_main(QWidget *parent) : QWidget(parent, Qt::Window) {
             [this] { rt::OpenWithParm(QStringLiteral("w_condition"), QStringLiteral(""), this); });
     connect(cb_exit, &QPushButton::clicked, this, &QWidget::close);
 }
+
+w_tjtb_main::~w_tjtb_main() { rt::releaseChildSignals(this); }
 
 int w_tjtb_main::addRow() {
     const int row = dw_sjcl->rowCount();

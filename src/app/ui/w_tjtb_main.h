@@ -19,6 +19,7 @@ class w_tjtb_main : public QWidget {
     Q_OBJECT
 public:
     explicit w_tjtb_main(QWidget *parent = nullptr);
+    ~w_tjtb_main() override;
 
     // "新增": appends a row and scrolls to it; returns its number from 1.
     int addRow();

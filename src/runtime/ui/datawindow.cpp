@@ -3,6 +3,7 @@
 #include "runtime/displayformat.h"
 #include "runtime/messagebox.h"
 #include "runtime/transaction.h"
+#include "runtime/ui/childsignals.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -320,6 +321,7 @@ DataWindow::DataWindow(QWidget *parent) : QWidget(parent) {
 }
 
 DataWindow::~DataWindow() {
+    releaseChildSignals(this);
     clearView();
     removeObserver(m_follower.get());
 }

@@ -1,5 +1,7 @@
 #include "runtime/ui/responsewindow.h"
 
+#include "runtime/ui/childsignals.h"
+
 #include <QCloseEvent>
 #include <QShowEvent>
 #include <QTimer>
@@ -10,6 +12,8 @@ ResponseWindow::ResponseWindow(QWidget *parent, WindowParm parm)
     : QDialog(parent), m_parm(std::move(parm)) {
     setModal(true);
 }
+
+ResponseWindow::~ResponseWindow() { releaseChildSignals(this); }
 
 void ResponseWindow::closeWithReturn(const QString &value) {
     m_return = value;

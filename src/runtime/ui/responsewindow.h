@@ -2,7 +2,10 @@
 // Base of the modal response windows.  The window's string parameter is
 // given at construction; closeWithReturn leaves a string for the opener.
 // Esc and the title bar's close box run the window's own exit logic
-// (onExit), which by default just closes it.
+// (onExit), which by default just closes it.  Its destructor cuts the
+// signals of the window's controls from the window before QDialog hides it
+// and deletes them (runtime/ui/childsignals.h): a response window's own
+// destructor does no widget work before that.
 
 #include "runtime/ui/windows.h"
 
@@ -16,6 +19,7 @@ class ResponseWindow : public QDialog {
     Q_OBJECT
 public:
     explicit ResponseWindow(QWidget *parent = nullptr, WindowParm parm = std::nullopt);
+    ~ResponseWindow() override;
 
     const WindowParm &parm() const { return m_parm; }
     const std::optional<QString> &returnValue() const { return m_return; }

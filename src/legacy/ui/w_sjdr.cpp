@@ -1,0 +1,539 @@
+#include "legacy/ui/w_sjdr.h"
+
+
+#include "app/codelookup.h"
+#include "app/help.h"
+#include "app/startup.h"
+#include "import/importsave.h"
+#include "import/ui/w_vemb_pc.h"
+#include "import/ui/w_vemb_pc1.h"
+#include "datawindows/definitions.h"
+#include "import/ui/w_jgxz.h"
+#include "app/appcontext.h"
+#include "runtime/messagebox.h"
+#include "runtime/pointer.h"
+#include "runtime/profile.h"
+#include "runtime/transaction.h"
+#include "runtime/ui/controls.h"
+#include "runtime/ui/datawindow.h"
+#include "runtime/ui/filedialog.h"
+#include "runtime/ui/layoutunits.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
+
+using vemb::ImportEngine;
+using vemb::UnitAttribute;
+
+namespace {
+
+const QString kNotice = QStringLiteral("提示信息");
+
+rt::DataWindow *dataWindow(QWidget *parent, const char *name, const char *definition) {
+    auto *dw = new rt::DataWindow(parent);
+    dw->setObjectName(QString::fromLatin1(name));
+    dw->SetDataObject(dw::definitionRef(QString::fromLatin1(definition)));
+    dw->hide();
+    return dw;
+}
+
+QRadioButton *radio(QWidget *parent, const char *name, const QString &text, int x, int y, int w, int h) {
+    auto *rb = new QRadioButton(text, parent);
+    rb->setObjectName(QString::fromLatin1(name));
+    rb->setGeometry(rt::unitsRect(x, y, w, h));
+    rb->setStyleSheet(QStringLiteral("QRadioButton { color: red; font-weight: bold; }"));
+    return rb;
+}
+
+QGroupBox *group(QWidget *parent, const char *name, const QString &title, int x, int y, int w, int h) {
+    QGroupBox *g = rt::ui::frame(parent, QString::fromLatin1(name), x, y, w, h);
+    g->setTitle(title);
+    return g;
+}
+
+QLabel *hiddenText(QWidget *parent, const char *name, const QString &text, int x, int y, int w, int h,
+                   const char *colour = nullptr) {
+    QLabel *l = rt::ui::label(parent, QString::fromLatin1(name), text, x, y, w, h, {.colour = colour});
+    l->hide();
+    return l;
+}
+
+QPushButton *action(QWidget *parent, const char *name, const char *text, int x, bool enabled) {
+    QPushButton *b = rt::ui::button(parent, QString::fromLatin1(name), QString::fromUtf8(text), x, 250, 247, 96);
+    b->setEnabled(enabled);
+    return b;
+}
+
+} // namespace
+
+w_sjdr::w_sjdr(QWidget *parent, rt::WindowParm parm) : rt::ResponseWindow(parent, std::move(parm)) {
+    setObjectName(QStringLiteral("w_sjdr"));
+    setWindowTitle(QStringLiteral("数据导入"));
+    // A response window without title bar; st_1 is its heading.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setFixedSize(rt::unitsSize(3730, 2464));
+    rt::ui::background(this, QColor(192, 192, 192));
+
+    // Frames first, so that the controls they frame lie above them.
+    gb_1 = group(this, "gb_1", QStringLiteral("请选择上报成果的单位属性"), 105, 170, 1330, 200);
+    gb_3 = group(this, "gb_3", QString(), 1495, 200, 2048, 170);
+    gb_2 = group(this, "gb_2", QString(), 105, 380, 1330, 160);
+    gb_4 = group(this, "gb_4", QStringLiteral("当前搜索项"), 1495, 370, 2048, 180);
+    gb_4->setStyleSheet(QStringLiteral("QGroupBox { color: red; font-weight: bold; }"));
+
+    st_1 = rt::ui::label(this, QStringLiteral("st_1"), QStringLiteral("数据导入"), 1570, 16, 590, 160,
+                         {.points = 22, .bold = true, .colour = "darkblue"});
+    st_1->setAlignment(Qt::AlignCenter);
+
+    rb_dw = radio(this, "rb_dw", QStringLiteral("成果完成单位"), 160, 260, 571, 80);
+    rb_jg = radio(this, "rb_jg", QStringLiteral("成果管理机构"), 780, 260, 571, 80);
+    rb_1 = radio(this, "rb_1", QStringLiteral("none"), 256, 168, 247, 76);
+    rb_1->hide();
+    auto *units = new QButtonGroup(this);
+    for (QRadioButton *rb : {rb_1, rb_dw, rb_jg})
+        units->addButton(rb);
+    rb_1->setChecked(true);
+    st_wcdw = hiddenText(this, "st_wcdw", QString(), 2126, 108, 247, 68);
+    st_jgdm = hiddenText(this, "st_jgdm", QString(), 1403, 176, 247, 68);
+
+    cb_dr = action(this, "cb_dr", "导入", 1540, false);
+    cb_pc = action(this, "cb_pc", "排重", 1820, false);
+    cb_del = action(this, "cb_del", "删除", 2100, false);
+    cb_save = action(this, "cb_save", "存储", 2380, false);
+    cb_tmfg = action(this, "cb_tmfg", "同名覆盖", 2660, false);
+    cb_tmfg->setGeometry(rt::unitsRect(2660, 250, 290, 96));
+    cb_2 = action(this, "cb_2", "退出", 2990, true);
+    cb_help = action(this, "cb_help", "帮助", 3270, true);
+    cb_pcsc = rt::ui::button(this, QStringLiteral("cb_pcsc"), QStringLiteral("排重且删除"), 878, 40, 329, 108);
+    cb_pcsc->hide();
+
+    cb_1 = rt::ui::button(this, QStringLiteral("cb_1"), QStringLiteral("请选择要导入文件"), 146, 412, 494, 100);
+    sle_1 = rt::ui::pathText(this, QStringLiteral("sle_1"), 680, 416, 720, 92);
+    st_currpath = hiddenText(this, "st_currpath", QString(), 1445, 412, 247, 76);
+    st_drwjjb = hiddenText(this, "st_drwjjb", QString(), 1490, 312, 247, 76);
+
+    ddlb_pccol = rt::ui::dropDownList(this, QStringLiteral("ddlb_pccol"), 1530, 440, 773, 92,
+                                      {.family = QStringLiteral("Arial")});
+    ddlb_pccol->setEditable(true);
+    st_2 = rt::ui::label(this, QStringLiteral("st_2"), QStringLiteral("搜索内容:"), 2330, 448, 265, 76,
+                         {.family = QStringLiteral("Arial"), .bold = true, .colour = "red"});
+    sle_ss = rt::ui::edit(this, QStringLiteral("sle_ss"), 2610, 436, 640, 92,
+                          {.family = QStringLiteral("Arial"), .colour = "blue"});
+    cb_3 = rt::ui::button(this, QStringLiteral("cb_3"), QStringLiteral("搜索"), 3290, 426, 200, 104);
+    rb_xs = radio(this, "rb_xs", QStringLiteral("包含"), 1225, 432, 247, 76);
+    rb_xd = radio(this, "rb_xd", QStringLiteral("相等"), 955, 432, 219, 76);
+    rb_xs->hide();
+    rb_xd->hide();
+    auto *kinds = new QButtonGroup(this);
+    kinds->addButton(rb_xs);
+    kinds->addButton(rb_xd);
+    rb_xd->setChecked(true);
+
+    dw_sort = dataWindow(this, "dw_sort", "d_vemb_sort1");
+    dw_1 = dataWindow(this, "dw_1", "d_i_vemb");
+    dw_1->setGeometry(rt::unitsRect(73, 560, 3657 - 73, 1740));
+    dw_1->show();
+    dw_2 = dataWindow(this, "dw_2", "d_i_cgwcdw");
+    dw_3 = dataWindow(this, "dw_3", "d_i_cgwcr");
+    dw_4 = dataWindow(this, "dw_4", "d_i_jdwyhmd");
+    dw_5 = dataWindow(this, "dw_5", "d_i_zlqk");
+    dw_unit = dataWindow(this, "dw_unit", "d_unit_ready");
+    dw_unitexpert = dataWindow(this, "dw_unitexpert", "d_unitexpert_all");
+
+    sle_4 = rt::ui::edit(this, QStringLiteral("sle_4"), 105, 2330, 1216, 92, {.colour = "red"});
+    sle_4->setReadOnly(true);
+    sle_2 = rt::ui::edit(this, QStringLiteral("sle_2"), 1321, 2330, 2258, 92, {.colour = "red"});
+    sle_2->setReadOnly(true);
+    sle_3 = rt::ui::edit(this, QStringLiteral("sle_3"), 2409, 84, 1166, 80, {.colour = "blue"});
+    sle_3->setFrame(false);
+    sle_3->setReadOnly(true);
+    sle_3->hide();
+    st_dr = hiddenText(this, "st_dr", QStringLiteral("正在导入，请稍候......"), 2464, 110, 768, 76, "red");
+    st_save = hiddenText(this, "st_save", QStringLiteral("正在进行数据存储，请稍候......"), 2409, 110, 873, 88, "red");
+    st_cc = hiddenText(this, "st_cc", QStringLiteral("正在查重，请稍候......"), 2245, 110, 594, 56, "blue");
+    st_ss = hiddenText(this, "st_ss", QStringLiteral("正在搜索，请稍候......"), 2235, 110, 859, 76, "blue");
+    st_3 = hiddenText(this, "st_3", QString(), 2857, 110, 247, 76, "blue");
+    st_sfcf = hiddenText(this, "st_sfcf", QStringLiteral("none"), 1851, 280, 247, 76);
+    st_del1 = hiddenText(this, "st_del1", QStringLiteral("正在查找附表中相应的成果值并将其删除...... "), 2181, 110,
+                         1125, 76, "blue");
+    st_del2 = hiddenText(this, "st_del2", QString(), 3328, 110, 293, 76, "blue");
+
+    chooseUnit = [this](UnitAttribute a) {
+        return a == UnitAttribute::CompletingUnit ? w_jgxz::choose(QStringLiteral("wcdw"), QString(), this)
+                                                  : w_jgxz::choose(QStringLiteral("cgjg"), st_jgdm->text(), this);
+    };
+
+    connect(rb_dw, &QRadioButton::clicked, this, [this] { unitClicked(UnitAttribute::CompletingUnit); });
+    connect(rb_jg, &QRadioButton::clicked, this, [this] { unitClicked(UnitAttribute::Agency); });
+    connect(cb_1, &QPushButton::clicked, this, &w_sjdr::choosePackage);
+    connect(cb_dr, &QPushButton::clicked, this, &w_sjdr::loadPackage);
+    showNamesakes = [this](const QString &name, const QString &unit) {
+        w_vemb_pc1 w(name, unit, this);
+        w.exec();
+    };
+    connect(cb_save, &QPushButton::clicked, this, &w_sjdr::save);
+    connect(cb_pc, &QPushButton::clicked, this, &w_sjdr::duplicateCheck);
+    connect(cb_del, &QPushButton::clicked, this, &w_sjdr::deleteLoaded);
+    connect(cb_tmfg, &QPushButton::clicked, this, &w_sjdr::overwrite);
+    connect(cb_3, &QPushButton::clicked, this, &w_sjdr::search);
+    connect(cb_pcsc, &QPushButton::clicked, this, &w_sjdr::removeStored);
+    connect(ddlb_pccol, &QComboBox::activated, this, [this](int) { enableCheck(); });
+    connect(rb_xs, &QRadioButton::clicked, this, [this]() { enableCheck(); });
+    connect(rb_xd, &QRadioButton::clicked, this, [this]() { enableCheck(); });
+    connect(cb_2, &QPushButton::clicked, this, &w_sjdr::exit);
+    connect(cb_help, &QPushButton::clicked, this, &w_sjdr::help);
+    connect(dw_1, &rt::DataWindow::clicked, this, [this](long row, int) { showCurrentRecord(row); });
+    connect(dw_1, &rt::DataWindow::itemFocusChanged, this, [this](long row, int) { showCurrentRecord(row); });
+}
+
+w_sjdr::~w_sjdr() = default;
+
+vemb::EditArea w_sjdr::editArea() const { return vemb::EditArea{{dw_1, dw_2, dw_3, dw_4, dw_5, dw_unit, dw_unitexpert}}; }
+
+void w_sjdr::onOpen() {
+    // The search columns: tag, 56 blanks, "/" and the name of each column
+    // of d_vemb_sort1, in column order.
+    const int n = dw_sort->ColumnCount();
+    for (int c = n; c >= 1; --c)
+        ddlb_pccol->insertItem(0, dw_sort->Describe(QStringLiteral("#%1.tag").arg(c)) + QString(56, u' ') + u'/' +
+                                      dw_sort->ColumnName(c));
+    ddlb_pccol->setCurrentIndex(-1);
+    ddlb_pccol->setEditText(QStringLiteral("成果名称") + QString(40, u' ') + QStringLiteral("/item_3"));
+    if (QLineEdit *e = ddlb_pccol->lineEdit())
+        e->setCursorPosition(0);
+}
+
+void w_sjdr::syncState() {
+    const ImportEngine &e = m_older.engine();
+    sle_1->setText(e.path());
+    st_currpath->setText(e.folder());
+    st_drwjjb->setText(e.flag());
+    st_wcdw->setText(m_older.st_wcdw());
+    st_jgdm->setText(m_older.st_jgdm());
+}
+
+void w_sjdr::unitClicked(UnitAttribute attribute) {
+    // The chooser's unit is the unit of the packages chosen from now on.
+    const std::optional<vemb::ImportTarget> unit = chooseUnit ? chooseUnit(attribute) : std::nullopt;
+    m_older.setUnit(attribute, unit);
+    syncState();
+}
+
+void w_sjdr::choosePackage() {
+    if (const QString refusal = m_older.choiceRefusal(); !refusal.isEmpty()) {
+        rt::MessageBox(kNotice, refusal, rt::Icon::Exclamation);
+        return;
+    }
+    QString path, name;
+    rt::GetFileOpenName(QStringLiteral("导入文件选择:"), path, name, QStringLiteral("ARJ"),
+                        QStringLiteral("ARJ files(*.ARJ),*.ARJ"), this);
+    ImportEngine::Choice c;
+    {
+        rt::HourglassGuard hourglass;
+        c = m_older.choose(path, name);
+    }
+    syncState();
+    if (c == ImportEngine::Choice::Cancelled)
+        return;
+    if (c == ImportEngine::Choice::Unpacked) {
+        cb_dr->setEnabled(true);
+        return;
+    }
+    // The earlier package is gone: nothing is there to load.
+    cb_dr->setEnabled(false);
+    rt::MessageBox(kNotice, m_older.engine().choiceNotice(c), rt::Icon::Exclamation);
+}
+
+void w_sjdr::loadPackage() {
+    ImportEngine::LoadHooks hooks;
+    std::optional<rt::HourglassGuard> hourglass;
+    hooks.readingStarts = [&]() {
+        cb_1->setEnabled(false);
+        st_dr->show();
+        rt::ui::paintNow(this);
+        hourglass.emplace();
+    };
+    const ImportEngine::LoadOutcome out = m_older.load(editArea(), sqlca, hooks);
+    hourglass.reset();
+    st_dr->hide();
+    syncState();
+    switch (out.result) {
+    case ImportEngine::Load::Stopped:
+        return;
+    case ImportEngine::Load::Failed:
+        cb_1->setEnabled(true);
+        return;
+    case ImportEngine::Load::Loaded:
+        break;
+    }
+    m_saved = false;
+    cb_dr->setEnabled(false);
+    for (QPushButton *b : {cb_del, cb_pc, cb_tmfg})
+        b->setEnabled(true);
+    sle_2->setText(out.counts);
+    dw_1->setFocus();
+    if (dw_1->RowCount() > 0) {
+        dw_1->ScrollToRow(1);
+        dw_1->SetColumn(QStringLiteral("item_3"));
+        showCurrentRecord(1);
+    }
+}
+
+void w_sjdr::save() { saveEditArea({}); }
+
+bool w_sjdr::saveEditArea(std::vector<vemb::StoredAchievement> overwrite) {
+    if (m_saved)
+        return false;   // the rows in dw_1 are stored already
+    // The package's unit is the one chosen with the unit buttons when the
+    // package was chosen: the completing unit's code for the fixed-name
+    // package, otherwise the agency's (or the loaded codes when that is the
+    // own unit), as the import of an agency stores them.
+    const std::optional<vemb::ImportTarget> &unit = m_older.chosenUnit();
+    const QString code = unit ? unit->code : QString();
+    const bool fixed = m_older.engine().dwsx() == u"wcdw";
+    st_save->show();
+    sle_3->setText(QString());
+    sle_3->show();
+    rt::ui::paintNow(this);
+    vemb::SaveOutcome out;
+    {
+        rt::HourglassGuard hourglass;
+        vemb::SaveInput in{m_older.engine().dwsx(),   QStringLiteral("1"),          fixed ? code : QString(),
+                           fixed ? QString() : code, m_older.engine().zlqk_exist, std::move(overwrite)};
+        vemb::SaveHooks hooks;
+        hooks.progress = [this](const QString &text) {
+            sle_3->setText(text);
+            rt::ui::paintNow(this);
+        };
+        out = vemb::saveImport(editArea(), sqlca, in, hooks);
+    }
+    sle_3->hide();
+    st_save->hide();
+    if (!out.ok) {
+        // Nothing was written and the edit area is as it was.
+        rt::MessageBox(kNotice, QStringLiteral("数据存储失败，库中数据未作任何改变：\n") + out.message,
+                       rt::Icon::StopSign);
+        return false;
+    }
+    m_saved = true;
+    cb_pc->setEnabled(false);
+    cb_del->setEnabled(false);
+    cb_1->setEnabled(true);
+    cb_save->setEnabled(false);
+    cb_tmfg->setEnabled(false);
+    if (rt::SetProfileString(gs_apppath + QString::fromLatin1(vemb::kIniFile), QStringLiteral("sjdr"),
+                             QStringLiteral("lauto"), QStringLiteral("1")) != 1)
+        rt::MessageBox(kNotice, QStringLiteral("数据已存储，但无法在vemb10.ini中记下本次导入（sjdr的lauto）。"),
+                       rt::Icon::Exclamation);
+    rt::Open(QStringLiteral("w_jsxh_prompt"), this);
+    return true;
+}
+
+void w_sjdr::enableCheck() {
+    if (dw_1->RowCount() > 0 && !m_saved)
+        cb_pc->setEnabled(true);
+}
+
+void w_sjdr::duplicateCheck() {
+    if (m_saved)
+        return;
+    st_sfcf->setText(QStringLiteral("Y"));
+    st_cc->show();
+    st_3->show();
+    rt::ui::paintNow(this);
+    long found;
+    {
+        rt::HourglassGuard hourglass;
+        dw_1->SetSort({{QStringLiteral("item_3"), true}});
+        dw_1->Sort();
+        found = vemb::firstStoredDuplicate(*dw_1, sqlca);
+    }
+    st_cc->hide();
+    st_3->hide();
+    if (found < 0) {
+        rt::MessageBox(kNotice, QStringLiteral("排重失败：") + sqlca.SQLErrText, rt::Icon::StopSign);
+        return;
+    }
+    if (found > 0) {
+        st_3->setText(QString::number(found));
+        const std::optional<vemb::MatchKey> k = vemb::matchKey(dw_1->GetItemString(found, QStringLiteral("item_3")),
+                                                               dw_1->GetItemString(found, QStringLiteral("item_9")));
+        if (showNamesakes && k)
+            showNamesakes(k->name, k->unit);
+        dw_1->ScrollToRow(found);
+        dw_1->setFocus();
+        dw_1->SetColumn(QStringLiteral("item_3"));
+        showCurrentRecord(found);
+        cb_del->setEnabled(true);
+        return;
+    }
+    st_sfcf->setText(QStringLiteral("N"));
+    cb_pc->setEnabled(false);
+    cb_save->setEnabled(true);
+    rt::MessageBox(kNotice, QStringLiteral("请进行存储!!!"), rt::Icon::Exclamation);
+}
+
+void w_sjdr::deleteLoaded() {
+    if (m_saved)
+        return;
+    const long row = dw_1->GetRow();
+    if (row > 0) {
+        const QString name = vemb::trimBlanks(dw_1->GetItemString(row, QStringLiteral("item_3")));
+        const QString item4 = dw_1->GetItemString(row, QStringLiteral("item_4"));
+        const QString sjdc = dw_1->GetItemString(row, QStringLiteral("item_sjdc"));
+        const QString dqdm = dw_1->GetItemString(row, QStringLiteral("item_dqdm"));
+        if (rt::MessageBox(kNotice, QStringLiteral("是否真的删除成果 '") + name + QStringLiteral("' 吗？"),
+                           rt::Icon::Question, rt::Buttons::OKCancel, 2) == 1) {
+            if (sjdc == u"1") {
+                rt::MessageBox(kNotice, QStringLiteral("该记录已上报，不能删除！"), rt::Icon::Exclamation);
+            } else {
+                rt::HourglassGuard hourglass;
+                dw_1->DeleteRow(row);
+                sle_2->setText(QStringLiteral("编辑区记录数: ") + QString::number(dw_1->RowCount()));
+                if (!item4.isNull() && !dqdm.isNull()) {
+                    st_del1->show();
+                    st_del2->show();
+                    for (rt::DataWindow *child : {dw_2, dw_3, dw_4, dw_5})
+                        vemb::deleteChildRows(*child, vemb::EditKey{item4, dqdm});
+                    st_del1->hide();
+                    st_del2->hide();
+                }
+            }
+        }
+    }
+    if (dw_1->RowCount() == 0) {
+        cb_del->setEnabled(false);
+        cb_pc->setEnabled(false);
+        cb_save->setEnabled(false);
+        cb_1->setEnabled(true);
+        return;
+    }
+    cb_del->setEnabled(true);
+    cb_pc->setEnabled(true);
+}
+
+void w_sjdr::overwrite() {
+    if (m_saved)
+        return;
+    st_sfcf->setText(QStringLiteral("Y"));
+    std::vector<vemb::StoredAchievement> stored;
+    bool ok = true;
+    {
+        rt::HourglassGuard hourglass;
+        dw_1->SetSort({{QStringLiteral("item_3"), true}});
+        dw_1->Sort();
+        QSet<vemb::MatchKey> loaded;
+        std::vector<vemb::MatchKey> order;
+        for (long row = 1; row <= dw_1->RowCount(); ++row)
+            if (const auto k = vemb::matchKey(dw_1->GetItemString(row, QStringLiteral("item_3")),
+                                              dw_1->GetItemString(row, QStringLiteral("item_9")));
+                k && !loaded.contains(*k)) {
+                loaded.insert(*k);
+                order.push_back(*k);
+            }
+        const std::optional<QSet<vemb::MatchKey>> hits = vemb::storedMatches(sqlca, loaded);
+        ok = hits.has_value();
+        for (const vemb::MatchKey &k : order) {
+            if (!ok || !hits->contains(k))
+                continue;
+            const auto namesakes = vemb::storedNamesakes(sqlca, k);
+            ok = namesakes.has_value();
+            if (ok)
+                stored.insert(stored.end(), namesakes->begin(), namesakes->end());
+        }
+    }
+    if (!ok) {
+        rt::MessageBox(kNotice, QStringLiteral("查找库中同名成果失败：") + sqlca.SQLErrText, rt::Icon::StopSign);
+        return;
+    }
+    // The stored namesakes go only when the user says so, and only together
+    // with the save, in its transaction.
+    if (!stored.empty() &&
+        rt::MessageBox(kNotice,
+                       QStringLiteral("库中有%1条成果与编辑区的成果同名（成果名称和第一完成单位相同），"
+                                      "将被删除并由编辑区的成果替代，是否继续？")
+                           .arg(stored.size()),
+                       rt::Icon::Question, rt::Buttons::YesNo, 2) != 1)
+        return;
+    st_sfcf->setText(QStringLiteral("N"));
+    cb_pc->setEnabled(false);
+    cb_save->setEnabled(true);
+    saveEditArea(std::move(stored));
+}
+
+void w_sjdr::showCurrentRecord(long row) {
+    if (row > 0)
+        dw_1->ScrollToRow(row);
+    sle_4->setText(QStringLiteral("当前记录: ") + QString::number(row));
+}
+
+void w_sjdr::help() { vemb::showWindowHelp(QStringLiteral("w_sjdr"), this); }
+
+void w_sjdr::exit() {
+    rt::HourglassGuard hourglass;
+    closeWindow();
+}
+
+void w_sjdr::search() {
+    const QString kSystem = QStringLiteral("系统提示信息");
+    if (sle_ss->text().isEmpty()) {
+        rt::MessageBox(kSystem, QStringLiteral("请输入搜索内容"));
+        return;
+    }
+    st_sfcf->setText(QStringLiteral("Y"));
+    st_ss->show();
+    rt::ui::paintNow(this);
+    const QString text = ddlb_pccol->currentText();
+    const qsizetype slash = text.indexOf(u'/');
+    const QString column = slash < 0 ? text : text.mid(slash + 1);
+    if (m_results)
+        m_results->close();
+    long found;
+    QString why;
+    {
+        rt::HourglassGuard hourglass;
+        found = vemb::searchStored(sqlca, column, sle_ss->text(), &why);
+    }
+    st_ss->hide();
+    if (found < 0) {
+        rt::MessageBox(kSystem, QStringLiteral("搜索失败：") + why, rt::Icon::Exclamation);
+        return;
+    }
+    if (found == 0) {
+        rt::MessageBox(kSystem, QStringLiteral("没有满足条件的成果"));
+        return;
+    }
+    auto *results = new w_vemb_pc(this);
+    results->setAttribute(Qt::WA_DeleteOnClose);
+    m_results = results;
+    results->show();
+}
+
+void w_sjdr::removeStored() {
+    if (m_saved)
+        return;
+    st_sfcf->setText(QStringLiteral("Y"));
+    st_cc->show();
+    long removed;
+    {
+        rt::HourglassGuard hourglass;
+        removed = vemb::removeStoredDuplicates(editArea(), sqlca);
+    }
+    st_cc->hide();
+    if (removed < 0) {
+        rt::MessageBox(kNotice, QStringLiteral("排重失败：") + sqlca.SQLErrText, rt::Icon::StopSign);
+        return;
+    }
+    sle_2->setText(QStringLiteral("编辑区记录数: ") + QString::number(dw_1->RowCount()));
+    st_sfcf->setText(QStringLiteral("N"));
+    cb_pc->setEnabled(false);
+    cb_save->setEnabled(true);
+    rt::MessageBox(kNotice, QStringLiteral("请进行存储!!!"), rt::Icon::Exclamation);
+}
