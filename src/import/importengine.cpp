@@ -6,8 +6,11 @@
 #include "runtime/tabtext.h"
 #include "shared/reportpackage.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QHash>
+
+#include <algorithm>
 
 namespace vemb {
 namespace {
@@ -103,7 +106,68 @@ QString ImportEngine::memberName(MemberRole role) const { return nameOf(role); }
 
 void ImportEngine::forgetPackage() {
     m_package.reset();
+    m_released.clear();
     m_flag.clear();
+}
+
+// Reads the expected members of the package at path into memory through
+// the archive service.
+bool ImportEngine::readPackage(const QString &path, std::optional<rt::UnpackedArchive> &package,
+                               QString *reason) const {
+    std::vector<rt::ExpectedMember> expected;
+    for (const ImportMemberSpec &m : m_members)
+        expected.push_back({nameOf(m.role), true});
+    rt::ArchiveError err;
+    package = rt::unpackArchive(path, expected, &err, m_options);
+    if (!package) {
+        *reason = err.message;
+        return false;
+    }
+    // The members lie at the top of the package; one in a folder is not
+    // what the export wrote.
+    for (const rt::UnpackedMember &m : package->members) {
+        if (m.present && (m.storedName.contains(u'/') || m.storedName.contains(u'\\'))) {
+            *reason = QStringLiteral("上报包中的文件“%1”在子目录中，不是本系统导出的上报包").arg(m.storedName);
+            package.reset();
+            return false;
+        }
+    }
+    return true;
+}
+
+// After a load that let go of members' bytes and then failed, the members
+// are read from the package file again, provided it is still the file that
+// was chosen.
+bool ImportEngine::rereadPackage(QString *why) {
+    if (std::none_of(m_released.begin(), m_released.end(), [](const QByteArray &h) { return !h.isEmpty(); }))
+        return true;
+    const QFileInfo fi(m_path);
+    const QString changed = QStringLiteral("上报包文件%1在选择之后已被改动，请重新选择！").arg(fi.fileName());
+    if (!fi.exists() || fi.size() != m_fileSize || fi.lastModified() != m_fileModified) {
+        *why = changed;
+        return false;
+    }
+    std::optional<rt::UnpackedArchive> again;
+    QString reason;
+    if (!readPackage(m_path, again, &reason)) {
+        *why = QStringLiteral("文件未被成功解包！\n") + reason;
+        return false;
+    }
+    for (size_t i = 0; i < m_package->members.size(); ++i) {
+        const rt::UnpackedMember &was = m_package->members[i];
+        const rt::UnpackedMember &now = again->members[i];
+        const bool same = m_released[i].isEmpty()
+                              ? was.present == now.present && was.bytes == now.bytes
+                              : now.present && QCryptographicHash::hash(now.bytes, QCryptographicHash::Sha1) ==
+                                                   m_released[i];
+        if (!same) {
+            *why = changed;
+            return false;
+        }
+    }
+    m_package = std::move(again);
+    m_released.assign(m_package->members.size(), QByteArray());
+    return true;
 }
 
 ImportEngine::Choice ImportEngine::choose(const QString &pathName, const QString &fileName,
@@ -149,24 +213,15 @@ ImportEngine::Choice ImportEngine::chooseAs(const QString &pathName, const QStri
 ImportEngine::Choice ImportEngine::unpack(const QString &path, const PackageName &name,
                                           const rt::UnpackOptions &options) {
     m_name = name;
-    std::vector<rt::ExpectedMember> expected;
-    for (const ImportMemberSpec &m : m_members)
-        expected.push_back({nameOf(m.role), true});
-    rt::ArchiveError err;
-    std::optional<rt::UnpackedArchive> package = rt::unpackArchive(path, expected, &err, options);
-    if (!package) {
-        m_reason = err.message;
+    m_options = options;
+    const QFileInfo fi(path);
+    m_fileSize = fi.size();
+    m_fileModified = fi.lastModified();
+    std::optional<rt::UnpackedArchive> package;
+    if (!readPackage(path, package, &m_reason))
         return Choice::NotUnpacked;
-    }
-    // The members lie at the top of the package; one in a folder is not
-    // what the export wrote.
-    for (const rt::UnpackedMember &m : package->members) {
-        if (m.present && (m.storedName.contains(u'/') || m.storedName.contains(u'\\'))) {
-            m_reason = QStringLiteral("上报包中的文件“%1”在子目录中，不是本系统导出的上报包").arg(m.storedName);
-            return Choice::NotUnpacked;
-        }
-    }
     m_package = std::move(package);
+    m_released.assign(m_package->members.size(), QByteArray());
     m_flag = QStringLiteral("S");
     return Choice::Unpacked;
 }
@@ -202,8 +257,9 @@ struct ImportEngine::Read {
 };
 
 bool ImportEngine::readMembers(const EditArea &area, Read &read, QString *why) {
-    for (const ImportMemberSpec &m : m_members) {
-        const rt::UnpackedMember *member = m_package->member(nameOf(m.role));
+    for (size_t i = 0; i < m_members.size(); ++i) {
+        const ImportMemberSpec &m = m_members[i];
+        rt::UnpackedMember *member = &m_package->members[i];
         MemberCount &c = read.counts[static_cast<size_t>(m.role)];
         if (!member || !member->present)
             continue;
@@ -220,6 +276,10 @@ bool ImportEngine::readMembers(const EditArea &area, Read &read, QString *why) {
         }
         if (m.role == MemberRole::Main && !checkMainKeys(store, why))
             return false;
+        // The store holds the member now; its bytes are let go, and known
+        // again by their hash should the package have to be read once more.
+        m_released[i] = QCryptographicHash::hash(member->bytes, QCryptographicHash::Sha1);
+        member->bytes = QByteArray();
     }
     return true;
 }
@@ -311,6 +371,11 @@ ImportEngine::LoadOutcome ImportEngine::load(const EditArea &area, rt::Transacti
     }
     if (m_flag != u"S" || !m_package) {
         notice(QStringLiteral("文件未被成功解包，不能进行导入操作"));
+        return out;
+    }
+    if (QString why; !rereadPackage(&why)) {
+        forgetPackage();
+        notice(why);
         return out;
     }
 

@@ -8,7 +8,11 @@
 // chosen and never unpacked beside itself, so nothing of an earlier
 // package can be loaded and nothing in the package's folder is touched.
 // A new choice drops the earlier package; a cancelled dialog changes
-// nothing.
+// nothing.  The load lets go of each member's bytes as soon as its store
+// holds them, so the members and the stores are not in memory twice; a
+// load that fails after that reads the package file again when it is
+// tried once more, and refuses it when the file is no longer the one
+// chosen (its size, modification time or a member's contents differ).
 //
 // The load reads every member whole and checks it (field counts, GBK,
 // types, widths in GBK bytes, the registration numbers and achievement keys
@@ -24,6 +28,7 @@
 #include "runtime/transaction.h"
 #include "shared/reportpackage.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -148,6 +153,8 @@ private:
     bool readMembers(const EditArea &area, Read &read, QString *why);
     bool checkMainKeys(const rt::DataStore &main, QString *why) const;
     void forgetPackage();
+    bool readPackage(const QString &path, std::optional<rt::UnpackedArchive> &package, QString *reason) const;
+    bool rereadPackage(QString *why);
     Choice unpack(const QString &path, const PackageName &name, const rt::UnpackOptions &options);
     QString nameOf(MemberRole role) const;
 
@@ -161,6 +168,13 @@ private:
     QString m_reason;
     PackageName m_name;
     std::optional<rt::UnpackedArchive> m_package;
+    // What a re-read of the chosen package is checked against: the file's
+    // size and modification time at the choice, and the SHA-1 of each
+    // member whose bytes the load let go ("" while they are held).
+    rt::UnpackOptions m_options;
+    qint64 m_fileSize = -1;
+    QDateTime m_fileModified;
+    std::vector<QByteArray> m_released;
     std::optional<ImportTarget> m_target;
 };
 

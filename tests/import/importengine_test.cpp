@@ -343,6 +343,97 @@ TEST_P(Import, BadPackagesAreRefusedWithWhatAndWhere) {
     }
 }
 
+// The load lets go of the members as their stores fill; a load that fails
+// after that reads the chosen package again when it is tried once more.
+TEST_P(Import, AFailedLoadIsTriedAgainWithoutChoosingAgain) {
+    const QString path = write(itest::samplePackage(kFixed, 10, QStringLiteral("AAA")), QStringLiteral("cgsbqy.zip"));
+    ASSERT_EQ(choose(path), ImportEngine::Choice::Unpacked);
+    // Without its working table the load fails once every member is read.
+    ASSERT_TRUE(tr.exec(QStringLiteral("alter table unit_ready rename to unit_ready_away"))) << qPrintable(tr.SQLErrText);
+    EXPECT_EQ(load().result, ImportEngine::Load::Failed);
+    EXPECT_TRUE(boxes.lastText().startsWith(u"数据导入失败!\n")) << qPrintable(boxes.lastText());
+    EXPECT_EQ(rows(MemberRole::Main), 0);
+    EXPECT_TRUE(engine.unpacked());
+    EXPECT_EQ(engine.flag(), u"S");
+    ASSERT_TRUE(tr.exec(QStringLiteral("alter table unit_ready_away rename to unit_ready"))) << qPrintable(tr.SQLErrText);
+    boxes.clear();
+    const auto out = load();
+    ASSERT_EQ(out.result, ImportEngine::Load::Loaded) << qPrintable(boxes.lastText());
+    EXPECT_EQ(rows(MemberRole::Main), 10);
+    EXPECT_EQ(rows(MemberRole::Units), 20);
+    EXPECT_EQ(rows(MemberRole::Completers), 30);
+    EXPECT_EQ(rows(MemberRole::Committee), 20);
+    EXPECT_EQ(rows(MemberRole::Patents), 10);
+    EXPECT_EQ(rows(MemberRole::Institutions), 1);
+    EXPECT_EQ(rows(MemberRole::Experts), 1);
+    EXPECT_EQ(out.counts, QStringLiteral("总共导入：10   其中：应用成果：3基础理论：3软科学：4"));
+    EXPECT_EQ(area.main().GetItemString(1, QStringLiteral("item_4")), u"2025000010");
+
+    // A load the judgement refuses is refused the same way when tried again.
+    itest::Package p = itest::samplePackage(kFixed, 2, QStringLiteral("AAA"));
+    p.set(QStringLiteral("cgwcr.TXT"), QByteArray());
+    ASSERT_EQ(choose(write(p, QStringLiteral("cgsbqy.zip"))), ImportEngine::Choice::Unpacked);
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        boxes.clear();
+        EXPECT_EQ(load().result, ImportEngine::Load::Failed);
+        EXPECT_EQ(boxes.lastText(), u"数据导入失败：成果完成人表为空");
+        EXPECT_EQ(rows(MemberRole::Main), 0);
+        EXPECT_TRUE(engine.unpacked());
+    }
+}
+
+// A package that is no longer the file chosen is refused when a failed load
+// is tried again, and nothing is loaded or stored.
+TEST_P(Import, APackageChangedAfterTheChoiceIsRefusedOnTheRetry) {
+    itest::Package p = itest::samplePackage(kFixed, 3, QStringLiteral("AAA"));
+    p.set(QStringLiteral("cgwcr.TXT"), QByteArray());   // the judgement refuses it after reading all
+    QByteArray otherMain = p.members[0].second;
+    otherMain.replace(*rt::toGbk(QStringLiteral("成果1")), *rt::toGbk(QStringLiteral("成果9")));
+    itest::Package same = p;
+    same.set(QStringLiteral("vemb.TXT"), otherMain);
+    struct Change {
+        const char *what;
+        std::function<void(const QString &)> change;
+    };
+    const std::vector<Change> changes = {
+        {"written anew", [&](const QString &path) { EXPECT_TRUE(itest::samplePackage(kFixed, 4, QStringLiteral("AAA")).write(path)); }},
+        {"same size and time, other contents",
+         [&](const QString &path) {
+             const QFileInfo before(path);
+             ASSERT_TRUE(same.write(path));
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(f.setFileTime(before.lastModified(), QFileDevice::FileModificationTime));
+             f.close();
+             const QFileInfo after(path);
+             ASSERT_EQ(after.size(), before.size());
+             ASSERT_EQ(after.lastModified(), before.lastModified());
+         }},
+        {"removed", [&](const QString &path) { EXPECT_TRUE(QFile::remove(path)); }},
+    };
+    for (const Change &c : changes) {
+        SCOPED_TRACE(c.what);
+        const QString path = write(p, QStringLiteral("cgsbqy.zip"));
+        ASSERT_EQ(choose(path), ImportEngine::Choice::Unpacked);
+        EXPECT_EQ(load().result, ImportEngine::Load::Failed);
+        ASSERT_TRUE(tr.exec(QStringLiteral("insert into unit_ready (unitcode, item_9) values ('Y', '旧单位')")));
+        c.change(path);
+        boxes.clear();
+        EXPECT_EQ(load().result, ImportEngine::Load::Stopped);
+        EXPECT_EQ(boxes.lastText(), u"上报包文件cgsbqy.zip在选择之后已被改动，请重新选择！");
+        EXPECT_EQ(boxes.lastTitle(), u"提示信息");
+        for (int r = 0; r < vemb::kMemberRoles; ++r)
+            EXPECT_EQ(rows(static_cast<MemberRole>(r)), 0);
+        EXPECT_EQ(tr.selectValue(QStringLiteral("select count(*) from unit_ready where unitcode = 'Y'"))->toInt(), 1);
+        // It has to be chosen again.
+        EXPECT_FALSE(engine.unpacked());
+        EXPECT_EQ(load().result, ImportEngine::Load::Stopped);
+        EXPECT_EQ(boxes.lastText(), u"文件未被成功解包，不能进行导入操作");
+        tr.exec(QStringLiteral("delete from unit_ready"));
+    }
+}
+
 TEST_P(Import, TruncatedAndForeignFilesAreNotUnpacked) {
     const QString good = write(itest::samplePackage(kFixed, 3, QStringLiteral("AAA")), QStringLiteral("cgsbqy.zip"));
     QFile f(good);
