@@ -340,11 +340,8 @@ bool w_sjdr_copy::saveEditArea(std::vector<vemb::StoredAchievement> overwrite) {
     cb_save->setEnabled(false);
     cb_tmfg->setEnabled(false);
     cb_upyear->setEnabled(false);
-    if (rt::SetProfileString(gs_apppath + QString::fromLatin1(vemb::kIniFile), QStringLiteral("sjdr"),
-                             QStringLiteral("lauto"), QStringLiteral("1")) != 1)
-        rt::MessageBox(QStringLiteral("提示信息"),
-                       QStringLiteral("数据已存储，但无法在vemb10.ini中记下本次导入（sjdr的lauto）。"),
-                       rt::Icon::Exclamation);
+    if (!vemb::noteImportSaved())
+        rt::MessageBox(QStringLiteral("提示信息"), vemb::importNoteFailure(), rt::Icon::Exclamation);
     rt::Open(QStringLiteral("w_jsxh_prompt"), this);
     dw_1->setFocus();
     dw_1->SetColumn(QStringLiteral("item_sjdr"));

@@ -324,10 +324,8 @@ bool w_sjdr::saveEditArea(std::vector<vemb::StoredAchievement> overwrite) {
     cb_1->setEnabled(true);
     cb_save->setEnabled(false);
     cb_tmfg->setEnabled(false);
-    if (rt::SetProfileString(gs_apppath + QString::fromLatin1(vemb::kIniFile), QStringLiteral("sjdr"),
-                             QStringLiteral("lauto"), QStringLiteral("1")) != 1)
-        rt::MessageBox(kNotice, QStringLiteral("数据已存储，但无法在vemb10.ini中记下本次导入（sjdr的lauto）。"),
-                       rt::Icon::Exclamation);
+    if (!vemb::noteImportSaved())
+        rt::MessageBox(kNotice, vemb::importNoteFailure(), rt::Icon::Exclamation);
     rt::Open(QStringLiteral("w_jsxh_prompt"), this);
     return true;
 }
