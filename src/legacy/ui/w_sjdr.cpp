@@ -287,13 +287,6 @@ void w_sjdr::save() { saveEditArea({}); }
 bool w_sjdr::saveEditArea(std::vector<vemb::StoredAchievement> overwrite) {
     if (m_saved)
         return false;   // the rows in dw_1 are stored already
-    // The package's unit is the one chosen with the unit buttons when the
-    // package was chosen: the completing unit's code for the fixed-name
-    // package, otherwise the agency's (or the loaded codes when that is the
-    // own unit), as the import of an agency stores them.
-    const std::optional<vemb::ImportTarget> &unit = m_older.chosenUnit();
-    const QString code = unit ? unit->code : QString();
-    const bool fixed = m_older.engine().dwsx() == u"wcdw";
     st_save->show();
     sle_3->setText(QString());
     sle_3->show();
@@ -301,8 +294,9 @@ bool w_sjdr::saveEditArea(std::vector<vemb::StoredAchievement> overwrite) {
     vemb::SaveOutcome out;
     {
         rt::HourglassGuard hourglass;
-        vemb::SaveInput in{m_older.engine().dwsx(),   QStringLiteral("1"),          fixed ? code : QString(),
-                           fixed ? QString() : code, m_older.engine().zlqk_exist, std::move(overwrite)};
+        // The package's unit is the one chosen with the unit buttons when
+        // the package was chosen.
+        const vemb::SaveInput in = m_older.saveInput(std::move(overwrite));
         vemb::SaveHooks hooks;
         hooks.progress = [this](const QString &text) {
             sle_3->setText(text);
