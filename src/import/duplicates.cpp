@@ -281,4 +281,79 @@ long searchStored(rt::Transaction &tr, const QString &column, const QString &tex
     return -1;
 }
 
+std::optional<MatchKey> rowMatchKey(const rt::DataStore &main, long row) {
+    return matchKey(main.GetItemString(row, QStringLiteral("item_3")), main.GetItemString(row, QStringLiteral("item_9")));
+}
+
+namespace {
+void sortByName(rt::DataStore &main) {
+    main.SetSort({{QStringLiteral("item_3"), true}});
+    main.Sort();
+}
+} // namespace
+
+long firstLoadedDuplicate(rt::DataStore &main, rt::Transaction &tr) {
+    sortByName(main);
+    return firstStoredDuplicate(main, tr);
+}
+
+std::optional<std::vector<StoredAchievement>> overwritePlan(rt::DataStore &main, rt::Transaction &tr) {
+    sortByName(main);
+    QSet<MatchKey> loaded;
+    std::vector<MatchKey> order;
+    for (long row = 1; row <= main.RowCount(); ++row)
+        if (const auto k = rowMatchKey(main, row); k && !loaded.contains(*k)) {
+            loaded.insert(*k);
+            order.push_back(*k);
+        }
+    const std::optional<QSet<MatchKey>> hits = storedMatches(tr, loaded);
+    if (!hits)
+        return std::nullopt;
+    std::vector<StoredAchievement> stored;
+    for (const MatchKey &k : order) {
+        if (!hits->contains(k))
+            continue;
+        const auto namesakes = storedNamesakes(tr, k);
+        if (!namesakes)
+            return std::nullopt;
+        stored.insert(stored.end(), namesakes->begin(), namesakes->end());
+    }
+    return stored;
+}
+
+bool deleteLoadedAchievement(const EditArea &area, long row) {
+    rt::DataStore &main = area.main();
+    if (main.GetItemString(row, QStringLiteral("item_sjdc")) == u"1")
+        return false;   // reported already
+    const std::optional<EditKey> key = rowKey(main, row);
+    main.DeleteRow(row);
+    if (key)
+        for (MemberRole r : kChildRoles)
+            deleteChildRows(area[r], *key);
+    return true;
+}
+
+std::optional<QString> changeLoadedYear(const EditArea &area, long row, const QString &year, QString *why) {
+    rt::DataStore &main = area.main();
+    // The row chosen, wherever the sort moves it.
+    const quint64 id = main.GetRowIdFromRow(row);
+    main.SetSort({{QStringLiteral("item_dqdm"), true}, {QStringLiteral("item_4"), false}});
+    main.Sort();
+    return changeYear(area, main.GetRowFromRowId(id), year, why);
+}
+
+QStringList searchColumnEntries(const rt::DataStore &sort) {
+    QStringList entries;
+    for (int c = 1; c <= sort.ColumnCount(); ++c)
+        entries << sort.Describe(QStringLiteral("#%1.tag").arg(c)) + QString(56, u' ') + u'/' + sort.ColumnName(c);
+    return entries;
+}
+
+QString defaultSearchEntry() { return QStringLiteral("成果名称") + QString(40, u' ') + QStringLiteral("/item_3"); }
+
+QString searchColumnOf(const QString &entry) {
+    const qsizetype slash = entry.indexOf(u'/');
+    return slash < 0 ? entry : entry.mid(slash + 1);
+}
+
 } // namespace vemb

@@ -74,6 +74,22 @@ bool stepBackCounter(rt::Transaction &tr, const QString &year, const QString &cg
 // the check does.  -1 with SQLErrText when the database cannot be read.
 long firstStoredDuplicate(rt::DataStore &main, rt::Transaction &tr);
 
+// The match key of a main row (nullopt when its name or unit is null).
+std::optional<MatchKey> rowMatchKey(const rt::DataStore &main, long row);
+
+// The duplicate check's walk: the main rows sorted by name, then the first
+// of them that is stored (0 when none), as firstStoredDuplicate finds it.
+long firstLoadedDuplicate(rt::DataStore &main, rt::Transaction &tr);
+
+// The overwrite's plan: the main rows sorted by name, then the stored
+// namesakes of the loaded achievements, in name order (each match key
+// once).  nullopt with SQLErrText when the database cannot be read.
+std::optional<std::vector<StoredAchievement>> overwritePlan(rt::DataStore &main, rt::Transaction &tr);
+
+// Deletes loaded main row `row` from the edit area with its child rows.
+// False, deleting nothing, when the row is marked reported (item_sjdc "1").
+bool deleteLoadedAchievement(const EditArea &area, long row);
+
 // Takes out of the edit area every loaded achievement that is stored
 // already, with its child rows; the number taken out, or -1 with SQLErrText.
 long removeStoredDuplicates(const EditArea &area, rt::Transaction &tr);
@@ -85,6 +101,11 @@ long removeStoredDuplicates(const EditArea &area, rt::Transaction &tr);
 // four digits, a sequence past 999999).
 std::optional<QString> changeYear(const EditArea &area, long row, const QString &year, QString *why);
 
+// The year change as the window runs it: the main rows sorted by unit and
+// newest number first, then changeYear on the row that was `row` before
+// the sort.  The outcome is changeYear's.
+std::optional<QString> changeLoadedYear(const EditArea &area, long row, const QString &year, QString *why);
+
 // The stored achievements whose chosen column (one of the eight search
 // columns of d_vemb_sort1) contains the text, trimmed, as typed ("%" and
 // "_" match themselves), copied into the staging table vemb_pc in one
@@ -92,5 +113,12 @@ std::optional<QString> changeYear(const EditArea &area, long row, const QString 
 long searchStored(rt::Transaction &tr, const QString &column, const QString &text, QString *why);
 // The columns the search offers.
 QStringList searchColumns();
+// The entries of the search's column list, one a column of `sort` in
+// column order: its tag, 56 blanks, "/" and its name; and the entry shown
+// before one is picked.
+QStringList searchColumnEntries(const rt::DataStore &sort);
+QString defaultSearchEntry();
+// The column an entry (or a typed text) names: what follows its "/".
+QString searchColumnOf(const QString &entry);
 
 } // namespace vemb

@@ -1,9 +1,12 @@
 #include "import/importsave.h"
 
+#include "app/appcontext.h"
 #include "app/codelookup.h"
+#include "app/startup.h"
 #include "datawindows/definitions.h"
 #include "datawindows/schema.h"
 #include "runtime/datastore.h"
+#include "runtime/profile.h"
 #include "runtime/writelock.h"
 
 #include <QElapsedTimer>
@@ -830,6 +833,15 @@ void Save::writeCounters() {
 SaveOutcome saveImport(const EditArea &area, rt::Transaction &tr, const SaveInput &in, const SaveHooks &hooks) {
     Save save(area, tr, in, hooks);
     return save.run();
+}
+
+bool noteImportSaved() {
+    return rt::SetProfileString(gs_apppath + QString::fromLatin1(kIniFile), QStringLiteral("sjdr"),
+                                QStringLiteral("lauto"), QStringLiteral("1")) == 1;
+}
+
+QString importNoteFailure() {
+    return QStringLiteral("数据已存储，但无法在vemb10.ini中记下本次导入（sjdr的lauto）。");
 }
 
 } // namespace vemb

@@ -98,4 +98,11 @@ QStringList importSaveLockKinds();
 
 SaveOutcome saveImport(const EditArea &area, rt::Transaction &tr, const SaveInput &in, const SaveHooks &hooks = {});
 
+// The first after-commit step: vemb10.ini's sjdr "lauto" set to 1, the
+// mark that an import has been saved.  False when the file cannot be
+// written.
+bool noteImportSaved();
+// What the window says when noteImportSaved fails.
+QString importNoteFailure();
+
 } // namespace vemb

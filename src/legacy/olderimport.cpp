@@ -100,4 +100,11 @@ ImportEngine::LoadOutcome OlderImport::load(const EditArea &area, rt::Transactio
     return m_engine.load(area, tr, std::nullopt, hooks);
 }
 
+SaveInput OlderImport::saveInput(std::vector<StoredAchievement> overwrite) const {
+    const QString code = m_chosenUnit ? m_chosenUnit->code : QString();
+    const bool fixed = m_engine.dwsx() == u"wcdw";
+    return SaveInput{m_engine.dwsx(),          QStringLiteral("1"),    fixed ? code : QString(),
+                     fixed ? QString() : code, m_engine.zlqk_exist, std::move(overwrite)};
+}
+
 } // namespace vemb

@@ -15,6 +15,7 @@
 // the chosen package.
 
 #include "import/importengine.h"
+#include "import/importsave.h"
 
 #include <optional>
 #include <vector>
@@ -59,6 +60,12 @@ public:
     const ImportEngine &engine() const { return m_engine; }
     // The unit the chosen package is stored under.
     const std::optional<ImportTarget> &chosenUnit() const { return m_chosenUnit; }
+    // What the save of the loaded package reads: the unit chosen with the
+    // package (the completing unit's code for the fixed-name package,
+    // otherwise the agency's, or the loaded codes when that is the own
+    // unit), as the import of an agency stores them, and
+    // the stored achievements the loaded ones replace.
+    SaveInput saveInput(std::vector<StoredAchievement> overwrite) const;
 
 private:
     ImportEngine m_engine;

@@ -25,10 +25,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSet>
 
 using vemb::ImportEngine;
-using vemb::MemberRole;
 
 namespace {
 
@@ -230,12 +228,9 @@ vemb::EditArea w_sjdr_copy::editArea() const {
 void w_sjdr_copy::onOpen() {
     // The search columns: tag, 56 blanks, "/" and the name of each column
     // of d_vemb_sort1, in column order.
-    const int n = dw_sort->ColumnCount();
-    for (int c = n; c >= 1; --c)
-        ddlb_pccol->insertItem(0, dw_sort->Describe(QStringLiteral("#%1.tag").arg(c)) + QString(56, u' ') + u'/' +
-                                      dw_sort->ColumnName(c));
+    ddlb_pccol->insertItems(0, vemb::searchColumnEntries(*dw_sort));
     ddlb_pccol->setCurrentIndex(-1);
-    ddlb_pccol->setEditText(QStringLiteral("成果名称") + QString(40, u' ') + QStringLiteral("/item_3"));
+    ddlb_pccol->setEditText(vemb::defaultSearchEntry());
     if (QLineEdit *e = ddlb_pccol->lineEdit())
         e->setCursorPosition(0);
     if (rb_xd->isChecked())
@@ -345,11 +340,8 @@ bool w_sjdr_copy::saveEditArea(std::vector<vemb::StoredAchievement> overwrite) {
     cb_save->setEnabled(false);
     cb_tmfg->setEnabled(false);
     cb_upyear->setEnabled(false);
-    if (rt::SetProfileString(gs_apppath + QString::fromLatin1(vemb::kIniFile), QStringLiteral("sjdr"),
-                             QStringLiteral("lauto"), QStringLiteral("1")) != 1)
-        rt::MessageBox(QStringLiteral("提示信息"),
-                       QStringLiteral("数据已存储，但无法在vemb10.ini中记下本次导入（sjdr的lauto）。"),
-                       rt::Icon::Exclamation);
+    if (!vemb::noteImportSaved())
+        rt::MessageBox(QStringLiteral("提示信息"), vemb::importNoteFailure(), rt::Icon::Exclamation);
     rt::Open(QStringLiteral("w_jsxh_prompt"), this);
     dw_1->setFocus();
     dw_1->SetColumn(QStringLiteral("item_sjdr"));
@@ -371,9 +363,7 @@ void w_sjdr_copy::duplicateCheck() {
     long found;
     {
         rt::HourglassGuard hourglass;
-        dw_1->SetSort({{QStringLiteral("item_3"), true}});
-        dw_1->Sort();
-        found = vemb::firstStoredDuplicate(*dw_1, sqlca);
+        found = vemb::firstLoadedDuplicate(*dw_1, sqlca);
     }
     st_cc->hide();
     st_3->hide();
@@ -384,8 +374,7 @@ void w_sjdr_copy::duplicateCheck() {
     }
     if (found > 0) {
         st_3->setText(QString::number(found));
-        const std::optional<vemb::MatchKey> k = vemb::matchKey(dw_1->GetItemString(found, QStringLiteral("item_3")),
-                                                               dw_1->GetItemString(found, QStringLiteral("item_9")));
+        const std::optional<vemb::MatchKey> k = vemb::rowMatchKey(*dw_1, found);
         if (showNamesakes && k)
             showNamesakes(k->name, k->unit);
         dw_1->ScrollToRow(found);
@@ -407,28 +396,22 @@ void w_sjdr_copy::deleteLoaded() {
     const long row = dw_1->GetRow();
     if (row > 0) {
         const QString name = vemb::trimBlanks(dw_1->GetItemString(row, QStringLiteral("item_3")));
-        const QString item4 = vemb::trimBlanks(dw_1->GetItemString(row, QStringLiteral("item_4")));
-        const QString sjdc = dw_1->GetItemString(row, QStringLiteral("item_sjdc"));
-        const QString dqdm = dw_1->GetItemString(row, QStringLiteral("item_dqdm"));
         if (rt::MessageBox(QStringLiteral("提示信息"), QStringLiteral("是否真的删除成果 '") + name + QStringLiteral("' 吗？"),
                            rt::Icon::Question, rt::Buttons::OKCancel, 2) == 1) {
-            if (sjdc == u"1") {
+            bool deleted;
+            {
+                rt::HourglassGuard hourglass;
+                st_del1->show();
+                st_del2->show();
+                deleted = vemb::deleteLoadedAchievement(editArea(), row);
+                st_del1->hide();
+                st_del2->hide();
+            }
+            if (deleted)
+                sle_2->setText(QStringLiteral("编辑区记录数: ") + QString::number(dw_1->RowCount()));
+            else
                 rt::MessageBox(QStringLiteral("提示信息"), QStringLiteral("该记录已上报，不能删除！"),
                                rt::Icon::Exclamation);
-            } else {
-                rt::HourglassGuard hourglass;
-                dw_1->DeleteRow(row);
-                sle_2->setText(QStringLiteral("编辑区记录数: ") + QString::number(dw_1->RowCount()));
-                if (!item4.isNull() && !dqdm.isNull()) {
-                    const vemb::EditKey key{item4, dqdm};
-                    st_del1->show();
-                    st_del2->show();
-                    for (rt::DataWindow *child : {dw_2, dw_3, dw_4, dw_5})
-                        vemb::deleteChildRows(*child, key);
-                    st_del1->hide();
-                    st_del2->hide();
-                }
-            }
         }
     }
     if (dw_1->RowCount() == 0) {
@@ -446,38 +429,18 @@ void w_sjdr_copy::overwrite() {
     if (m_saved)
         return;
     st_sfcf->setText(QStringLiteral("Y"));
-    std::vector<vemb::StoredAchievement> stored;
-    bool ok = true;
+    std::optional<std::vector<vemb::StoredAchievement>> plan;
     {
         rt::HourglassGuard hourglass;
-        dw_1->SetSort({{QStringLiteral("item_3"), true}});
-        dw_1->Sort();
-        QSet<vemb::MatchKey> loaded;
-        std::vector<vemb::MatchKey> order;
-        for (long row = 1; row <= dw_1->RowCount(); ++row)
-            if (const auto k = vemb::matchKey(dw_1->GetItemString(row, QStringLiteral("item_3")),
-                                              dw_1->GetItemString(row, QStringLiteral("item_9")));
-                k && !loaded.contains(*k)) {
-                loaded.insert(*k);
-                order.push_back(*k);
-            }
-        const std::optional<QSet<vemb::MatchKey>> hits = vemb::storedMatches(sqlca, loaded);
-        ok = hits.has_value();
-        for (const vemb::MatchKey &k : order) {
-            if (!ok || !hits->contains(k))
-                continue;
-            const auto namesakes = vemb::storedNamesakes(sqlca, k);
-            ok = namesakes.has_value();
-            if (ok)
-                stored.insert(stored.end(), namesakes->begin(), namesakes->end());
-        }
+        plan = vemb::overwritePlan(*dw_1, sqlca);
     }
-    if (!ok) {
+    if (!plan) {
         rt::MessageBox(QStringLiteral("系统提示信息"), QStringLiteral("查找库中同名成果失败：") + sqlca.SQLErrText,
                        rt::Icon::StopSign);
         return;
     }
     // Stored records go only when the user says so.
+    std::vector<vemb::StoredAchievement> &stored = *plan;
     if (!stored.empty() &&
         rt::MessageBox(QStringLiteral("提示信息"),
                        QStringLiteral("库中有%1条成果与编辑区的成果同名（成果名称和第一完成单位相同），"
@@ -525,12 +488,8 @@ void w_sjdr_copy::changeYear() {
                        QStringLiteral("是否将成果'") + name + QStringLiteral("'的年份更改为") + *year,
                        rt::Icon::Question, rt::Buttons::OKCancel, 2) != 1)
         return;
-    // The row chosen, wherever the sort moves it.
-    const quint64 id = dw_1->GetRowIdFromRow(row);
-    dw_1->SetSort({{QStringLiteral("item_dqdm"), true}, {QStringLiteral("item_4"), false}});
-    dw_1->Sort();
     QString why;
-    if (!vemb::changeYear(editArea(), dw_1->GetRowFromRowId(id), *year, &why)) {
+    if (!vemb::changeLoadedYear(editArea(), row, *year, &why)) {
         rt::MessageBox(QStringLiteral("系统提示信息"), QStringLiteral("年份没有更改：") + why, rt::Icon::Exclamation);
         return;
     }
@@ -546,9 +505,7 @@ void w_sjdr_copy::search() {
     st_sfcf->setText(QStringLiteral("Y"));
     st_ss->show();
     rt::ui::paintNow(this);
-    const QString text = ddlb_pccol->currentText();
-    const qsizetype slash = text.indexOf(u'/');
-    const QString column = slash < 0 ? text : text.mid(slash + 1);
+    const QString column = vemb::searchColumnOf(ddlb_pccol->currentText());
     if (m_results)
         m_results->close();
     long found;

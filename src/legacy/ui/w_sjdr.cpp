@@ -27,7 +27,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSet>
 
 using vemb::ImportEngine;
 using vemb::UnitAttribute;
@@ -200,12 +199,9 @@ vemb::EditArea w_sjdr::editArea() const { return vemb::EditArea{{dw_1, dw_2, dw_
 void w_sjdr::onOpen() {
     // The search columns: tag, 56 blanks, "/" and the name of each column
     // of d_vemb_sort1, in column order.
-    const int n = dw_sort->ColumnCount();
-    for (int c = n; c >= 1; --c)
-        ddlb_pccol->insertItem(0, dw_sort->Describe(QStringLiteral("#%1.tag").arg(c)) + QString(56, u' ') + u'/' +
-                                      dw_sort->ColumnName(c));
+    ddlb_pccol->insertItems(0, vemb::searchColumnEntries(*dw_sort));
     ddlb_pccol->setCurrentIndex(-1);
-    ddlb_pccol->setEditText(QStringLiteral("成果名称") + QString(40, u' ') + QStringLiteral("/item_3"));
+    ddlb_pccol->setEditText(vemb::defaultSearchEntry());
     if (QLineEdit *e = ddlb_pccol->lineEdit())
         e->setCursorPosition(0);
 }
@@ -291,13 +287,6 @@ void w_sjdr::save() { saveEditArea({}); }
 bool w_sjdr::saveEditArea(std::vector<vemb::StoredAchievement> overwrite) {
     if (m_saved)
         return false;   // the rows in dw_1 are stored already
-    // The package's unit is the one chosen with the unit buttons when the
-    // package was chosen: the completing unit's code for the fixed-name
-    // package, otherwise the agency's (or the loaded codes when that is the
-    // own unit), as the import of an agency stores them.
-    const std::optional<vemb::ImportTarget> &unit = m_older.chosenUnit();
-    const QString code = unit ? unit->code : QString();
-    const bool fixed = m_older.engine().dwsx() == u"wcdw";
     st_save->show();
     sle_3->setText(QString());
     sle_3->show();
@@ -305,8 +294,9 @@ bool w_sjdr::saveEditArea(std::vector<vemb::StoredAchievement> overwrite) {
     vemb::SaveOutcome out;
     {
         rt::HourglassGuard hourglass;
-        vemb::SaveInput in{m_older.engine().dwsx(),   QStringLiteral("1"),          fixed ? code : QString(),
-                           fixed ? QString() : code, m_older.engine().zlqk_exist, std::move(overwrite)};
+        // The package's unit is the one chosen with the unit buttons when
+        // the package was chosen.
+        const vemb::SaveInput in = m_older.saveInput(std::move(overwrite));
         vemb::SaveHooks hooks;
         hooks.progress = [this](const QString &text) {
             sle_3->setText(text);
@@ -328,10 +318,8 @@ bool w_sjdr::saveEditArea(std::vector<vemb::StoredAchievement> overwrite) {
     cb_1->setEnabled(true);
     cb_save->setEnabled(false);
     cb_tmfg->setEnabled(false);
-    if (rt::SetProfileString(gs_apppath + QString::fromLatin1(vemb::kIniFile), QStringLiteral("sjdr"),
-                             QStringLiteral("lauto"), QStringLiteral("1")) != 1)
-        rt::MessageBox(kNotice, QStringLiteral("数据已存储，但无法在vemb10.ini中记下本次导入（sjdr的lauto）。"),
-                       rt::Icon::Exclamation);
+    if (!vemb::noteImportSaved())
+        rt::MessageBox(kNotice, vemb::importNoteFailure(), rt::Icon::Exclamation);
     rt::Open(QStringLiteral("w_jsxh_prompt"), this);
     return true;
 }
@@ -351,9 +339,7 @@ void w_sjdr::duplicateCheck() {
     long found;
     {
         rt::HourglassGuard hourglass;
-        dw_1->SetSort({{QStringLiteral("item_3"), true}});
-        dw_1->Sort();
-        found = vemb::firstStoredDuplicate(*dw_1, sqlca);
+        found = vemb::firstLoadedDuplicate(*dw_1, sqlca);
     }
     st_cc->hide();
     st_3->hide();
@@ -363,8 +349,7 @@ void w_sjdr::duplicateCheck() {
     }
     if (found > 0) {
         st_3->setText(QString::number(found));
-        const std::optional<vemb::MatchKey> k = vemb::matchKey(dw_1->GetItemString(found, QStringLiteral("item_3")),
-                                                               dw_1->GetItemString(found, QStringLiteral("item_9")));
+        const std::optional<vemb::MatchKey> k = vemb::rowMatchKey(*dw_1, found);
         if (showNamesakes && k)
             showNamesakes(k->name, k->unit);
         dw_1->ScrollToRow(found);
@@ -386,26 +371,21 @@ void w_sjdr::deleteLoaded() {
     const long row = dw_1->GetRow();
     if (row > 0) {
         const QString name = vemb::trimBlanks(dw_1->GetItemString(row, QStringLiteral("item_3")));
-        const QString item4 = dw_1->GetItemString(row, QStringLiteral("item_4"));
-        const QString sjdc = dw_1->GetItemString(row, QStringLiteral("item_sjdc"));
-        const QString dqdm = dw_1->GetItemString(row, QStringLiteral("item_dqdm"));
         if (rt::MessageBox(kNotice, QStringLiteral("是否真的删除成果 '") + name + QStringLiteral("' 吗？"),
                            rt::Icon::Question, rt::Buttons::OKCancel, 2) == 1) {
-            if (sjdc == u"1") {
-                rt::MessageBox(kNotice, QStringLiteral("该记录已上报，不能删除！"), rt::Icon::Exclamation);
-            } else {
+            bool deleted;
+            {
                 rt::HourglassGuard hourglass;
-                dw_1->DeleteRow(row);
-                sle_2->setText(QStringLiteral("编辑区记录数: ") + QString::number(dw_1->RowCount()));
-                if (!item4.isNull() && !dqdm.isNull()) {
-                    st_del1->show();
-                    st_del2->show();
-                    for (rt::DataWindow *child : {dw_2, dw_3, dw_4, dw_5})
-                        vemb::deleteChildRows(*child, vemb::EditKey{item4, dqdm});
-                    st_del1->hide();
-                    st_del2->hide();
-                }
+                st_del1->show();
+                st_del2->show();
+                deleted = vemb::deleteLoadedAchievement(editArea(), row);
+                st_del1->hide();
+                st_del2->hide();
             }
+            if (deleted)
+                sle_2->setText(QStringLiteral("编辑区记录数: ") + QString::number(dw_1->RowCount()));
+            else
+                rt::MessageBox(kNotice, QStringLiteral("该记录已上报，不能删除！"), rt::Icon::Exclamation);
         }
     }
     if (dw_1->RowCount() == 0) {
@@ -423,38 +403,18 @@ void w_sjdr::overwrite() {
     if (m_saved)
         return;
     st_sfcf->setText(QStringLiteral("Y"));
-    std::vector<vemb::StoredAchievement> stored;
-    bool ok = true;
+    std::optional<std::vector<vemb::StoredAchievement>> plan;
     {
         rt::HourglassGuard hourglass;
-        dw_1->SetSort({{QStringLiteral("item_3"), true}});
-        dw_1->Sort();
-        QSet<vemb::MatchKey> loaded;
-        std::vector<vemb::MatchKey> order;
-        for (long row = 1; row <= dw_1->RowCount(); ++row)
-            if (const auto k = vemb::matchKey(dw_1->GetItemString(row, QStringLiteral("item_3")),
-                                              dw_1->GetItemString(row, QStringLiteral("item_9")));
-                k && !loaded.contains(*k)) {
-                loaded.insert(*k);
-                order.push_back(*k);
-            }
-        const std::optional<QSet<vemb::MatchKey>> hits = vemb::storedMatches(sqlca, loaded);
-        ok = hits.has_value();
-        for (const vemb::MatchKey &k : order) {
-            if (!ok || !hits->contains(k))
-                continue;
-            const auto namesakes = vemb::storedNamesakes(sqlca, k);
-            ok = namesakes.has_value();
-            if (ok)
-                stored.insert(stored.end(), namesakes->begin(), namesakes->end());
-        }
+        plan = vemb::overwritePlan(*dw_1, sqlca);
     }
-    if (!ok) {
+    if (!plan) {
         rt::MessageBox(kNotice, QStringLiteral("查找库中同名成果失败：") + sqlca.SQLErrText, rt::Icon::StopSign);
         return;
     }
     // The stored namesakes go only when the user says so, and only together
     // with the save, in its transaction.
+    std::vector<vemb::StoredAchievement> &stored = *plan;
     if (!stored.empty() &&
         rt::MessageBox(kNotice,
                        QStringLiteral("库中有%1条成果与编辑区的成果同名（成果名称和第一完成单位相同），"
@@ -490,9 +450,7 @@ void w_sjdr::search() {
     st_sfcf->setText(QStringLiteral("Y"));
     st_ss->show();
     rt::ui::paintNow(this);
-    const QString text = ddlb_pccol->currentText();
-    const qsizetype slash = text.indexOf(u'/');
-    const QString column = slash < 0 ? text : text.mid(slash + 1);
+    const QString column = vemb::searchColumnOf(ddlb_pccol->currentText());
     if (m_results)
         m_results->close();
     long found;
