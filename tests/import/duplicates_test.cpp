@@ -294,4 +294,41 @@ TEST(YearChange, TakesTheNextSequenceOfTheUnitInTheEditAreaAndMovesEveryChildRow
     }
 }
 
+// ---- deleting a loaded achievement (edit area only) -------------------------
+
+TEST(DeleteLoaded, TakesTheRowWithItsChildRowsButNeverOneMarkedReported) {
+    std::array<std::unique_ptr<rt::DataStore>, 7> owned;
+    vemb::EditArea area;
+    for (size_t i = 0; i < area.stores.size(); ++i) {
+        owned[i] = std::make_unique<rt::DataStore>(
+            dw::definitionRef(QString::fromLatin1(vemb::reportImportMembers()[i].definition)));
+        area.stores[i] = owned[i].get();
+    }
+    const QString a = QStringLiteral("ABC");
+    ASSERT_GT(area.main().ImportString(itest::text(
+                  MemberRole::Main, {itest::mainRow(QStringLiteral("2025000001"), a, QStringLiteral("甲")),
+                                     itest::mainRow(QStringLiteral("2025000002"), a, QStringLiteral("乙"))})),
+              0);
+    ASSERT_GT(area[MemberRole::Completers].ImportString(itest::text(
+                  MemberRole::Completers, {itest::childRow(MemberRole::Completers, QStringLiteral("2025000001"), a, 1),
+                                           itest::childRow(MemberRole::Completers, QStringLiteral("2025000002"), a, 1),
+                                           itest::childRow(MemberRole::Completers, QStringLiteral("2025000001"), a, 2)})),
+              0);
+    rt::DataStore &c = area[MemberRole::Completers];
+
+    // Marked reported: refused, nothing taken out of either list.
+    area.main().SetItem(1, QStringLiteral("item_sjdc"), QStringLiteral("1"));
+    EXPECT_FALSE(vemb::deleteLoadedAchievement(area, 1));
+    EXPECT_EQ(area.main().RowCount(), 2);
+    EXPECT_EQ(c.RowCount(), 3);
+
+    // Not reported: the row goes with its own child rows only.
+    area.main().SetItem(1, QStringLiteral("item_sjdc"), QStringLiteral("0"));
+    EXPECT_TRUE(vemb::deleteLoadedAchievement(area, 1));
+    ASSERT_EQ(area.main().RowCount(), 1);
+    EXPECT_EQ(area.main().GetItemString(1, QStringLiteral("item_4")), u"2025000002");
+    ASSERT_EQ(c.RowCount(), 1);
+    EXPECT_EQ(c.GetItemString(1, QStringLiteral("item_4")), u"2025000002");
+}
+
 } // namespace
