@@ -68,9 +68,9 @@ void registerStandInWindows() {
                         QStringLiteral("“%1”属于应用程序的其他程序库，其完整功能不属于本系统。")
                             .arg(QString::fromUtf8(e.title)));
 
-    // Windows of this system that this version does not have yet; the
-    // others here stand in only where their library is not linked (the
-    // shell's own tests).
+    // Windows of this system: each stands in only where its library is not
+    // linked (the shell's own tests link the shell alone); the program
+    // registers every real one before this runs.
     static const Entry pending[] = {
         {"w_glrz", "用户注册"},
         {"w_jgmdr", "导入用户注册信息"},
