@@ -4,6 +4,7 @@
 #include "export/exportlist.h"
 #include "app/appcontext.h"
 #include "export/ledger.h"
+#include "export/ui/exportpage.h"
 #include "export/ui/ledgerpage.h"
 #include "runtime/messagebox.h"
 #include "runtime/pointer.h"
@@ -17,7 +18,6 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QDateTime>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -180,16 +180,8 @@ void w_sjdc::buildPage1() {
     connect(ddlb_year, &QComboBox::activated, this, [this](int) { fillYear(ddlb_year->currentText()); });
     connect(rb_5, &QRadioButton::clicked, this, [this] { untickAll(); });
     connect(rb_6, &QRadioButton::clicked, this, [this] { untickClassified(); });
-    connect(rb_desc, &QRadioButton::clicked, this, [this] {
-        is_sort_sequence = QStringLiteral("d");
-        wf_sort_dw(ddlb_sortcol->currentText(), is_sort_sequence);
-    });
-    connect(rb_asc, &QRadioButton::clicked, this, [this] {
-        is_sort_sequence = QStringLiteral("a");
-        wf_sort_dw(ddlb_sortcol->currentText(), is_sort_sequence);
-    });
-    connect(ddlb_sortcol, &QComboBox::activated, this,
-            [this](int) { wf_sort_dw(ddlb_sortcol->currentText(), is_sort_sequence); });
+    vemb::wireSortChoice(ddlb_sortcol, rb_asc, rb_desc, this, is_sort_sequence,
+                         [this](const QString &item, const QString &sequence) { wf_sort_dw(item, sequence); });
     connect(cb_dc, &QPushButton::clicked, this, [this] { exportTicked(); });
     connect(cb_exit, &QPushButton::clicked, this, [this] { exitWindow(); });
 }
@@ -250,22 +242,8 @@ void w_sjdc::buildPage2() {
     ledgerPage = new vemb::LedgerPage(views, ddlb_1, sle_pc, p_1, lb_pc, lb_3, rb_7, dw_2, sle_5, this);
 
     // The ledger list's retrievals show their progress and hold the picker.
-    dw_2->setRetrieveStart([this] {
-        st_status_1->clear();
-        st_status_1->show();
-        p_1->setEnabled(false);
-        showProgress(st_status_1, QString(), true);
-        return 0;
-    });
-    dw_2->setRetrieveRow([this](long row) {
-        showProgress(st_status_1, QStringLiteral("正在调出数据：") + QString::number(row));
-        return 0;
-    });
-    dw_2->setRetrieveEnd([this](long) {
-        p_1->setEnabled(true);
-        st_status_1->hide();
-        st_status_1->clear();
-    });
+    vemb::showRetrieval(*dw_2, st_status_1, m_painter, QString(), QStringLiteral("正在调出数据："),
+                        [this](bool busy) { p_1->setEnabled(!busy); });
 
     connect(p_1, &QPushButton::clicked, this, [this] { pickBatches(); });
     connect(ddlb_1, &QComboBox::activated, this, [this](int) { yearChanged(); });
@@ -280,47 +258,17 @@ void w_sjdc::onOpen() {
     cb_2_1->setEnabled(false);
 
     // Sort items: the tag, 40 blanks, "/" and the column; column 1's shown.
-    ddlb_sortcol->clear();
-    ddlb_sortcol->addItems(vemb::sortItems(*dw_sort));
-    if (dw_sort->ColumnCount() >= 1)
-        ddlb_sortcol->setCurrentIndex(ddlb_sortcol->findText(
-            vemb::sortItem(dw_sort->Describe(QStringLiteral("#1.tag")), dw_sort->Describe(QStringLiteral("#1.name")))));
-
-    ddlb_year->clear();
-    if (auto years = vemb::exportYears(sqlca))
-        ddlb_year->addItems(*years);
-    ddlb_year->setCurrentIndex(-1);
+    vemb::fillSortChoice(ddlb_sortcol, *dw_sort);
+    vemb::fillYearChoice(ddlb_year, vemb::exportYears(sqlca));
 
     dw_1->SetTransObject(sqlca);
     dw_2->SetTransObject(sqlca);
 }
 
-void w_sjdc::showProgress(QLabel *label, const QString &text, bool force) {
-    label->setText(text);
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (force || now - m_lastPaint >= 50) {
-        m_lastPaint = now;
-        rt::ui::paintNow(label);
-    }
-}
-
 void w_sjdc::wireRetrieval() {
-    dw_1->setRetrieveStart([this] {
-        cb_dc->setEnabled(false);
-        st_7->show();
-        showProgress(st_7, QStringLiteral("正在库中搜索未导出数据，请等候......"), true);
-        return 0;
-    });
-    dw_1->setRetrieveRow([this](long row) {
-        showProgress(st_7, QStringLiteral("正在工作: ") + QString::number(row));
-        return 0;
-    });
-    // Runs after every retrieval, a failed one included.
-    dw_1->setRetrieveEnd([this](long) {
-        cb_dc->setEnabled(true);
-        st_7->clear();
-        st_7->hide();
-    });
+    // The export button waits while the list fills.
+    vemb::showRetrieval(*dw_1, st_7, m_painter, QStringLiteral("正在库中搜索未导出数据，请等候......"),
+                        QStringLiteral("正在工作: "), [this](bool busy) { cb_dc->setEnabled(!busy); });
 }
 
 bool w_sjdc::retrieveList(const QString &year) {
@@ -349,10 +297,10 @@ void w_sjdc::fillAll() {
     if (n == 0)
         return;
     st_7->show();
-    showProgress(st_7, QString(), true);
+    m_painter.show(st_7, QString(), true);
     QString why;
     const std::optional<long> m = vemb::classifiedCount(
-        sqlca, [this](long count) { showProgress(st_7, QStringLiteral("正在统计涉密成果数: ") + QString::number(count)); },
+        sqlca, [this](long count) { m_painter.show(st_7, QStringLiteral("正在统计涉密成果数: ") + QString::number(count)); },
         &why);
     st_7->clear();
     st_7->hide();
@@ -365,9 +313,7 @@ void w_sjdc::fillAll() {
 }
 
 void w_sjdc::showYearChoice() {
-    st_3->setVisible(rb_4->isChecked());
-    st_4->setVisible(rb_4->isChecked());
-    ddlb_year->setVisible(rb_4->isChecked());
+    vemb::showYearChoice(rb_4, {st_3, st_4, ddlb_year});
 }
 
 void w_sjdc::fillYear(const QString &year) {
@@ -390,9 +336,7 @@ void w_sjdc::wf_sort_dw(const QString &column, const QString &sequence) { vemb::
 
 void w_sjdc::exportTicked() {
     // The path field ends with "/" once an export has taken it.
-    const QString path = sle_1->text().trimmed();
-    if (!path.isEmpty() && !path.endsWith(u'/'))
-        sle_1->setText(path + u'/');
+    vemb::endWithSlash(sle_1);
     const std::vector<vemb::ExportListRow> rows = vemb::exportListRows(*dw_1);
     sfsm = QStringLiteral("N");
     for (const vemb::ExportListRow &r : rows)
@@ -402,21 +346,14 @@ void w_sjdc::exportTicked() {
         }
 
     vemb::ExportOptions options = exportOptions;
-    options.progress = [this](const QString &s) { showProgress(st_status, s); };
-    st_status->show();
-    m_lastOutcome = vemb::runExport(sqlca, sle_1->text(), rows, options);
-    st_status->clear();
-    st_status->hide();
+    options.progress = [this](const QString &s) { m_painter.show(st_status, s); };
+    vemb::runShowing(st_status, QString(), [&] { m_lastOutcome = vemb::runExport(sqlca, sle_1->text(), rows, options); });
 
-    using Kind = vemb::ExportOutcome::Kind;
     const vemb::ExportOutcome &o = m_lastOutcome;
-    if (o.kind == Kind::Refused && (o.message == QLatin1String("请输入传输目录") || o.message == QLatin1String("非法路径")))
-        sle_1->setFocus();
-    if (o.kind == Kind::Done) {
-        rt::Open(QStringLiteral("w_delay"), this);
-        if (!o.missing.empty())
-            rt::MessageBox(kTitle, QStringLiteral("有%1条选中的成果在导出前已被删除，没有导出。").arg(o.missing.size()));
-    }
+    const bool done = o.kind == vemb::ExportOutcome::Kind::Done;
+    vemb::reportRun(this, sle_1, o.pathRefused(), done);
+    if (done && !o.missing.empty())
+        rt::MessageBox(kTitle, QStringLiteral("有%1条选中的成果在导出前已被删除，没有导出。").arg(o.missing.size()));
     if (o.batch.isEmpty())
         return;   // nothing recorded: the list stays as it is
     rt::HourglassGuard hourglass;
@@ -446,27 +383,23 @@ void w_sjdc::untickLedger() { ledgerPage->untick(); }
 
 void w_sjdc::reexportTicked() {
     vemb::ReexportOptions options;
-    options.progress = [this](const QString &s) { showProgress(st_status_1, s); };
-    st_status_1->setText(QStringLiteral("正在进行数据导出，请稍候......"));
-    st_status_1->show();
-    m_lastReexport = vemb::runReexport(sqlca, ledgerPage->pickerOpen(), sle_1_1->text(), vemb::ledgerRows(*dw_2), options);
-    st_status_1->hide();
-    st_status_1->setText(QStringLiteral("正在进行数据导出，请稍候......"));
+    options.progress = [this](const QString &s) { m_painter.show(st_status_1, s); };
+    vemb::runShowing(st_status_1, QStringLiteral("正在进行数据导出，请稍候......"), [&] {
+        m_lastReexport =
+            vemb::runReexport(sqlca, ledgerPage->pickerOpen(), sle_1_1->text(), vemb::ledgerRows(*dw_2), options);
+    });
 
     const vemb::ReexportOutcome &o = m_lastReexport;
-    if (o.refusal == 3 || o.refusal == 4)
-        sle_1_1->setFocus();
-    if (o.refusal >= 1 && o.refusal <= 5)
+    if (o.refusal >= 1 && o.refusal <= 5) {
+        vemb::reportRun(this, sle_1_1, o.pathRefused(), false);
         return;
-    // The path field ends with "/" once a re-export has taken it.
-    const QString path = sle_1_1->text().trimmed();
-    if (!path.isEmpty() && !path.endsWith(u'/'))
-        sle_1_1->setText(path + u'/');
-    if (o.kind == vemb::ReexportOutcome::Kind::Done) {
-        rt::Open(QStringLiteral("w_delay"), this);
-        if (!o.missing.empty())
-            rt::MessageBox(kTitle, QStringLiteral("有%1条选中的成果已不在数据库中，没有导出。").arg(o.missing.size()));
     }
+    // The path field ends with "/" once a re-export has taken it.
+    vemb::endWithSlash(sle_1_1);
+    const bool done = o.kind == vemb::ReexportOutcome::Kind::Done;
+    vemb::reportRun(this, sle_1_1, false, done);
+    if (done && !o.missing.empty())
+        rt::MessageBox(kTitle, QStringLiteral("有%1条选中的成果已不在数据库中，没有导出。").arg(o.missing.size()));
 }
 
 void w_sjdc::exitWindow() {

@@ -2,6 +2,7 @@
 
 #include "export/exportlist.h"
 #include "export/ledger.h"
+#include "export/ui/exportpage.h"
 #include "export/ui/ledgerpage.h"
 #include "app/appcontext.h"
 #include "runtime/messagebox.h"
@@ -16,7 +17,6 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QDateTime>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -173,16 +173,8 @@ void w_sjdc_dfjlxx::buildPage1() {
     connect(rb_4, &QRadioButton::clicked, this, [this] { showYearChoice(); });
     connect(ddlb_year, &QComboBox::activated, this, [this](int) { fillYear(ddlb_year->currentText()); });
     connect(rb_5, &QRadioButton::clicked, this, [this] { untickAll(); });
-    connect(rb_desc, &QRadioButton::clicked, this, [this] {
-        is_sort_sequence = QStringLiteral("d");
-        wf_sort_dw(ddlb_sortcol->currentText(), is_sort_sequence);
-    });
-    connect(rb_asc, &QRadioButton::clicked, this, [this] {
-        is_sort_sequence = QStringLiteral("a");
-        wf_sort_dw(ddlb_sortcol->currentText(), is_sort_sequence);
-    });
-    connect(ddlb_sortcol, &QComboBox::activated, this,
-            [this](int) { wf_sort_dw(ddlb_sortcol->currentText(), is_sort_sequence); });
+    vemb::wireSortChoice(ddlb_sortcol, rb_asc, rb_desc, this, is_sort_sequence,
+                         [this](const QString &item, const QString &sequence) { wf_sort_dw(item, sequence); });
     connect(cb_dc, &QPushButton::clicked, this, [this] { exportTicked(); });
     connect(cb_exit, &QPushButton::clicked, this, [this] { exitWindow(); });
 }
@@ -238,20 +230,7 @@ void w_sjdc_dfjlxx::buildPage2() {
     ledgerPage = new vemb::LedgerPage(views, ddlb_1, sle_pc, p_1, lb_pc, lb_3, rb_7, dw_2, sle_5, this);
     connect(picker2, &vemb::DrivePickerControls::aboutToListDirectories, this, [] { directoryHint(); });
 
-    dw_2->setRetrieveStart([this] {
-        st_status_1->clear();
-        st_status_1->show();
-        showProgress(st_status_1, QString(), true);
-        return 0;
-    });
-    dw_2->setRetrieveRow([this](long row) {
-        showProgress(st_status_1, QStringLiteral("正在调出数据：") + QString::number(row));
-        return 0;
-    });
-    dw_2->setRetrieveEnd([this](long) {
-        st_status_1->hide();
-        st_status_1->clear();
-    });
+    vemb::showRetrieval(*dw_2, st_status_1, m_painter, QString(), QStringLiteral("正在调出数据："));
 
     connect(p_1, &QPushButton::clicked, this, [this] { pickBatches(); });
     connect(ddlb_1, &QComboBox::activated, this, [this](int) { yearChanged(); });
@@ -265,44 +244,16 @@ void w_sjdc_dfjlxx::onOpen() {
     cb_2_1->setEnabled(false);
 
     // Sort items: the tag, 40 blanks, "/" and the column; column 1's shown.
-    ddlb_sortcol->clear();
-    ddlb_sortcol->addItems(vemb::sortItems(*dw_sort));
-    if (dw_sort->ColumnCount() >= 1)
-        ddlb_sortcol->setCurrentIndex(ddlb_sortcol->findText(
-            vemb::sortItem(dw_sort->Describe(QStringLiteral("#1.tag")), dw_sort->Describe(QStringLiteral("#1.name")))));
-
-    ddlb_year->clear();
-    if (auto years = vemb::awardYears(sqlca))
-        ddlb_year->addItems(*years);
-    ddlb_year->setCurrentIndex(-1);
+    vemb::fillSortChoice(ddlb_sortcol, *dw_sort);
+    vemb::fillYearChoice(ddlb_year, vemb::awardYears(sqlca));
 
     dw_1->SetTransObject(sqlca);
     dw_2->SetTransObject(sqlca);
 }
 
-void w_sjdc_dfjlxx::showProgress(QLabel *label, const QString &text, bool force) {
-    label->setText(text);
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (force || now - m_lastPaint >= 50) {
-        m_lastPaint = now;
-        rt::ui::paintNow(label);
-    }
-}
-
 void w_sjdc_dfjlxx::wireRetrieval() {
-    dw_1->setRetrieveStart([this] {
-        st_7->show();
-        showProgress(st_7, QStringLiteral("正在库中搜索未导出数据，请等候......"), true);
-        return 0;
-    });
-    dw_1->setRetrieveRow([this](long row) {
-        showProgress(st_7, QStringLiteral("正在工作: ") + QString::number(row));
-        return 0;
-    });
-    dw_1->setRetrieveEnd([this](long) {
-        st_7->clear();
-        st_7->hide();
-    });
+    vemb::showRetrieval(*dw_1, st_7, m_painter, QStringLiteral("正在库中搜索未导出数据，请等候......"),
+                        QStringLiteral("正在工作: "));
 }
 
 bool w_sjdc_dfjlxx::retrieveList(const QString &year) {
@@ -331,9 +282,7 @@ void w_sjdc_dfjlxx::fillAll() {
 }
 
 void w_sjdc_dfjlxx::showYearChoice() {
-    st_3->setVisible(rb_4->isChecked());
-    st_4->setVisible(rb_4->isChecked());
-    ddlb_year->setVisible(rb_4->isChecked());
+    vemb::showYearChoice(rb_4, {st_3, st_4, ddlb_year});
 }
 
 void w_sjdc_dfjlxx::fillYear(const QString &year) {
@@ -357,20 +306,16 @@ void w_sjdc_dfjlxx::wf_sort_dw(const QString &column, const QString &sequence) {
 
 void w_sjdc_dfjlxx::exportTicked() {
     vemb::AwardExportOptions options = exportOptions;
-    options.progress = [this](const QString &s) { showProgress(st_status, s); };
-    st_status->show();
-    m_lastOutcome = vemb::runAwardExport(sqlca, sle_1->text(), vemb::awardListRows(*dw_1), options);
-    st_status->clear();
-    st_status->hide();
+    options.progress = [this](const QString &s) { m_painter.show(st_status, s); };
+    vemb::runShowing(st_status, QString(), [&] {
+        m_lastOutcome = vemb::runAwardExport(sqlca, sle_1->text(), vemb::awardListRows(*dw_1), options);
+    });
 
     const vemb::AwardOutcome &o = m_lastOutcome;
-    if (o.pathRefused())
-        sle_1->setFocus();
-    if (o.kind == vemb::AwardOutcome::Kind::Done) {
-        rt::Open(QStringLiteral("w_delay"), this);
-        if (!o.missing.empty())
-            rt::MessageBox(kTitle, QStringLiteral("有%1条选中的奖励信息在导出前已被删除，没有导出。").arg(o.missing.size()));
-    }
+    const bool done = o.kind == vemb::AwardOutcome::Kind::Done;
+    vemb::reportRun(this, sle_1, o.pathRefused(), done);
+    if (done && !o.missing.empty())
+        rt::MessageBox(kTitle, QStringLiteral("有%1条选中的奖励信息在导出前已被删除，没有导出。").arg(o.missing.size()));
     if (o.batch.isEmpty())
         return;   // nothing recorded: the list stays as it is
     rt::HourglassGuard hourglass;
@@ -394,22 +339,18 @@ void w_sjdc_dfjlxx::yearChanged() { ledgerPage->yearChanged(); }
 void w_sjdc_dfjlxx::untickLedger() { ledgerPage->untick(); }
 
 void w_sjdc_dfjlxx::reexportTicked() {
-    st_status_1->setText(kBusy);
-    st_status_1->show();
-    m_lastReexport = vemb::runAwardReexport(sqlca, ledgerPage->pickerOpen(), sle_1_1->text(), vemb::ledgerRows(*dw_2),
-                                            [this](const QString &s) { showProgress(st_status_1, s); });
-    // Hidden on every way out.
-    st_status_1->hide();
-    st_status_1->setText(kBusy);
+    // The status is hidden on every way out.
+    vemb::runShowing(st_status_1, kBusy, [&] {
+        m_lastReexport =
+            vemb::runAwardReexport(sqlca, ledgerPage->pickerOpen(), sle_1_1->text(), vemb::ledgerRows(*dw_2),
+                                   [this](const QString &s) { m_painter.show(st_status_1, s); });
+    });
 
     const vemb::AwardOutcome &o = m_lastReexport;
-    if (o.pathRefused())
-        sle_1_1->setFocus();
-    if (o.kind == vemb::AwardOutcome::Kind::Done) {
-        rt::Open(QStringLiteral("w_delay"), this);
-        if (!o.missing.empty())
-            rt::MessageBox(kTitle, QStringLiteral("有%1条选中的奖励信息已不在数据库中，没有导出。").arg(o.missing.size()));
-    }
+    const bool done = o.kind == vemb::AwardOutcome::Kind::Done;
+    vemb::reportRun(this, sle_1_1, o.pathRefused(), done);
+    if (done && !o.missing.empty())
+        rt::MessageBox(kTitle, QStringLiteral("有%1条选中的奖励信息已不在数据库中，没有导出。").arg(o.missing.size()));
 }
 
 void w_sjdc_dfjlxx::exitWindow() {

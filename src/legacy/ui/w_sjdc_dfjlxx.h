@@ -8,6 +8,7 @@
 // without changing the database.  Both pages look the same for every kind
 // of unit.
 
+#include "export/ui/exportpage.h"
 #include "legacy/awardexport.h"
 #include "runtime/ui/responsewindow.h"
 
@@ -124,14 +125,13 @@ private:
     void buildPage2();
     void wireRetrieval();
     bool retrieveList(const QString &year);
-    void showProgress(QLabel *label, const QString &text, bool force = false);
     void exitWindow();
     void enterLedgerPage();
 
     std::shared_ptr<vemb::PickerRoot> m_root;
     bool m_yearList = false;
     QString m_year;
-    qint64 m_lastPaint = 0;
+    vemb::ProgressPainter m_painter;
     vemb::AwardOutcome m_lastOutcome;
     vemb::AwardOutcome m_lastReexport;
 };

@@ -1,0 +1,101 @@
+#include "export/ui/exportpage.h"
+
+#include "export/exportlist.h"
+#include "runtime/ui/controls.h"
+#include "runtime/ui/datawindow.h"
+#include "runtime/ui/windows.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+namespace vemb {
+
+void ProgressPainter::show(QLabel *label, const QString &text, bool force) {
+    label->setText(text);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (force || now - m_lastPaint >= 50) {
+        m_lastPaint = now;
+        rt::ui::paintNow(label);
+    }
+}
+
+void showRetrieval(rt::DataWindow &list, QLabel *label, ProgressPainter &painter, const QString &startText,
+                   const QString &rowPrefix, std::function<void(bool busy)> hold) {
+    list.setRetrieveStart([label, &painter, startText, hold] {
+        if (hold)
+            hold(true);
+        label->show();
+        painter.show(label, startText, true);
+        return 0;
+    });
+    list.setRetrieveRow([label, &painter, rowPrefix](long row) {
+        painter.show(label, rowPrefix + QString::number(row));
+        return 0;
+    });
+    list.setRetrieveEnd([label, hold](long) {
+        if (hold)
+            hold(false);
+        label->clear();
+        label->hide();
+    });
+}
+
+void fillSortChoice(QComboBox *box, const rt::DataStore &sortSource) {
+    box->clear();
+    box->addItems(sortItems(sortSource));
+    if (sortSource.ColumnCount() >= 1)
+        box->setCurrentIndex(box->findText(sortItem(sortSource.Describe(QStringLiteral("#1.tag")),
+                                                    sortSource.Describe(QStringLiteral("#1.name")))));
+}
+
+void wireSortChoice(QComboBox *box, QRadioButton *ascending, QRadioButton *descending, QObject *context,
+                    QString &sequence, std::function<void(const QString &item, const QString &sequence)> sort) {
+    QObject::connect(descending, &QRadioButton::clicked, context, [box, &sequence, sort] {
+        sequence = QStringLiteral("d");
+        sort(box->currentText(), sequence);
+    });
+    QObject::connect(ascending, &QRadioButton::clicked, context, [box, &sequence, sort] {
+        sequence = QStringLiteral("a");
+        sort(box->currentText(), sequence);
+    });
+    QObject::connect(box, &QComboBox::activated, context,
+                     [box, &sequence, sort](int) { sort(box->currentText(), sequence); });
+}
+
+void fillYearChoice(QComboBox *box, const std::optional<QStringList> &years) {
+    box->clear();
+    if (years)
+        box->addItems(*years);
+    box->setCurrentIndex(-1);
+}
+
+void showYearChoice(const QRadioButton *byYear, std::initializer_list<QWidget *> controls) {
+    for (QWidget *w : controls)
+        w->setVisible(byYear->isChecked());
+}
+
+void endWithSlash(QLineEdit *path) {
+    const QString p = path->text().trimmed();
+    if (!p.isEmpty() && !p.endsWith(u'/'))
+        path->setText(p + u'/');
+}
+
+void runShowing(QLabel *status, const QString &restingText, const std::function<void()> &run) {
+    status->setText(restingText);
+    status->show();
+    run();
+    status->hide();
+    status->setText(restingText);
+}
+
+void reportRun(QWidget *window, QLineEdit *path, bool pathRefused, bool done) {
+    if (pathRefused)
+        path->setFocus();
+    if (done)
+        rt::Open(QStringLiteral("w_delay"), window);
+}
+
+} // namespace vemb

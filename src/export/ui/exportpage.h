@@ -1,0 +1,71 @@
+#pragma once
+// What both export windows (the achievement export and the award export)
+// do the same way on their controls: the throttled progress line, a list's
+// retrieval shown on a status label, the sort choice with its two direction
+// buttons, the year choice, and the export button's sequence around a run
+// (the status shown while it runs, the focus on a refused path, the
+// "w_delay" notice after a finished run).  The windows keep their own
+// controls, texts and message boxes.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <initializer_list>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QObject;
+class QRadioButton;
+class QWidget;
+
+namespace rt {
+class DataStore;
+class DataWindow;
+}
+
+namespace vemb {
+
+// Writes progress texts on labels, painting at most every 50 ms unless
+// forced, so that a long run stays fast and the line still moves.
+class ProgressPainter {
+public:
+    void show(QLabel *label, const QString &text, bool force = false);
+
+private:
+    qint64 m_lastPaint = 0;
+};
+
+// Shows a list's retrievals on a label: at the start the label appears with
+// startText (painted at once) and hold(true) is called; after each row the
+// label reads rowPrefix and the row count; at the end, a failed retrieval
+// included, the label is cleared and hidden and hold(false) is called.
+void showRetrieval(rt::DataWindow &list, QLabel *label, ProgressPainter &painter, const QString &startText,
+                   const QString &rowPrefix, std::function<void(bool busy)> hold = {});
+
+// Fills the sort choice from the sort source: its items, column 1's shown.
+void fillSortChoice(QComboBox *box, const rt::DataStore &sortSource);
+// Wires the sort choice: choosing a direction sets sequence ("a" or "d"),
+// and either choice sorts by the shown item with the current sequence.
+void wireSortChoice(QComboBox *box, QRadioButton *ascending, QRadioButton *descending, QObject *context,
+                    QString &sequence, std::function<void(const QString &item, const QString &sequence)> sort);
+
+// Fills the year choice with the years (none on a failed read), none shown.
+void fillYearChoice(QComboBox *box, const std::optional<QStringList> &years);
+// Shows the year choice's controls while the "按年份" button is checked.
+void showYearChoice(const QRadioButton *byYear, std::initializer_list<QWidget *> controls);
+
+// The path field ends with "/" once a run has taken it.
+void endWithSlash(QLineEdit *path);
+
+// Runs run with the status label showing (its text restingText, which it
+// has again afterwards, the label hidden).
+void runShowing(QLabel *status, const QString &restingText, const std::function<void()> &run);
+
+// After a run: the focus goes to the path field when the path was refused;
+// a finished run opens "w_delay" over the window.
+void reportRun(QWidget *window, QLineEdit *path, bool pathRefused, bool done);
+
+} // namespace vemb
