@@ -43,6 +43,29 @@ void showRetrieval(rt::DataWindow &list, QLabel *label, ProgressPainter &painter
     });
 }
 
+ExportList::ExportList(rt::DataWindow *list, const rt::DataWindowDef &all, const rt::DataWindowDef &byYear,
+                       QLabel *progress, QLineEdit *countLine, ProgressPainter &painter,
+                       std::function<void(bool busy)> hold)
+    : m_list(list), m_all(all), m_yearDef(byYear), m_progress(progress), m_count(countLine), m_painter(painter),
+      m_hold(std::move(hold)) {}
+
+long ExportList::retrieve(rt::Transaction &tr, const QString &year) {
+    m_byYear = !year.isNull();
+    m_year = year;
+    m_list->SetDataObject(m_byYear ? m_yearDef : m_all);
+    m_list->SetTransObject(tr);
+    showRetrieval(*m_list, m_progress, m_painter, QStringLiteral("正在库中搜索未导出数据，请等候......"),
+                  QStringLiteral("正在工作: "), m_hold);
+    return m_byYear ? m_list->Retrieve(year) : m_list->Retrieve();
+}
+
+void ExportList::showFilled(std::optional<long> classified) {
+    tickAll(*m_list);
+    m_count->setText(countLineAfterFill(m_list->RowCount(), classified));
+}
+
+void ExportList::showCountAfterExport() { m_count->setText(countLineAfterExport(m_list->RowCount())); }
+
 void fillSortChoice(QComboBox *box, const rt::DataStore &sortSource) {
     box->clear();
     box->addItems(sortItems(sortSource));

@@ -24,6 +24,8 @@ class QWidget;
 namespace rt {
 class DataStore;
 class DataWindow;
+struct DataWindowDef;
+class Transaction;
 }
 
 namespace vemb {
@@ -44,6 +46,38 @@ private:
 // included, the label is cleared and hidden and hold(false) is called.
 void showRetrieval(rt::DataWindow &list, QLabel *label, ProgressPainter &painter, const QString &startText,
                    const QString &rowPrefix, std::function<void(bool busy)> hold = {});
+
+// The first page's list of unexported rows: all of them or one year's,
+// its retrievals shown on the progress label (hold, when given, is called
+// with true while a retrieval runs and false after it), the count line.
+class ExportList {
+public:
+    ExportList(rt::DataWindow *list, const rt::DataWindowDef &all, const rt::DataWindowDef &byYear,
+               QLabel *progress, QLineEdit *countLine, ProgressPainter &painter,
+               std::function<void(bool busy)> hold = {});
+
+    // Retrieves every row (year null) or the year's; the rows, or -1 with
+    // the list's lastError saying why.
+    long retrieve(rt::Transaction &tr, const QString &year);
+    // The rows retrieved last time again (all or the same year).
+    long again(rt::Transaction &tr) { return retrieve(tr, m_byYear ? m_year : QString()); }
+    // After a fill: every row ticked and the count line for the rows
+    // (with the classified count when given).
+    void showFilled(std::optional<long> classified = std::nullopt);
+    // The count line after an export, or on coming back to the page.
+    void showCountAfterExport();
+
+private:
+    rt::DataWindow *m_list;
+    const rt::DataWindowDef &m_all;
+    const rt::DataWindowDef &m_yearDef;
+    QLabel *m_progress;
+    QLineEdit *m_count;
+    ProgressPainter &m_painter;
+    std::function<void(bool)> m_hold;
+    bool m_byYear = false;
+    QString m_year;
+};
 
 // Fills the sort choice from the sort source: its items, column 1's shown.
 void fillSortChoice(QComboBox *box, const rt::DataStore &sortSource);

@@ -174,6 +174,9 @@ void w_sjdc::buildPage1() {
         w->raise();
 
     picker1 = new vemb::DrivePickerControls(cb_1, lb_2, cb_2, lb_1, sle_1, m_root, this);
+    // The export button waits while the list fills.
+    m_list = std::make_unique<vemb::ExportList>(dw_1, vemb::exportListDef(), vemb::exportYearListDef(), st_7, sle_5,
+                                                m_painter, [this](bool busy) { cb_dc->setEnabled(!busy); });
 
     connect(rb_3, &QRadioButton::clicked, this, [this] { fillAll(); });
     connect(rb_4, &QRadioButton::clicked, this, [this] { showYearChoice(); });
@@ -265,19 +268,9 @@ void w_sjdc::onOpen() {
     dw_2->SetTransObject(sqlca);
 }
 
-void w_sjdc::wireRetrieval() {
-    // The export button waits while the list fills.
-    vemb::showRetrieval(*dw_1, st_7, m_painter, QStringLiteral("正在库中搜索未导出数据，请等候......"),
-                        QStringLiteral("正在工作: "), [this](bool busy) { cb_dc->setEnabled(!busy); });
-}
+bool w_sjdc::retrieveList(const QString &year) { return listed(m_list->retrieve(sqlca, year)); }
 
-bool w_sjdc::retrieveList(const QString &year) {
-    m_yearList = !year.isNull();
-    m_year = year;
-    dw_1->SetDataObject(m_yearList ? vemb::exportYearListDef() : vemb::exportListDef());
-    dw_1->SetTransObject(sqlca);
-    wireRetrieval();
-    const long n = m_yearList ? dw_1->Retrieve(year) : dw_1->Retrieve();
+bool w_sjdc::listed(long n) {
     if (n < 0) {
         rt::MessageBox(kTitle, QStringLiteral("未导出成果不能调出：%1").arg(dw_1->lastError()), rt::Icon::StopSign);
         return false;
@@ -321,8 +314,7 @@ void w_sjdc::fillYear(const QString &year) {
     sle_5->clear();
     if (!retrieveList(year.isNull() ? QStringLiteral("") : year))
         return;
-    sle_5->setText(vemb::countLineAfterFill(dw_1->RowCount(), std::nullopt));
-    vemb::tickAll(*dw_1);
+    m_list->showFilled();
 }
 
 void w_sjdc::untickAll() { vemb::untickAll(*dw_1); }
@@ -357,18 +349,18 @@ void w_sjdc::exportTicked() {
     if (o.batch.isEmpty())
         return;   // nothing recorded: the list stays as it is
     rt::HourglassGuard hourglass;
-    if (!retrieveList(m_yearList ? m_year : QString()))
+    if (!listed(m_list->again(sqlca)))
         return;
     // A unit that is not a management agency keeps every row and finds
     // them ticked again.
     if (!o.agency)
         vemb::tickAll(*dw_1);
-    sle_5->setText(vemb::countLineAfterExport(dw_1->RowCount()));
+    m_list->showCountAfterExport();
 }
 
 void w_sjdc::pageChanged() {
     if (tab_1->currentIndex() == 0)
-        sle_5->setText(vemb::countLineAfterExport(dw_1->RowCount()));
+        m_list->showCountAfterExport();
     else if (tab_1->currentIndex() == 1)
         enterLedgerPage();
 }

@@ -167,6 +167,8 @@ void w_sjdc_dfjlxx::buildPage1() {
         w->raise();
 
     picker1 = new vemb::DrivePickerControls(cb_1, lb_2, cb_2, lb_1, sle_1, m_root, this);
+    m_list = std::make_unique<vemb::ExportList>(dw_1, vemb::awardListDef(), vemb::awardYearListDef(), st_7, sle_5,
+                                                m_painter);
     connect(picker1, &vemb::DrivePickerControls::aboutToListDirectories, this, [] { directoryHint(); });
 
     connect(rb_3, &QRadioButton::clicked, this, [this] { fillAll(); });
@@ -251,18 +253,9 @@ void w_sjdc_dfjlxx::onOpen() {
     dw_2->SetTransObject(sqlca);
 }
 
-void w_sjdc_dfjlxx::wireRetrieval() {
-    vemb::showRetrieval(*dw_1, st_7, m_painter, QStringLiteral("正在库中搜索未导出数据，请等候......"),
-                        QStringLiteral("正在工作: "));
-}
+bool w_sjdc_dfjlxx::retrieveList(const QString &year) { return listed(m_list->retrieve(sqlca, year)); }
 
-bool w_sjdc_dfjlxx::retrieveList(const QString &year) {
-    m_yearList = !year.isNull();
-    m_year = year;
-    dw_1->SetDataObject(m_yearList ? vemb::awardYearListDef() : vemb::awardListDef());
-    dw_1->SetTransObject(sqlca);
-    wireRetrieval();
-    const long n = m_yearList ? dw_1->Retrieve(year) : dw_1->Retrieve();
+bool w_sjdc_dfjlxx::listed(long n) {
     if (n < 0) {
         rt::MessageBox(kTitle, QStringLiteral("未导出成果不能调出：%1").arg(dw_1->lastError()), rt::Icon::StopSign);
         return false;
@@ -277,8 +270,7 @@ void w_sjdc_dfjlxx::fillAll() {
     rt::HourglassGuard hourglass;
     ddlb_year->hide();
     retrieveList(QString());
-    vemb::tickAll(*dw_1);
-    sle_5->setText(vemb::countLineAfterFill(dw_1->RowCount(), std::nullopt));
+    m_list->showFilled();
 }
 
 void w_sjdc_dfjlxx::showYearChoice() {
@@ -289,8 +281,7 @@ void w_sjdc_dfjlxx::fillYear(const QString &year) {
     rt::HourglassGuard hourglass;
     sle_5->clear();
     retrieveList(year.isNull() ? QStringLiteral("") : year);
-    sle_5->setText(vemb::countLineAfterFill(dw_1->RowCount(), std::nullopt));
-    vemb::tickAll(*dw_1);
+    m_list->showFilled();
 }
 
 void w_sjdc_dfjlxx::untickAll() {
@@ -319,13 +310,13 @@ void w_sjdc_dfjlxx::exportTicked() {
     if (o.batch.isEmpty())
         return;   // nothing recorded: the list stays as it is
     rt::HourglassGuard hourglass;
-    retrieveList(m_yearList ? m_year : QString());
-    sle_5->setText(vemb::countLineAfterExport(dw_1->RowCount()));
+    listed(m_list->again(sqlca));
+    m_list->showCountAfterExport();
 }
 
 void w_sjdc_dfjlxx::pageChanged() {
     if (tab_1->currentIndex() == 0)
-        sle_5->setText(vemb::countLineAfterExport(dw_1->RowCount()));
+        m_list->showCountAfterExport();
     else if (tab_1->currentIndex() == 1)
         enterLedgerPage();
 }

@@ -123,15 +123,15 @@ public:
 private:
     void buildPage1();
     void buildPage2();
-    void wireRetrieval();
+    // Retrieves dw_1 with its layout; false (the user told) on failure.
     bool retrieveList(const QString &year);
+    bool listed(long rows);
     void exitWindow();
     void enterLedgerPage();
 
     std::shared_ptr<vemb::PickerRoot> m_root;
-    bool m_yearList = false;
-    QString m_year;
     vemb::ProgressPainter m_painter;
+    std::unique_ptr<vemb::ExportList> m_list;
     vemb::AwardOutcome m_lastOutcome;
     vemb::AwardOutcome m_lastReexport;
 };
