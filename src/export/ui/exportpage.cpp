@@ -5,13 +5,49 @@
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/windows.h"
 
+#include "runtime/ui/layoutunits.h"
+
 #include <QComboBox>
 #include <QDateTime>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 
 namespace vemb {
+
+QRadioButton *exportRadio(QWidget *parent, const QString &name, const QString &text, int x, int y, int w, int h,
+                          const char *colour, bool bold) {
+    auto *b = new QRadioButton(text, parent);
+    b->setObjectName(name);
+    b->setGeometry(rt::unitsRect(x, y, w, h));
+    QFont f(QStringLiteral("宋体"), 9);
+    f.setBold(bold);
+    b->setFont(f);
+    if (colour)
+        b->setStyleSheet(QStringLiteral("color: %1;").arg(QString::fromLatin1(colour)));
+    return b;
+}
+
+QGroupBox *exportGroup(QWidget *parent, const QString &name, const QString &title, int x, int y, int w, int h) {
+    auto *g = new QGroupBox(title, parent);
+    g->setObjectName(name);
+    g->setGeometry(rt::unitsRect(x, y, w, h));
+    QFont f(QStringLiteral("宋体"), 9);
+    f.setBold(true);
+    g->setFont(f);
+    g->setStyleSheet(QStringLiteral("QGroupBox { color: red; }"));
+    g->lower();
+    return g;
+}
+
+QWidget *exportPage(const QString &name) {
+    auto *p = new QWidget;
+    p->setObjectName(name);
+    p->setAutoFillBackground(true);
+    rt::ui::background(p, QColor(192, 192, 192));
+    return p;
+}
 
 void ProgressPainter::show(QLabel *label, const QString &text, bool force) {
     label->setText(text);

@@ -15,6 +15,7 @@
 #include <optional>
 
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QObject;
@@ -29,6 +30,14 @@ class Transaction;
 }
 
 namespace vemb {
+
+// The export windows' own control look: bold 宋体 9 radio buttons in
+// a colour (none: the default), red-titled group boxes laid behind what
+// they frame, and grey tab pages.
+QRadioButton *exportRadio(QWidget *parent, const QString &name, const QString &text, int x, int y, int w, int h,
+                          const char *colour, bool bold = true);
+QGroupBox *exportGroup(QWidget *parent, const QString &name, const QString &title, int x, int y, int w, int h);
+QWidget *exportPage(const QString &name);
 
 // Writes progress texts on labels, painting at most every 50 ms unless
 // forced, so that a long run stays fast and the line still moves.

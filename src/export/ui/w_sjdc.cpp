@@ -34,39 +34,6 @@ const QString kTitle = QStringLiteral("系统提示信息");
 
 Look songti(bool bold = false, const char *colour = nullptr) { return Look{QStringLiteral("宋体"), 9, bold, colour}; }
 
-QRadioButton *radio(QWidget *parent, const QString &name, const QString &text, int x, int y, int w, int h,
-                    const char *colour, bool bold = true) {
-    auto *b = new QRadioButton(text, parent);
-    b->setObjectName(name);
-    b->setGeometry(rt::unitsRect(x, y, w, h));
-    QFont f(QStringLiteral("宋体"), 9);
-    f.setBold(bold);
-    b->setFont(f);
-    if (colour)
-        b->setStyleSheet(QStringLiteral("color: %1;").arg(QString::fromLatin1(colour)));
-    return b;
-}
-
-QGroupBox *group(QWidget *parent, const QString &name, const QString &title, int x, int y, int w, int h) {
-    auto *g = new QGroupBox(title, parent);
-    g->setObjectName(name);
-    g->setGeometry(rt::unitsRect(x, y, w, h));
-    QFont f(QStringLiteral("宋体"), 9);
-    f.setBold(true);
-    g->setFont(f);
-    g->setStyleSheet(QStringLiteral("QGroupBox { color: red; }"));
-    g->lower();
-    return g;
-}
-
-QWidget *page(QTabWidget *tab, const QString &name) {
-    auto *p = new QWidget;
-    p->setObjectName(name);
-    p->setAutoFillBackground(true);
-    rt::ui::background(p, QColor(192, 192, 192));
-    return p;
-}
-
 } // namespace
 
 w_sjdc::w_sjdc(QWidget *parent, rt::WindowParm parm) : rt::ResponseWindow(parent, std::move(parm)) {
@@ -94,8 +61,8 @@ w_sjdc::w_sjdc(QWidget *parent, rt::WindowParm parm) : rt::ResponseWindow(parent
     tab_1->setGeometry(rt::unitsRect(27, 204, 3602, 1632));
     tab_1->setFont(QFont(QStringLiteral("宋体"), 9));
     tab_1->setStyleSheet(QStringLiteral("QTabBar::tab { color: red; }"));
-    tabpage_1 = page(tab_1, QStringLiteral("tabpage_1"));
-    tabpage_2 = page(tab_1, QStringLiteral("tabpage_2"));
+    tabpage_1 = vemb::exportPage(QStringLiteral("tabpage_1"));
+    tabpage_2 = vemb::exportPage(QStringLiteral("tabpage_2"));
     tab_1->addTab(tabpage_1, QStringLiteral("   未导出成果   "));
     tab_1->addTab(tabpage_2, QStringLiteral("   已导出成果   "));
 
@@ -119,27 +86,27 @@ void w_sjdc::buildPage1() {
     dw_1->setGeometry(rt::unitsRect(87, 552, 3397, 960));
     dw_1->SetDataObject(vemb::exportListDef());
 
-    gb_1 = group(p, QStringLiteral("gb_1"), QStringLiteral("选择排序项"), 82, 320, 987, 216);
+    gb_1 = vemb::exportGroup(p, QStringLiteral("gb_1"), QStringLiteral("选择排序项"), 82, 320, 987, 216);
     ddlb_sortcol = rt::ui::dropDownList(p, QStringLiteral("ddlb_sortcol"), 114, 400, 667, 84,
                                         Look{QStringLiteral("Arial"), 9});
-    rb_asc = radio(p, QStringLiteral("rb_asc"), QStringLiteral("升序"), 800, 372, 206, 76, "red");
-    rb_desc = radio(p, QStringLiteral("rb_desc"), QStringLiteral("降序"), 800, 444, 206, 76, "red");
+    rb_asc = vemb::exportRadio(p, QStringLiteral("rb_asc"), QStringLiteral("升序"), 800, 372, 206, 76, "red");
+    rb_desc = vemb::exportRadio(p, QStringLiteral("rb_desc"), QStringLiteral("降序"), 800, 444, 206, 76, "red");
     auto *direction = new QButtonGroup(p);
     direction->addButton(rb_asc);
     direction->addButton(rb_desc);
     rb_desc->setChecked(true);
 
-    gb_2 = group(p, QStringLiteral("gb_2"), QStringLiteral("导出范围"), 1147, 344, 2149, 200);
-    rb_3 = radio(p, QStringLiteral("rb_3"), QStringLiteral("全部"), 1234, 416, 215, 76, "red");
-    rb_4 = radio(p, QStringLiteral("rb_4"), QStringLiteral("按年份"), 1605, 416, 261, 76, "red");
+    gb_2 = vemb::exportGroup(p, QStringLiteral("gb_2"), QStringLiteral("导出范围"), 1147, 344, 2149, 200);
+    rb_3 = vemb::exportRadio(p, QStringLiteral("rb_3"), QStringLiteral("全部"), 1234, 416, 215, 76, "red");
+    rb_4 = vemb::exportRadio(p, QStringLiteral("rb_4"), QStringLiteral("按年份"), 1605, 416, 261, 76, "red");
     st_3 = rt::ui::label(p, QStringLiteral("st_3"), QStringLiteral("年份"), 1897, 428, 151, 64, songti());
     st_4 = rt::ui::label(p, QStringLiteral("st_4"), QStringLiteral("="), 2053, 424, 59, 60,
                          Look{QStringLiteral("Arial"), 9});
     st_4->setAlignment(Qt::AlignCenter);
     ddlb_year = rt::ui::dropDownList(p, QStringLiteral("ddlb_year"), 2171, 408, 375, 84,
                                      Look{QStringLiteral("Arial"), 9});
-    rb_5 = radio(p, QStringLiteral("rb_5"), QStringLiteral("去掉所有选择"), 2674, 384, 457, 76, "blue");
-    rb_6 = radio(p, QStringLiteral("rb_6"), QStringLiteral("去掉所有涉密成果"), 2674, 448, 576, 76, "blue");
+    rb_5 = vemb::exportRadio(p, QStringLiteral("rb_5"), QStringLiteral("去掉所有选择"), 2674, 384, 457, 76, "blue");
+    rb_6 = vemb::exportRadio(p, QStringLiteral("rb_6"), QStringLiteral("去掉所有涉密成果"), 2674, 448, 576, 76, "blue");
     auto *range = new QButtonGroup(p);
     for (QRadioButton *b : {rb_3, rb_4, rb_5, rb_6})
         range->addButton(b);
@@ -155,8 +122,8 @@ void w_sjdc::buildPage1() {
     cb_2 = rt::ui::button(p, QStringLiteral("cb_2"), QStringLiteral("选择目录"), 1778, 200, 325, 100, songti());
     lb_2 = rt::ui::listBox(p, QStringLiteral("lb_2"), 1385, 184, 370, 408, songti(false, "blue"));
     lb_1 = rt::ui::listBox(p, QStringLiteral("lb_1"), 1751, 184, 448, 788, songti(false, "blue"));
-    rb_1 = radio(p, QStringLiteral("rb_1"), QStringLiteral("上报形式"), 2181, 200, 361, 76, nullptr);
-    rb_2 = radio(p, QStringLiteral("rb_2"), QStringLiteral("数据库形式"), 2181, 264, 411, 72, nullptr);
+    rb_1 = vemb::exportRadio(p, QStringLiteral("rb_1"), QStringLiteral("上报形式"), 2181, 200, 361, 76, nullptr);
+    rb_2 = vemb::exportRadio(p, QStringLiteral("rb_2"), QStringLiteral("数据库形式"), 2181, 264, 411, 72, nullptr);
     auto *form = new QButtonGroup(p);
     form->addButton(rb_1);
     form->addButton(rb_2);
@@ -199,7 +166,7 @@ void w_sjdc::buildPage2() {
     cb_2_1 = rt::ui::button(p, QStringLiteral("cb_2_1"), QStringLiteral("选择目录"), 1765, 16, 325, 100, songti());
     lb_2_1 = rt::ui::listBox(p, QStringLiteral("lb_2_1"), 1399, 132, 370, 408, songti(false, "blue"));
     lb_1_1 = rt::ui::listBox(p, QStringLiteral("lb_1_1"), 1751, 124, 448, 788, songti(false, "blue"));
-    gb_3 = group(p, QStringLiteral("gb_3"), QStringLiteral("导出范围"), 32, 172, 1998, 176);
+    gb_3 = vemb::exportGroup(p, QStringLiteral("gb_3"), QStringLiteral("导出范围"), 32, 172, 1998, 176);
     st_5 = rt::ui::label(p, QStringLiteral("st_5"), QStringLiteral("导出年份="), 82, 248, 283, 76, songti(true));
     ddlb_1 = rt::ui::dropDownList(p, QStringLiteral("ddlb_1"), 361, 228, 361, 84, songti());
     ddlb_1->setEditable(true);
@@ -228,7 +195,7 @@ void w_sjdc::buildPage2() {
     lb_pc->setFrameShadow(QFrame::Sunken);
     lb_pc->setStyleSheet(QStringLiteral("QListWidget { background: white; }"));
     lb_3 = rt::ui::listBox(p, QStringLiteral("lb_3"), 759, 660, 494, 360, songti(), false);
-    rb_7 = radio(p, QStringLiteral("rb_7"), QStringLiteral("去掉所有选择"), 1545, 228, 466, 76, "blue");
+    rb_7 = vemb::exportRadio(p, QStringLiteral("rb_7"), QStringLiteral("去掉所有选择"), 1545, 228, 466, 76, "blue");
     rb_7->setStyleSheet(QStringLiteral("QRadioButton { color: blue; } QRadioButton:disabled { color: gray; }"));
     rb_7->setEnabled(false);
     rb_7->raise();

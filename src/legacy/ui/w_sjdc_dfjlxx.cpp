@@ -34,39 +34,6 @@ const QString kBusy = QStringLiteral("正在进行数据导出，请稍候......
 
 Look songti(bool bold = false, const char *colour = nullptr) { return Look{QStringLiteral("宋体"), 9, bold, colour}; }
 
-QRadioButton *radio(QWidget *parent, const QString &name, const QString &text, int x, int y, int w, int h,
-                    const char *colour) {
-    auto *b = new QRadioButton(text, parent);
-    b->setObjectName(name);
-    b->setGeometry(rt::unitsRect(x, y, w, h));
-    QFont f(QStringLiteral("宋体"), 9);
-    f.setBold(true);
-    b->setFont(f);
-    if (colour)
-        b->setStyleSheet(QStringLiteral("color: %1;").arg(QString::fromLatin1(colour)));
-    return b;
-}
-
-QGroupBox *group(QWidget *parent, const QString &name, const QString &title, int x, int y, int w, int h) {
-    auto *g = new QGroupBox(title, parent);
-    g->setObjectName(name);
-    g->setGeometry(rt::unitsRect(x, y, w, h));
-    QFont f(QStringLiteral("宋体"), 9);
-    f.setBold(true);
-    g->setFont(f);
-    g->setStyleSheet(QStringLiteral("QGroupBox { color: red; }"));
-    g->lower();
-    return g;
-}
-
-QWidget *page(const QString &name) {
-    auto *p = new QWidget;
-    p->setObjectName(name);
-    p->setAutoFillBackground(true);
-    rt::ui::background(p, QColor(192, 192, 192));
-    return p;
-}
-
 // The hint both directory buttons give before they list.
 void directoryHint() {
     rt::MessageBox(kTitle, QStringLiteral("文件目录要满足DOS的命令要求：不能有中文、空格、下划线等，长度不超过4个字符"));
@@ -99,8 +66,8 @@ w_sjdc_dfjlxx::w_sjdc_dfjlxx(QWidget *parent, rt::WindowParm parm) : rt::Respons
     tab_1->setGeometry(rt::unitsRect(0, 165, 3603, 1633));
     tab_1->setFont(QFont(QStringLiteral("宋体"), 9));
     tab_1->setStyleSheet(QStringLiteral("QTabBar::tab { color: red; }"));
-    tabpage_1 = page(QStringLiteral("tabpage_1"));
-    tabpage_2 = page(QStringLiteral("tabpage_2"));
+    tabpage_1 = vemb::exportPage(QStringLiteral("tabpage_1"));
+    tabpage_2 = vemb::exportPage(QStringLiteral("tabpage_2"));
     tab_1->addTab(tabpage_1, QStringLiteral("   未导出成果   "));
     tab_1->addTab(tabpage_2, QStringLiteral("   已导出成果   "));
 
@@ -122,26 +89,26 @@ void w_sjdc_dfjlxx::buildPage1() {
     dw_1->setGeometry(rt::unitsRect(83, 577, 3397, 885));
     dw_1->SetDataObject(vemb::awardListDef());
 
-    gb_1 = group(p, QStringLiteral("gb_1"), QStringLiteral("选择排序项"), 83, 321, 988, 217);
+    gb_1 = vemb::exportGroup(p, QStringLiteral("gb_1"), QStringLiteral("选择排序项"), 83, 321, 988, 217);
     ddlb_sortcol = rt::ui::dropDownList(p, QStringLiteral("ddlb_sortcol"), 115, 401, 668, 84,
                                         Look{QStringLiteral("Arial"), 9});
-    rb_asc = radio(p, QStringLiteral("rb_asc"), QStringLiteral("升序"), 801, 373, 206, 77, "red");
-    rb_desc = radio(p, QStringLiteral("rb_desc"), QStringLiteral("降序"), 801, 445, 206, 77, "red");
+    rb_asc = vemb::exportRadio(p, QStringLiteral("rb_asc"), QStringLiteral("升序"), 801, 373, 206, 77, "red");
+    rb_desc = vemb::exportRadio(p, QStringLiteral("rb_desc"), QStringLiteral("降序"), 801, 445, 206, 77, "red");
     auto *direction = new QButtonGroup(p);
     direction->addButton(rb_asc);
     direction->addButton(rb_desc);
     rb_desc->setChecked(true);
 
-    gb_2 = group(p, QStringLiteral("gb_2"), QStringLiteral("导出范围"), 1148, 345, 2149, 201);
-    rb_3 = radio(p, QStringLiteral("rb_3"), QStringLiteral("全部"), 1230, 417, 215, 77, "red");
-    rb_4 = radio(p, QStringLiteral("rb_4"), QStringLiteral("按年份"), 1605, 417, 261, 77, "red");
+    gb_2 = vemb::exportGroup(p, QStringLiteral("gb_2"), QStringLiteral("导出范围"), 1148, 345, 2149, 201);
+    rb_3 = vemb::exportRadio(p, QStringLiteral("rb_3"), QStringLiteral("全部"), 1230, 417, 215, 77, "red");
+    rb_4 = vemb::exportRadio(p, QStringLiteral("rb_4"), QStringLiteral("按年份"), 1605, 417, 261, 77, "red");
     st_3 = rt::ui::label(p, QStringLiteral("st_3"), QStringLiteral("年份"), 1898, 429, 151, 65, songti());
     st_4 = rt::ui::label(p, QStringLiteral("st_4"), QStringLiteral("="), 2053, 425, 60, 61,
                          Look{QStringLiteral("Arial"), 9});
     st_4->setAlignment(Qt::AlignCenter);
     ddlb_year = rt::ui::dropDownList(p, QStringLiteral("ddlb_year"), 2172, 409, 375, 84,
                                      Look{QStringLiteral("Arial"), 9});
-    rb_5 = radio(p, QStringLiteral("rb_5"), QStringLiteral("去掉所有选择"), 2675, 413, 458, 77, "blue");
+    rb_5 = vemb::exportRadio(p, QStringLiteral("rb_5"), QStringLiteral("去掉所有选择"), 2675, 413, 458, 77, "blue");
     auto *range = new QButtonGroup(p);
     for (QRadioButton *b : {rb_3, rb_4, rb_5})
         range->addButton(b);
@@ -192,7 +159,7 @@ void w_sjdc_dfjlxx::buildPage2() {
     cb_2_1 = rt::ui::button(p, QStringLiteral("cb_2_1"), QStringLiteral("选择目录"), 1765, 17, 325, 101, songti());
     lb_2_1 = rt::ui::listBox(p, QStringLiteral("lb_2_1"), 1399, 133, 371, 409, songti(false, "blue"));
     lb_1_1 = rt::ui::listBox(p, QStringLiteral("lb_1_1"), 2195, 165, 449, 789, songti(false, "blue"));
-    gb_3 = group(p, QStringLiteral("gb_3"), QStringLiteral("导出范围"), 33, 173, 1998, 177);
+    gb_3 = vemb::exportGroup(p, QStringLiteral("gb_3"), QStringLiteral("导出范围"), 33, 173, 1998, 177);
     st_5 = rt::ui::label(p, QStringLiteral("st_5"), QStringLiteral("导出年份="), 83, 249, 284, 77, songti(true));
     ddlb_1 = rt::ui::dropDownList(p, QStringLiteral("ddlb_1"), 362, 229, 362, 84, songti());
     ddlb_1->setEditable(true);
@@ -216,7 +183,7 @@ void w_sjdc_dfjlxx::buildPage2() {
     lb_pc->setSelectionMode(QAbstractItemView::MultiSelection);
     lb_pc->setFrameShadow(QFrame::Sunken);
     lb_pc->setStyleSheet(QStringLiteral("QListWidget { background: white; }"));
-    rb_7 = radio(p, QStringLiteral("rb_7"), QStringLiteral("去掉所有选择"), 1546, 229, 467, 77, "blue");
+    rb_7 = vemb::exportRadio(p, QStringLiteral("rb_7"), QStringLiteral("去掉所有选择"), 1546, 229, 467, 77, "blue");
     rb_7->setEnabled(false);
     rb_7->raise();
     for (QWidget *w : std::initializer_list<QWidget *>{lb_pc, lb_2_1, lb_1_1})
