@@ -215,9 +215,6 @@ void w_sjdc::buildPage2() {
     vemb::showRetrieval(*dw_2, st_status_1, m_painter, QString(), QStringLiteral("正在调出数据："),
                         [this](bool busy) { p_1->setEnabled(!busy); });
 
-    connect(p_1, &QPushButton::clicked, this, [this] { pickBatches(); });
-    connect(ddlb_1, &QComboBox::activated, this, [this](int) { yearChanged(); });
-    connect(rb_7, &QRadioButton::clicked, this, [this] { untickLedger(); });
     connect(cb_3, &QPushButton::clicked, this, [this] { reexportTicked(); });
     connect(cb_exit2, &QPushButton::clicked, this, [this] { exitWindow(); });
 }
@@ -297,12 +294,7 @@ void w_sjdc::exportTicked() {
     // The path field ends with "/" once an export has taken it.
     vemb::endWithSlash(sle_1);
     const std::vector<vemb::ExportListRow> rows = vemb::exportListRows(*dw_1);
-    sfsm = QStringLiteral("N");
-    for (const vemb::ExportListRow &r : rows)
-        if (r.ticked && vemb::isClassified(r.item1)) {
-            sfsm = QStringLiteral("Y");
-            break;
-        }
+    sfsm = vemb::tickedClassified(rows);
 
     vemb::ExportOptions options = exportOptions;
     options.progress = [this](const QString &s) { m_painter.show(st_status, s); };

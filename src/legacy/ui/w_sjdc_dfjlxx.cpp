@@ -201,9 +201,6 @@ void w_sjdc_dfjlxx::buildPage2() {
 
     vemb::showRetrieval(*dw_2, st_status_1, m_painter, QString(), QStringLiteral("正在调出数据："));
 
-    connect(p_1, &QPushButton::clicked, this, [this] { pickBatches(); });
-    connect(ddlb_1, &QComboBox::activated, this, [this](int) { yearChanged(); });
-    connect(rb_7, &QRadioButton::clicked, this, [this] { untickLedger(); });
     connect(cb_3, &QPushButton::clicked, this, [this] { reexportTicked(); });
     connect(cb_exit2, &QPushButton::clicked, this, [this] { exitWindow(); });
 }
