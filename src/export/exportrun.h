@@ -106,7 +106,7 @@ struct ExportOutcome {
     // directory): the window moves the focus to the path field.
     bool pathRefused() const {
         return kind == Kind::Refused &&
-               (message == QLatin1String("请输入传输目录") || message == QLatin1String("非法路径"));
+               (message == QStringLiteral("请输入传输目录") || message == QStringLiteral("非法路径"));
     }
 };
 
