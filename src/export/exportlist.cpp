@@ -307,4 +307,11 @@ bool sortList(rt::DataStore &list, const QString &item, const QString &direction
     return list.Sort() == 1;
 }
 
+QString tickedClassified(const std::vector<ExportListRow> &rows) {
+    for (const ExportListRow &r : rows)
+        if (r.ticked && isClassified(r.item1))
+            return QStringLiteral("Y");
+    return QStringLiteral("N");
+}
+
 } // namespace vemb

@@ -41,6 +41,8 @@ void untickAll(rt::DataStore &list);
 void untickClassified(rt::DataStore &list);
 // The rows in the list's order, as the export run takes them.
 std::vector<ExportListRow> exportListRows(const rt::DataStore &list);
+// Whether a ticked row is classified ("Y") or none is ("N").
+QString tickedClassified(const std::vector<ExportListRow> &rows);
 
 // The count line after a fill: "工作区未导出成果数：" n, and after "全部"
 // "      其中涉密成果条数: " m.

@@ -102,6 +102,12 @@ struct ExportOutcome {
     QString message;               // what the user was told on failure
     QString title;                 // ... in a box with this title
     rt::Icon icon = rt::Icon::Information;
+    // The run was refused for its path (none given, or not a usable
+    // directory): the window moves the focus to the path field.
+    bool pathRefused() const {
+        return kind == Kind::Refused &&
+               (message == QStringLiteral("请输入传输目录") || message == QStringLiteral("非法路径"));
+    }
 };
 
 // The own unit's package: whether it is a management agency and the names

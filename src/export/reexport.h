@@ -47,6 +47,8 @@ struct ReexportOutcome {
     long exported = 0;                     // records written (each key once)
     std::vector<AchievementKey> missing;   // ticked keys whose record is gone
     QString message;                       // what the user was told
+    // Refused for its path (3 or 4): the window moves the focus there.
+    bool pathRefused() const { return refusal == 3 || refusal == 4; }
     QString title;
     rt::Icon icon = rt::Icon::Information;
 };

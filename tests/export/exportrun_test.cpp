@@ -1,4 +1,6 @@
 #include "export/exportrun.h"
+#include "export/exportlist.h"
+#include "export/reexport.h"
 
 #include "export_support.h"
 #include "runtime/archive.h"
@@ -44,6 +46,37 @@ TEST(ExportRules, ClassifiedIsOneRule) {
     for (const char *secret : {"2", "3", "4", "", "15", "a"})
         EXPECT_TRUE(vemb::isClassified(QString::fromLatin1(secret))) << secret;
     EXPECT_TRUE(vemb::isClassified(QString()));   // no level: classified
+}
+
+// What the window keeps of the ticks (sfsm) and where it puts the focus
+// after a refusal.
+TEST(ExportRules, TickedClassifiedAndPathRefusals) {
+    const auto row = [](const char *item1, bool ticked) {
+        vemb::ExportListRow r;
+        r.item1 = QString::fromLatin1(item1);
+        r.ticked = ticked;
+        return r;
+    };
+    EXPECT_EQ(vemb::tickedClassified({}), QStringLiteral("N"));
+    EXPECT_EQ(vemb::tickedClassified({row("1", true), row("2", false)}), QStringLiteral("N"));
+    EXPECT_EQ(vemb::tickedClassified({row("1", true), row("2", true)}), QStringLiteral("Y"));
+
+    ExportOutcome o;
+    for (const char *path : {"请输入传输目录", "非法路径"}) {
+        o.message = QString::fromUtf8(path);
+        EXPECT_TRUE(o.pathRefused()) << path;
+    }
+    o.kind = Kind::Failed;
+    EXPECT_FALSE(o.pathRefused());
+    o.kind = Kind::Refused;
+    o.message = QStringLiteral("没有选中的成果");
+    EXPECT_FALSE(o.pathRefused());
+
+    vemb::ReexportOutcome r;
+    for (int refusal = 0; refusal <= 5; ++refusal) {
+        r.refusal = refusal;
+        EXPECT_EQ(r.pathRefused(), refusal == 3 || refusal == 4) << refusal;
+    }
 }
 
 TEST(ExportRules, LedgerKeepsTwentyBytesOfTheLocalNumber) {

@@ -21,7 +21,13 @@ LedgerPage::LedgerPage(LedgerViews views, QComboBox *yearBox, QLineEdit *batchFi
                        QListWidget *batchList, QListWidget *picked, QRadioButton *untickButton, rt::DataWindow *list,
                        QLineEdit *countLine, QObject *parent)
     : QObject(parent), m_views(std::move(views)), m_year(yearBox), m_batch(batchField), m_button(pictureButton),
-      m_list(batchList), m_picked(picked), m_untick(untickButton), m_dw(list), m_count(countLine) {}
+      m_list(batchList), m_picked(picked), m_untick(untickButton), m_dw(list), m_count(countLine) {
+    // The page's own controls run it: the picture button, the year box and
+    // the untick button.
+    connect(m_button, &QPushButton::clicked, this, [this] { pick(); });
+    connect(m_year, &QComboBox::activated, this, [this](int) { yearChanged(); });
+    connect(m_untick, &QRadioButton::clicked, this, [this] { untick(); });
+}
 
 bool LedgerPage::pickerOpen() const { return !m_list->isHidden(); }
 

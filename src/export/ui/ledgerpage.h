@@ -15,6 +15,8 @@
 //   year chosen         yearChanged(): the year's batches in the batch list;
 //                       the picked batches of that year, ticks as stored
 //   untick button       untick()
+// The constructor connects the picture button, the year box and the untick
+// button to pick(), yearChanged() and untick().
 // Years and batches reach the database as bound values only.
 
 #include "runtime/dwdef.h"

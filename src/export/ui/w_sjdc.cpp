@@ -4,6 +4,7 @@
 #include "export/exportlist.h"
 #include "app/appcontext.h"
 #include "export/ledger.h"
+#include "export/ui/exportpage.h"
 #include "export/ui/ledgerpage.h"
 #include "runtime/messagebox.h"
 #include "runtime/pointer.h"
@@ -17,7 +18,6 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QDateTime>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,39 +33,6 @@ namespace {
 const QString kTitle = QStringLiteral("系统提示信息");
 
 Look songti(bool bold = false, const char *colour = nullptr) { return Look{QStringLiteral("宋体"), 9, bold, colour}; }
-
-QRadioButton *radio(QWidget *parent, const QString &name, const QString &text, int x, int y, int w, int h,
-                    const char *colour, bool bold = true) {
-    auto *b = new QRadioButton(text, parent);
-    b->setObjectName(name);
-    b->setGeometry(rt::unitsRect(x, y, w, h));
-    QFont f(QStringLiteral("宋体"), 9);
-    f.setBold(bold);
-    b->setFont(f);
-    if (colour)
-        b->setStyleSheet(QStringLiteral("color: %1;").arg(QString::fromLatin1(colour)));
-    return b;
-}
-
-QGroupBox *group(QWidget *parent, const QString &name, const QString &title, int x, int y, int w, int h) {
-    auto *g = new QGroupBox(title, parent);
-    g->setObjectName(name);
-    g->setGeometry(rt::unitsRect(x, y, w, h));
-    QFont f(QStringLiteral("宋体"), 9);
-    f.setBold(true);
-    g->setFont(f);
-    g->setStyleSheet(QStringLiteral("QGroupBox { color: red; }"));
-    g->lower();
-    return g;
-}
-
-QWidget *page(QTabWidget *tab, const QString &name) {
-    auto *p = new QWidget;
-    p->setObjectName(name);
-    p->setAutoFillBackground(true);
-    rt::ui::background(p, QColor(192, 192, 192));
-    return p;
-}
 
 } // namespace
 
@@ -94,8 +61,8 @@ w_sjdc::w_sjdc(QWidget *parent, rt::WindowParm parm) : rt::ResponseWindow(parent
     tab_1->setGeometry(rt::unitsRect(27, 204, 3602, 1632));
     tab_1->setFont(QFont(QStringLiteral("宋体"), 9));
     tab_1->setStyleSheet(QStringLiteral("QTabBar::tab { color: red; }"));
-    tabpage_1 = page(tab_1, QStringLiteral("tabpage_1"));
-    tabpage_2 = page(tab_1, QStringLiteral("tabpage_2"));
+    tabpage_1 = vemb::exportPage(QStringLiteral("tabpage_1"));
+    tabpage_2 = vemb::exportPage(QStringLiteral("tabpage_2"));
     tab_1->addTab(tabpage_1, QStringLiteral("   未导出成果   "));
     tab_1->addTab(tabpage_2, QStringLiteral("   已导出成果   "));
 
@@ -119,27 +86,27 @@ void w_sjdc::buildPage1() {
     dw_1->setGeometry(rt::unitsRect(87, 552, 3397, 960));
     dw_1->SetDataObject(vemb::exportListDef());
 
-    gb_1 = group(p, QStringLiteral("gb_1"), QStringLiteral("选择排序项"), 82, 320, 987, 216);
+    gb_1 = vemb::exportGroup(p, QStringLiteral("gb_1"), QStringLiteral("选择排序项"), 82, 320, 987, 216);
     ddlb_sortcol = rt::ui::dropDownList(p, QStringLiteral("ddlb_sortcol"), 114, 400, 667, 84,
                                         Look{QStringLiteral("Arial"), 9});
-    rb_asc = radio(p, QStringLiteral("rb_asc"), QStringLiteral("升序"), 800, 372, 206, 76, "red");
-    rb_desc = radio(p, QStringLiteral("rb_desc"), QStringLiteral("降序"), 800, 444, 206, 76, "red");
+    rb_asc = vemb::exportRadio(p, QStringLiteral("rb_asc"), QStringLiteral("升序"), 800, 372, 206, 76, "red");
+    rb_desc = vemb::exportRadio(p, QStringLiteral("rb_desc"), QStringLiteral("降序"), 800, 444, 206, 76, "red");
     auto *direction = new QButtonGroup(p);
     direction->addButton(rb_asc);
     direction->addButton(rb_desc);
     rb_desc->setChecked(true);
 
-    gb_2 = group(p, QStringLiteral("gb_2"), QStringLiteral("导出范围"), 1147, 344, 2149, 200);
-    rb_3 = radio(p, QStringLiteral("rb_3"), QStringLiteral("全部"), 1234, 416, 215, 76, "red");
-    rb_4 = radio(p, QStringLiteral("rb_4"), QStringLiteral("按年份"), 1605, 416, 261, 76, "red");
+    gb_2 = vemb::exportGroup(p, QStringLiteral("gb_2"), QStringLiteral("导出范围"), 1147, 344, 2149, 200);
+    rb_3 = vemb::exportRadio(p, QStringLiteral("rb_3"), QStringLiteral("全部"), 1234, 416, 215, 76, "red");
+    rb_4 = vemb::exportRadio(p, QStringLiteral("rb_4"), QStringLiteral("按年份"), 1605, 416, 261, 76, "red");
     st_3 = rt::ui::label(p, QStringLiteral("st_3"), QStringLiteral("年份"), 1897, 428, 151, 64, songti());
     st_4 = rt::ui::label(p, QStringLiteral("st_4"), QStringLiteral("="), 2053, 424, 59, 60,
                          Look{QStringLiteral("Arial"), 9});
     st_4->setAlignment(Qt::AlignCenter);
     ddlb_year = rt::ui::dropDownList(p, QStringLiteral("ddlb_year"), 2171, 408, 375, 84,
                                      Look{QStringLiteral("Arial"), 9});
-    rb_5 = radio(p, QStringLiteral("rb_5"), QStringLiteral("去掉所有选择"), 2674, 384, 457, 76, "blue");
-    rb_6 = radio(p, QStringLiteral("rb_6"), QStringLiteral("去掉所有涉密成果"), 2674, 448, 576, 76, "blue");
+    rb_5 = vemb::exportRadio(p, QStringLiteral("rb_5"), QStringLiteral("去掉所有选择"), 2674, 384, 457, 76, "blue");
+    rb_6 = vemb::exportRadio(p, QStringLiteral("rb_6"), QStringLiteral("去掉所有涉密成果"), 2674, 448, 576, 76, "blue");
     auto *range = new QButtonGroup(p);
     for (QRadioButton *b : {rb_3, rb_4, rb_5, rb_6})
         range->addButton(b);
@@ -155,8 +122,8 @@ void w_sjdc::buildPage1() {
     cb_2 = rt::ui::button(p, QStringLiteral("cb_2"), QStringLiteral("选择目录"), 1778, 200, 325, 100, songti());
     lb_2 = rt::ui::listBox(p, QStringLiteral("lb_2"), 1385, 184, 370, 408, songti(false, "blue"));
     lb_1 = rt::ui::listBox(p, QStringLiteral("lb_1"), 1751, 184, 448, 788, songti(false, "blue"));
-    rb_1 = radio(p, QStringLiteral("rb_1"), QStringLiteral("上报形式"), 2181, 200, 361, 76, nullptr);
-    rb_2 = radio(p, QStringLiteral("rb_2"), QStringLiteral("数据库形式"), 2181, 264, 411, 72, nullptr);
+    rb_1 = vemb::exportRadio(p, QStringLiteral("rb_1"), QStringLiteral("上报形式"), 2181, 200, 361, 76, nullptr);
+    rb_2 = vemb::exportRadio(p, QStringLiteral("rb_2"), QStringLiteral("数据库形式"), 2181, 264, 411, 72, nullptr);
     auto *form = new QButtonGroup(p);
     form->addButton(rb_1);
     form->addButton(rb_2);
@@ -174,22 +141,17 @@ void w_sjdc::buildPage1() {
         w->raise();
 
     picker1 = new vemb::DrivePickerControls(cb_1, lb_2, cb_2, lb_1, sle_1, m_root, this);
+    // The export button waits while the list fills.
+    m_list = std::make_unique<vemb::ExportList>(dw_1, vemb::exportListDef(), vemb::exportYearListDef(), st_7, sle_5,
+                                                m_painter, [this](bool busy) { cb_dc->setEnabled(!busy); });
 
     connect(rb_3, &QRadioButton::clicked, this, [this] { fillAll(); });
     connect(rb_4, &QRadioButton::clicked, this, [this] { showYearChoice(); });
     connect(ddlb_year, &QComboBox::activated, this, [this](int) { fillYear(ddlb_year->currentText()); });
     connect(rb_5, &QRadioButton::clicked, this, [this] { untickAll(); });
     connect(rb_6, &QRadioButton::clicked, this, [this] { untickClassified(); });
-    connect(rb_desc, &QRadioButton::clicked, this, [this] {
-        is_sort_sequence = QStringLiteral("d");
-        wf_sort_dw(ddlb_sortcol->currentText(), is_sort_sequence);
-    });
-    connect(rb_asc, &QRadioButton::clicked, this, [this] {
-        is_sort_sequence = QStringLiteral("a");
-        wf_sort_dw(ddlb_sortcol->currentText(), is_sort_sequence);
-    });
-    connect(ddlb_sortcol, &QComboBox::activated, this,
-            [this](int) { wf_sort_dw(ddlb_sortcol->currentText(), is_sort_sequence); });
+    vemb::wireSortChoice(ddlb_sortcol, rb_asc, rb_desc, this, is_sort_sequence,
+                         [this](const QString &item, const QString &sequence) { wf_sort_dw(item, sequence); });
     connect(cb_dc, &QPushButton::clicked, this, [this] { exportTicked(); });
     connect(cb_exit, &QPushButton::clicked, this, [this] { exitWindow(); });
 }
@@ -204,7 +166,7 @@ void w_sjdc::buildPage2() {
     cb_2_1 = rt::ui::button(p, QStringLiteral("cb_2_1"), QStringLiteral("选择目录"), 1765, 16, 325, 100, songti());
     lb_2_1 = rt::ui::listBox(p, QStringLiteral("lb_2_1"), 1399, 132, 370, 408, songti(false, "blue"));
     lb_1_1 = rt::ui::listBox(p, QStringLiteral("lb_1_1"), 1751, 124, 448, 788, songti(false, "blue"));
-    gb_3 = group(p, QStringLiteral("gb_3"), QStringLiteral("导出范围"), 32, 172, 1998, 176);
+    gb_3 = vemb::exportGroup(p, QStringLiteral("gb_3"), QStringLiteral("导出范围"), 32, 172, 1998, 176);
     st_5 = rt::ui::label(p, QStringLiteral("st_5"), QStringLiteral("导出年份="), 82, 248, 283, 76, songti(true));
     ddlb_1 = rt::ui::dropDownList(p, QStringLiteral("ddlb_1"), 361, 228, 361, 84, songti());
     ddlb_1->setEditable(true);
@@ -233,7 +195,7 @@ void w_sjdc::buildPage2() {
     lb_pc->setFrameShadow(QFrame::Sunken);
     lb_pc->setStyleSheet(QStringLiteral("QListWidget { background: white; }"));
     lb_3 = rt::ui::listBox(p, QStringLiteral("lb_3"), 759, 660, 494, 360, songti(), false);
-    rb_7 = radio(p, QStringLiteral("rb_7"), QStringLiteral("去掉所有选择"), 1545, 228, 466, 76, "blue");
+    rb_7 = vemb::exportRadio(p, QStringLiteral("rb_7"), QStringLiteral("去掉所有选择"), 1545, 228, 466, 76, "blue");
     rb_7->setStyleSheet(QStringLiteral("QRadioButton { color: blue; } QRadioButton:disabled { color: gray; }"));
     rb_7->setEnabled(false);
     rb_7->raise();
@@ -250,26 +212,9 @@ void w_sjdc::buildPage2() {
     ledgerPage = new vemb::LedgerPage(views, ddlb_1, sle_pc, p_1, lb_pc, lb_3, rb_7, dw_2, sle_5, this);
 
     // The ledger list's retrievals show their progress and hold the picker.
-    dw_2->setRetrieveStart([this] {
-        st_status_1->clear();
-        st_status_1->show();
-        p_1->setEnabled(false);
-        showProgress(st_status_1, QString(), true);
-        return 0;
-    });
-    dw_2->setRetrieveRow([this](long row) {
-        showProgress(st_status_1, QStringLiteral("正在调出数据：") + QString::number(row));
-        return 0;
-    });
-    dw_2->setRetrieveEnd([this](long) {
-        p_1->setEnabled(true);
-        st_status_1->hide();
-        st_status_1->clear();
-    });
+    vemb::showRetrieval(*dw_2, st_status_1, m_painter, QString(), QStringLiteral("正在调出数据："),
+                        [this](bool busy) { p_1->setEnabled(!busy); });
 
-    connect(p_1, &QPushButton::clicked, this, [this] { pickBatches(); });
-    connect(ddlb_1, &QComboBox::activated, this, [this](int) { yearChanged(); });
-    connect(rb_7, &QRadioButton::clicked, this, [this] { untickLedger(); });
     connect(cb_3, &QPushButton::clicked, this, [this] { reexportTicked(); });
     connect(cb_exit2, &QPushButton::clicked, this, [this] { exitWindow(); });
 }
@@ -280,56 +225,16 @@ void w_sjdc::onOpen() {
     cb_2_1->setEnabled(false);
 
     // Sort items: the tag, 40 blanks, "/" and the column; column 1's shown.
-    ddlb_sortcol->clear();
-    ddlb_sortcol->addItems(vemb::sortItems(*dw_sort));
-    if (dw_sort->ColumnCount() >= 1)
-        ddlb_sortcol->setCurrentIndex(ddlb_sortcol->findText(
-            vemb::sortItem(dw_sort->Describe(QStringLiteral("#1.tag")), dw_sort->Describe(QStringLiteral("#1.name")))));
-
-    ddlb_year->clear();
-    if (auto years = vemb::exportYears(sqlca))
-        ddlb_year->addItems(*years);
-    ddlb_year->setCurrentIndex(-1);
+    vemb::fillSortChoice(ddlb_sortcol, *dw_sort);
+    vemb::fillYearChoice(ddlb_year, vemb::exportYears(sqlca));
 
     dw_1->SetTransObject(sqlca);
     dw_2->SetTransObject(sqlca);
 }
 
-void w_sjdc::showProgress(QLabel *label, const QString &text, bool force) {
-    label->setText(text);
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (force || now - m_lastPaint >= 50) {
-        m_lastPaint = now;
-        rt::ui::paintNow(label);
-    }
-}
+bool w_sjdc::retrieveList(const QString &year) { return listed(m_list->retrieve(sqlca, year)); }
 
-void w_sjdc::wireRetrieval() {
-    dw_1->setRetrieveStart([this] {
-        cb_dc->setEnabled(false);
-        st_7->show();
-        showProgress(st_7, QStringLiteral("正在库中搜索未导出数据，请等候......"), true);
-        return 0;
-    });
-    dw_1->setRetrieveRow([this](long row) {
-        showProgress(st_7, QStringLiteral("正在工作: ") + QString::number(row));
-        return 0;
-    });
-    // Runs after every retrieval, a failed one included.
-    dw_1->setRetrieveEnd([this](long) {
-        cb_dc->setEnabled(true);
-        st_7->clear();
-        st_7->hide();
-    });
-}
-
-bool w_sjdc::retrieveList(const QString &year) {
-    m_yearList = !year.isNull();
-    m_year = year;
-    dw_1->SetDataObject(m_yearList ? vemb::exportYearListDef() : vemb::exportListDef());
-    dw_1->SetTransObject(sqlca);
-    wireRetrieval();
-    const long n = m_yearList ? dw_1->Retrieve(year) : dw_1->Retrieve();
+bool w_sjdc::listed(long n) {
     if (n < 0) {
         rt::MessageBox(kTitle, QStringLiteral("未导出成果不能调出：%1").arg(dw_1->lastError()), rt::Icon::StopSign);
         return false;
@@ -349,10 +254,10 @@ void w_sjdc::fillAll() {
     if (n == 0)
         return;
     st_7->show();
-    showProgress(st_7, QString(), true);
+    m_painter.show(st_7, QString(), true);
     QString why;
     const std::optional<long> m = vemb::classifiedCount(
-        sqlca, [this](long count) { showProgress(st_7, QStringLiteral("正在统计涉密成果数: ") + QString::number(count)); },
+        sqlca, [this](long count) { m_painter.show(st_7, QStringLiteral("正在统计涉密成果数: ") + QString::number(count)); },
         &why);
     st_7->clear();
     st_7->hide();
@@ -365,9 +270,7 @@ void w_sjdc::fillAll() {
 }
 
 void w_sjdc::showYearChoice() {
-    st_3->setVisible(rb_4->isChecked());
-    st_4->setVisible(rb_4->isChecked());
-    ddlb_year->setVisible(rb_4->isChecked());
+    vemb::showYearChoice(rb_4, {st_3, st_4, ddlb_year});
 }
 
 void w_sjdc::fillYear(const QString &year) {
@@ -375,8 +278,7 @@ void w_sjdc::fillYear(const QString &year) {
     sle_5->clear();
     if (!retrieveList(year.isNull() ? QStringLiteral("") : year))
         return;
-    sle_5->setText(vemb::countLineAfterFill(dw_1->RowCount(), std::nullopt));
-    vemb::tickAll(*dw_1);
+    m_list->showFilled();
 }
 
 void w_sjdc::untickAll() { vemb::untickAll(*dw_1); }
@@ -390,48 +292,34 @@ void w_sjdc::wf_sort_dw(const QString &column, const QString &sequence) { vemb::
 
 void w_sjdc::exportTicked() {
     // The path field ends with "/" once an export has taken it.
-    const QString path = sle_1->text().trimmed();
-    if (!path.isEmpty() && !path.endsWith(u'/'))
-        sle_1->setText(path + u'/');
+    vemb::endWithSlash(sle_1);
     const std::vector<vemb::ExportListRow> rows = vemb::exportListRows(*dw_1);
-    sfsm = QStringLiteral("N");
-    for (const vemb::ExportListRow &r : rows)
-        if (r.ticked && vemb::isClassified(r.item1)) {
-            sfsm = QStringLiteral("Y");
-            break;
-        }
+    sfsm = vemb::tickedClassified(rows);
 
     vemb::ExportOptions options = exportOptions;
-    options.progress = [this](const QString &s) { showProgress(st_status, s); };
-    st_status->show();
-    m_lastOutcome = vemb::runExport(sqlca, sle_1->text(), rows, options);
-    st_status->clear();
-    st_status->hide();
+    options.progress = [this](const QString &s) { m_painter.show(st_status, s); };
+    vemb::runShowing(st_status, QString(), [&] { m_lastOutcome = vemb::runExport(sqlca, sle_1->text(), rows, options); });
 
-    using Kind = vemb::ExportOutcome::Kind;
     const vemb::ExportOutcome &o = m_lastOutcome;
-    if (o.kind == Kind::Refused && (o.message == QLatin1String("请输入传输目录") || o.message == QLatin1String("非法路径")))
-        sle_1->setFocus();
-    if (o.kind == Kind::Done) {
-        rt::Open(QStringLiteral("w_delay"), this);
-        if (!o.missing.empty())
-            rt::MessageBox(kTitle, QStringLiteral("有%1条选中的成果在导出前已被删除，没有导出。").arg(o.missing.size()));
-    }
+    const bool done = o.kind == vemb::ExportOutcome::Kind::Done;
+    vemb::reportRun(this, sle_1, o.pathRefused(), done);
+    if (done && !o.missing.empty())
+        rt::MessageBox(kTitle, QStringLiteral("有%1条选中的成果在导出前已被删除，没有导出。").arg(o.missing.size()));
     if (o.batch.isEmpty())
         return;   // nothing recorded: the list stays as it is
     rt::HourglassGuard hourglass;
-    if (!retrieveList(m_yearList ? m_year : QString()))
+    if (!listed(m_list->again(sqlca)))
         return;
     // A unit that is not a management agency keeps every row and finds
     // them ticked again.
     if (!o.agency)
         vemb::tickAll(*dw_1);
-    sle_5->setText(vemb::countLineAfterExport(dw_1->RowCount()));
+    m_list->showCountAfterExport();
 }
 
 void w_sjdc::pageChanged() {
     if (tab_1->currentIndex() == 0)
-        sle_5->setText(vemb::countLineAfterExport(dw_1->RowCount()));
+        m_list->showCountAfterExport();
     else if (tab_1->currentIndex() == 1)
         enterLedgerPage();
 }
@@ -446,27 +334,23 @@ void w_sjdc::untickLedger() { ledgerPage->untick(); }
 
 void w_sjdc::reexportTicked() {
     vemb::ReexportOptions options;
-    options.progress = [this](const QString &s) { showProgress(st_status_1, s); };
-    st_status_1->setText(QStringLiteral("正在进行数据导出，请稍候......"));
-    st_status_1->show();
-    m_lastReexport = vemb::runReexport(sqlca, ledgerPage->pickerOpen(), sle_1_1->text(), vemb::ledgerRows(*dw_2), options);
-    st_status_1->hide();
-    st_status_1->setText(QStringLiteral("正在进行数据导出，请稍候......"));
+    options.progress = [this](const QString &s) { m_painter.show(st_status_1, s); };
+    vemb::runShowing(st_status_1, QStringLiteral("正在进行数据导出，请稍候......"), [&] {
+        m_lastReexport =
+            vemb::runReexport(sqlca, ledgerPage->pickerOpen(), sle_1_1->text(), vemb::ledgerRows(*dw_2), options);
+    });
 
     const vemb::ReexportOutcome &o = m_lastReexport;
-    if (o.refusal == 3 || o.refusal == 4)
-        sle_1_1->setFocus();
-    if (o.refusal >= 1 && o.refusal <= 5)
+    if (o.refusal >= 1 && o.refusal <= 5) {
+        vemb::reportRun(this, sle_1_1, o.pathRefused(), false);
         return;
-    // The path field ends with "/" once a re-export has taken it.
-    const QString path = sle_1_1->text().trimmed();
-    if (!path.isEmpty() && !path.endsWith(u'/'))
-        sle_1_1->setText(path + u'/');
-    if (o.kind == vemb::ReexportOutcome::Kind::Done) {
-        rt::Open(QStringLiteral("w_delay"), this);
-        if (!o.missing.empty())
-            rt::MessageBox(kTitle, QStringLiteral("有%1条选中的成果已不在数据库中，没有导出。").arg(o.missing.size()));
     }
+    // The path field ends with "/" once a re-export has taken it.
+    vemb::endWithSlash(sle_1_1);
+    const bool done = o.kind == vemb::ReexportOutcome::Kind::Done;
+    vemb::reportRun(this, sle_1_1, false, done);
+    if (done && !o.missing.empty())
+        rt::MessageBox(kTitle, QStringLiteral("有%1条选中的成果已不在数据库中，没有导出。").arg(o.missing.size()));
 }
 
 void w_sjdc::exitWindow() {

@@ -9,6 +9,7 @@
 
 #include "export/exportrun.h"
 #include "export/reexport.h"
+#include "export/ui/exportpage.h"
 #include "runtime/ui/responsewindow.h"
 
 #include <memory>
@@ -130,17 +131,15 @@ public:
 private:
     void buildPage1();
     void buildPage2();
-    void wireRetrieval();
     // Retrieves dw_1 with its layout; false (the user told) on failure.
     bool retrieveList(const QString &year);
-    void showProgress(QLabel *label, const QString &text, bool force = false);
+    bool listed(long rows);
     void exitWindow();
     void enterLedgerPage();
 
     std::shared_ptr<vemb::PickerRoot> m_root;
-    bool m_yearList = false;
-    QString m_year;   // the year the list shows, after a year was chosen
-    qint64 m_lastPaint = 0;
+    vemb::ProgressPainter m_painter;
+    std::unique_ptr<vemb::ExportList> m_list;
     vemb::ExportOutcome m_lastOutcome;
     vemb::ReexportOutcome m_lastReexport;
 };

@@ -2,6 +2,7 @@
 
 #include "export/exportlist.h"
 #include "export/ledger.h"
+#include "export/ui/exportpage.h"
 #include "export/ui/ledgerpage.h"
 #include "app/appcontext.h"
 #include "runtime/messagebox.h"
@@ -16,7 +17,6 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QDateTime>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,39 +33,6 @@ const QString kTitle = QStringLiteral("系统提示信息");
 const QString kBusy = QStringLiteral("正在进行数据导出，请稍候......");
 
 Look songti(bool bold = false, const char *colour = nullptr) { return Look{QStringLiteral("宋体"), 9, bold, colour}; }
-
-QRadioButton *radio(QWidget *parent, const QString &name, const QString &text, int x, int y, int w, int h,
-                    const char *colour) {
-    auto *b = new QRadioButton(text, parent);
-    b->setObjectName(name);
-    b->setGeometry(rt::unitsRect(x, y, w, h));
-    QFont f(QStringLiteral("宋体"), 9);
-    f.setBold(true);
-    b->setFont(f);
-    if (colour)
-        b->setStyleSheet(QStringLiteral("color: %1;").arg(QString::fromLatin1(colour)));
-    return b;
-}
-
-QGroupBox *group(QWidget *parent, const QString &name, const QString &title, int x, int y, int w, int h) {
-    auto *g = new QGroupBox(title, parent);
-    g->setObjectName(name);
-    g->setGeometry(rt::unitsRect(x, y, w, h));
-    QFont f(QStringLiteral("宋体"), 9);
-    f.setBold(true);
-    g->setFont(f);
-    g->setStyleSheet(QStringLiteral("QGroupBox { color: red; }"));
-    g->lower();
-    return g;
-}
-
-QWidget *page(const QString &name) {
-    auto *p = new QWidget;
-    p->setObjectName(name);
-    p->setAutoFillBackground(true);
-    rt::ui::background(p, QColor(192, 192, 192));
-    return p;
-}
 
 // The hint both directory buttons give before they list.
 void directoryHint() {
@@ -99,8 +66,8 @@ w_sjdc_dfjlxx::w_sjdc_dfjlxx(QWidget *parent, rt::WindowParm parm) : rt::Respons
     tab_1->setGeometry(rt::unitsRect(0, 165, 3603, 1633));
     tab_1->setFont(QFont(QStringLiteral("宋体"), 9));
     tab_1->setStyleSheet(QStringLiteral("QTabBar::tab { color: red; }"));
-    tabpage_1 = page(QStringLiteral("tabpage_1"));
-    tabpage_2 = page(QStringLiteral("tabpage_2"));
+    tabpage_1 = vemb::exportPage(QStringLiteral("tabpage_1"));
+    tabpage_2 = vemb::exportPage(QStringLiteral("tabpage_2"));
     tab_1->addTab(tabpage_1, QStringLiteral("   未导出成果   "));
     tab_1->addTab(tabpage_2, QStringLiteral("   已导出成果   "));
 
@@ -122,26 +89,26 @@ void w_sjdc_dfjlxx::buildPage1() {
     dw_1->setGeometry(rt::unitsRect(83, 577, 3397, 885));
     dw_1->SetDataObject(vemb::awardListDef());
 
-    gb_1 = group(p, QStringLiteral("gb_1"), QStringLiteral("选择排序项"), 83, 321, 988, 217);
+    gb_1 = vemb::exportGroup(p, QStringLiteral("gb_1"), QStringLiteral("选择排序项"), 83, 321, 988, 217);
     ddlb_sortcol = rt::ui::dropDownList(p, QStringLiteral("ddlb_sortcol"), 115, 401, 668, 84,
                                         Look{QStringLiteral("Arial"), 9});
-    rb_asc = radio(p, QStringLiteral("rb_asc"), QStringLiteral("升序"), 801, 373, 206, 77, "red");
-    rb_desc = radio(p, QStringLiteral("rb_desc"), QStringLiteral("降序"), 801, 445, 206, 77, "red");
+    rb_asc = vemb::exportRadio(p, QStringLiteral("rb_asc"), QStringLiteral("升序"), 801, 373, 206, 77, "red");
+    rb_desc = vemb::exportRadio(p, QStringLiteral("rb_desc"), QStringLiteral("降序"), 801, 445, 206, 77, "red");
     auto *direction = new QButtonGroup(p);
     direction->addButton(rb_asc);
     direction->addButton(rb_desc);
     rb_desc->setChecked(true);
 
-    gb_2 = group(p, QStringLiteral("gb_2"), QStringLiteral("导出范围"), 1148, 345, 2149, 201);
-    rb_3 = radio(p, QStringLiteral("rb_3"), QStringLiteral("全部"), 1230, 417, 215, 77, "red");
-    rb_4 = radio(p, QStringLiteral("rb_4"), QStringLiteral("按年份"), 1605, 417, 261, 77, "red");
+    gb_2 = vemb::exportGroup(p, QStringLiteral("gb_2"), QStringLiteral("导出范围"), 1148, 345, 2149, 201);
+    rb_3 = vemb::exportRadio(p, QStringLiteral("rb_3"), QStringLiteral("全部"), 1230, 417, 215, 77, "red");
+    rb_4 = vemb::exportRadio(p, QStringLiteral("rb_4"), QStringLiteral("按年份"), 1605, 417, 261, 77, "red");
     st_3 = rt::ui::label(p, QStringLiteral("st_3"), QStringLiteral("年份"), 1898, 429, 151, 65, songti());
     st_4 = rt::ui::label(p, QStringLiteral("st_4"), QStringLiteral("="), 2053, 425, 60, 61,
                          Look{QStringLiteral("Arial"), 9});
     st_4->setAlignment(Qt::AlignCenter);
     ddlb_year = rt::ui::dropDownList(p, QStringLiteral("ddlb_year"), 2172, 409, 375, 84,
                                      Look{QStringLiteral("Arial"), 9});
-    rb_5 = radio(p, QStringLiteral("rb_5"), QStringLiteral("去掉所有选择"), 2675, 413, 458, 77, "blue");
+    rb_5 = vemb::exportRadio(p, QStringLiteral("rb_5"), QStringLiteral("去掉所有选择"), 2675, 413, 458, 77, "blue");
     auto *range = new QButtonGroup(p);
     for (QRadioButton *b : {rb_3, rb_4, rb_5})
         range->addButton(b);
@@ -167,22 +134,16 @@ void w_sjdc_dfjlxx::buildPage1() {
         w->raise();
 
     picker1 = new vemb::DrivePickerControls(cb_1, lb_2, cb_2, lb_1, sle_1, m_root, this);
+    m_list = std::make_unique<vemb::ExportList>(dw_1, vemb::awardListDef(), vemb::awardYearListDef(), st_7, sle_5,
+                                                m_painter);
     connect(picker1, &vemb::DrivePickerControls::aboutToListDirectories, this, [] { directoryHint(); });
 
     connect(rb_3, &QRadioButton::clicked, this, [this] { fillAll(); });
     connect(rb_4, &QRadioButton::clicked, this, [this] { showYearChoice(); });
     connect(ddlb_year, &QComboBox::activated, this, [this](int) { fillYear(ddlb_year->currentText()); });
     connect(rb_5, &QRadioButton::clicked, this, [this] { untickAll(); });
-    connect(rb_desc, &QRadioButton::clicked, this, [this] {
-        is_sort_sequence = QStringLiteral("d");
-        wf_sort_dw(ddlb_sortcol->currentText(), is_sort_sequence);
-    });
-    connect(rb_asc, &QRadioButton::clicked, this, [this] {
-        is_sort_sequence = QStringLiteral("a");
-        wf_sort_dw(ddlb_sortcol->currentText(), is_sort_sequence);
-    });
-    connect(ddlb_sortcol, &QComboBox::activated, this,
-            [this](int) { wf_sort_dw(ddlb_sortcol->currentText(), is_sort_sequence); });
+    vemb::wireSortChoice(ddlb_sortcol, rb_asc, rb_desc, this, is_sort_sequence,
+                         [this](const QString &item, const QString &sequence) { wf_sort_dw(item, sequence); });
     connect(cb_dc, &QPushButton::clicked, this, [this] { exportTicked(); });
     connect(cb_exit, &QPushButton::clicked, this, [this] { exitWindow(); });
 }
@@ -198,7 +159,7 @@ void w_sjdc_dfjlxx::buildPage2() {
     cb_2_1 = rt::ui::button(p, QStringLiteral("cb_2_1"), QStringLiteral("选择目录"), 1765, 17, 325, 101, songti());
     lb_2_1 = rt::ui::listBox(p, QStringLiteral("lb_2_1"), 1399, 133, 371, 409, songti(false, "blue"));
     lb_1_1 = rt::ui::listBox(p, QStringLiteral("lb_1_1"), 2195, 165, 449, 789, songti(false, "blue"));
-    gb_3 = group(p, QStringLiteral("gb_3"), QStringLiteral("导出范围"), 33, 173, 1998, 177);
+    gb_3 = vemb::exportGroup(p, QStringLiteral("gb_3"), QStringLiteral("导出范围"), 33, 173, 1998, 177);
     st_5 = rt::ui::label(p, QStringLiteral("st_5"), QStringLiteral("导出年份="), 83, 249, 284, 77, songti(true));
     ddlb_1 = rt::ui::dropDownList(p, QStringLiteral("ddlb_1"), 362, 229, 362, 84, songti());
     ddlb_1->setEditable(true);
@@ -222,7 +183,7 @@ void w_sjdc_dfjlxx::buildPage2() {
     lb_pc->setSelectionMode(QAbstractItemView::MultiSelection);
     lb_pc->setFrameShadow(QFrame::Sunken);
     lb_pc->setStyleSheet(QStringLiteral("QListWidget { background: white; }"));
-    rb_7 = radio(p, QStringLiteral("rb_7"), QStringLiteral("去掉所有选择"), 1546, 229, 467, 77, "blue");
+    rb_7 = vemb::exportRadio(p, QStringLiteral("rb_7"), QStringLiteral("去掉所有选择"), 1546, 229, 467, 77, "blue");
     rb_7->setEnabled(false);
     rb_7->raise();
     for (QWidget *w : std::initializer_list<QWidget *>{lb_pc, lb_2_1, lb_1_1})
@@ -238,24 +199,8 @@ void w_sjdc_dfjlxx::buildPage2() {
     ledgerPage = new vemb::LedgerPage(views, ddlb_1, sle_pc, p_1, lb_pc, lb_3, rb_7, dw_2, sle_5, this);
     connect(picker2, &vemb::DrivePickerControls::aboutToListDirectories, this, [] { directoryHint(); });
 
-    dw_2->setRetrieveStart([this] {
-        st_status_1->clear();
-        st_status_1->show();
-        showProgress(st_status_1, QString(), true);
-        return 0;
-    });
-    dw_2->setRetrieveRow([this](long row) {
-        showProgress(st_status_1, QStringLiteral("正在调出数据：") + QString::number(row));
-        return 0;
-    });
-    dw_2->setRetrieveEnd([this](long) {
-        st_status_1->hide();
-        st_status_1->clear();
-    });
+    vemb::showRetrieval(*dw_2, st_status_1, m_painter, QString(), QStringLiteral("正在调出数据："));
 
-    connect(p_1, &QPushButton::clicked, this, [this] { pickBatches(); });
-    connect(ddlb_1, &QComboBox::activated, this, [this](int) { yearChanged(); });
-    connect(rb_7, &QRadioButton::clicked, this, [this] { untickLedger(); });
     connect(cb_3, &QPushButton::clicked, this, [this] { reexportTicked(); });
     connect(cb_exit2, &QPushButton::clicked, this, [this] { exitWindow(); });
 }
@@ -265,53 +210,16 @@ void w_sjdc_dfjlxx::onOpen() {
     cb_2_1->setEnabled(false);
 
     // Sort items: the tag, 40 blanks, "/" and the column; column 1's shown.
-    ddlb_sortcol->clear();
-    ddlb_sortcol->addItems(vemb::sortItems(*dw_sort));
-    if (dw_sort->ColumnCount() >= 1)
-        ddlb_sortcol->setCurrentIndex(ddlb_sortcol->findText(
-            vemb::sortItem(dw_sort->Describe(QStringLiteral("#1.tag")), dw_sort->Describe(QStringLiteral("#1.name")))));
-
-    ddlb_year->clear();
-    if (auto years = vemb::awardYears(sqlca))
-        ddlb_year->addItems(*years);
-    ddlb_year->setCurrentIndex(-1);
+    vemb::fillSortChoice(ddlb_sortcol, *dw_sort);
+    vemb::fillYearChoice(ddlb_year, vemb::awardYears(sqlca));
 
     dw_1->SetTransObject(sqlca);
     dw_2->SetTransObject(sqlca);
 }
 
-void w_sjdc_dfjlxx::showProgress(QLabel *label, const QString &text, bool force) {
-    label->setText(text);
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (force || now - m_lastPaint >= 50) {
-        m_lastPaint = now;
-        rt::ui::paintNow(label);
-    }
-}
+bool w_sjdc_dfjlxx::retrieveList(const QString &year) { return listed(m_list->retrieve(sqlca, year)); }
 
-void w_sjdc_dfjlxx::wireRetrieval() {
-    dw_1->setRetrieveStart([this] {
-        st_7->show();
-        showProgress(st_7, QStringLiteral("正在库中搜索未导出数据，请等候......"), true);
-        return 0;
-    });
-    dw_1->setRetrieveRow([this](long row) {
-        showProgress(st_7, QStringLiteral("正在工作: ") + QString::number(row));
-        return 0;
-    });
-    dw_1->setRetrieveEnd([this](long) {
-        st_7->clear();
-        st_7->hide();
-    });
-}
-
-bool w_sjdc_dfjlxx::retrieveList(const QString &year) {
-    m_yearList = !year.isNull();
-    m_year = year;
-    dw_1->SetDataObject(m_yearList ? vemb::awardYearListDef() : vemb::awardListDef());
-    dw_1->SetTransObject(sqlca);
-    wireRetrieval();
-    const long n = m_yearList ? dw_1->Retrieve(year) : dw_1->Retrieve();
+bool w_sjdc_dfjlxx::listed(long n) {
     if (n < 0) {
         rt::MessageBox(kTitle, QStringLiteral("未导出成果不能调出：%1").arg(dw_1->lastError()), rt::Icon::StopSign);
         return false;
@@ -326,22 +234,18 @@ void w_sjdc_dfjlxx::fillAll() {
     rt::HourglassGuard hourglass;
     ddlb_year->hide();
     retrieveList(QString());
-    vemb::tickAll(*dw_1);
-    sle_5->setText(vemb::countLineAfterFill(dw_1->RowCount(), std::nullopt));
+    m_list->showFilled();
 }
 
 void w_sjdc_dfjlxx::showYearChoice() {
-    st_3->setVisible(rb_4->isChecked());
-    st_4->setVisible(rb_4->isChecked());
-    ddlb_year->setVisible(rb_4->isChecked());
+    vemb::showYearChoice(rb_4, {st_3, st_4, ddlb_year});
 }
 
 void w_sjdc_dfjlxx::fillYear(const QString &year) {
     rt::HourglassGuard hourglass;
     sle_5->clear();
     retrieveList(year.isNull() ? QStringLiteral("") : year);
-    sle_5->setText(vemb::countLineAfterFill(dw_1->RowCount(), std::nullopt));
-    vemb::tickAll(*dw_1);
+    m_list->showFilled();
 }
 
 void w_sjdc_dfjlxx::untickAll() {
@@ -357,30 +261,26 @@ void w_sjdc_dfjlxx::wf_sort_dw(const QString &column, const QString &sequence) {
 
 void w_sjdc_dfjlxx::exportTicked() {
     vemb::AwardExportOptions options = exportOptions;
-    options.progress = [this](const QString &s) { showProgress(st_status, s); };
-    st_status->show();
-    m_lastOutcome = vemb::runAwardExport(sqlca, sle_1->text(), vemb::awardListRows(*dw_1), options);
-    st_status->clear();
-    st_status->hide();
+    options.progress = [this](const QString &s) { m_painter.show(st_status, s); };
+    vemb::runShowing(st_status, QString(), [&] {
+        m_lastOutcome = vemb::runAwardExport(sqlca, sle_1->text(), vemb::awardListRows(*dw_1), options);
+    });
 
     const vemb::AwardOutcome &o = m_lastOutcome;
-    if (o.pathRefused())
-        sle_1->setFocus();
-    if (o.kind == vemb::AwardOutcome::Kind::Done) {
-        rt::Open(QStringLiteral("w_delay"), this);
-        if (!o.missing.empty())
-            rt::MessageBox(kTitle, QStringLiteral("有%1条选中的奖励信息在导出前已被删除，没有导出。").arg(o.missing.size()));
-    }
+    const bool done = o.kind == vemb::AwardOutcome::Kind::Done;
+    vemb::reportRun(this, sle_1, o.pathRefused(), done);
+    if (done && !o.missing.empty())
+        rt::MessageBox(kTitle, QStringLiteral("有%1条选中的奖励信息在导出前已被删除，没有导出。").arg(o.missing.size()));
     if (o.batch.isEmpty())
         return;   // nothing recorded: the list stays as it is
     rt::HourglassGuard hourglass;
-    retrieveList(m_yearList ? m_year : QString());
-    sle_5->setText(vemb::countLineAfterExport(dw_1->RowCount()));
+    listed(m_list->again(sqlca));
+    m_list->showCountAfterExport();
 }
 
 void w_sjdc_dfjlxx::pageChanged() {
     if (tab_1->currentIndex() == 0)
-        sle_5->setText(vemb::countLineAfterExport(dw_1->RowCount()));
+        m_list->showCountAfterExport();
     else if (tab_1->currentIndex() == 1)
         enterLedgerPage();
 }
@@ -394,22 +294,18 @@ void w_sjdc_dfjlxx::yearChanged() { ledgerPage->yearChanged(); }
 void w_sjdc_dfjlxx::untickLedger() { ledgerPage->untick(); }
 
 void w_sjdc_dfjlxx::reexportTicked() {
-    st_status_1->setText(kBusy);
-    st_status_1->show();
-    m_lastReexport = vemb::runAwardReexport(sqlca, ledgerPage->pickerOpen(), sle_1_1->text(), vemb::ledgerRows(*dw_2),
-                                            [this](const QString &s) { showProgress(st_status_1, s); });
-    // Hidden on every way out.
-    st_status_1->hide();
-    st_status_1->setText(kBusy);
+    // The status is hidden on every way out.
+    vemb::runShowing(st_status_1, kBusy, [&] {
+        m_lastReexport =
+            vemb::runAwardReexport(sqlca, ledgerPage->pickerOpen(), sle_1_1->text(), vemb::ledgerRows(*dw_2),
+                                   [this](const QString &s) { m_painter.show(st_status_1, s); });
+    });
 
     const vemb::AwardOutcome &o = m_lastReexport;
-    if (o.pathRefused())
-        sle_1_1->setFocus();
-    if (o.kind == vemb::AwardOutcome::Kind::Done) {
-        rt::Open(QStringLiteral("w_delay"), this);
-        if (!o.missing.empty())
-            rt::MessageBox(kTitle, QStringLiteral("有%1条选中的奖励信息已不在数据库中，没有导出。").arg(o.missing.size()));
-    }
+    const bool done = o.kind == vemb::AwardOutcome::Kind::Done;
+    vemb::reportRun(this, sle_1_1, o.pathRefused(), done);
+    if (done && !o.missing.empty())
+        rt::MessageBox(kTitle, QStringLiteral("有%1条选中的奖励信息已不在数据库中，没有导出。").arg(o.missing.size()));
 }
 
 void w_sjdc_dfjlxx::exitWindow() {

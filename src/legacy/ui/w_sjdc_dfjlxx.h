@@ -8,6 +8,7 @@
 // without changing the database.  Both pages look the same for every kind
 // of unit.
 
+#include "export/ui/exportpage.h"
 #include "legacy/awardexport.h"
 #include "runtime/ui/responsewindow.h"
 
@@ -122,16 +123,15 @@ public:
 private:
     void buildPage1();
     void buildPage2();
-    void wireRetrieval();
+    // Retrieves dw_1 with its layout; false (the user told) on failure.
     bool retrieveList(const QString &year);
-    void showProgress(QLabel *label, const QString &text, bool force = false);
+    bool listed(long rows);
     void exitWindow();
     void enterLedgerPage();
 
     std::shared_ptr<vemb::PickerRoot> m_root;
-    bool m_yearList = false;
-    QString m_year;
-    qint64 m_lastPaint = 0;
+    vemb::ProgressPainter m_painter;
+    std::unique_ptr<vemb::ExportList> m_list;
     vemb::AwardOutcome m_lastOutcome;
     vemb::AwardOutcome m_lastReexport;
 };
