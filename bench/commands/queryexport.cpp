@@ -139,8 +139,8 @@ QString packageScript(const QString &db, const QString &work) {
         .arg(work, db);
 }
 
-// The spec of a table for python3-dbf: our fields, as "name C(n); ...".
-QString pySpec(const std::vector<rt::DbaseField> &fields) {
+// The field list of a table for python3-dbf: our fields, as "name C(n); ...".
+QString pyFields(const std::vector<rt::DbaseField> &fields) {
     QStringList parts;
     for (const rt::DbaseField &f : fields) {
         switch (f.type) {
@@ -189,8 +189,8 @@ QString pythonScript(const QString &db, const QString &work) {
                          "        else:\n"
                          "            out.append(None if v is None or v == '' else float(v))\n"
                          "    return out\n"
-                         "def write(name, spec, types, widths, sql):\n"
-                         "    t = dbf.Table(%3 + '/' + name, spec, codepage='cp936', dbf_type='db3')\n"
+                         "def write(name, fields, types, widths, sql):\n"
+                         "    t = dbf.Table(%3 + '/' + name, fields, codepage='cp936', dbf_type='db3')\n"
                          "    t.open(dbf.READ_WRITE)\n"
                          "    for row in con.execute(sql):\n"
                          "        t.append(tuple(conv(types, widths, row)))\n"
@@ -210,12 +210,12 @@ QString pythonScript(const QString &db, const QString &work) {
     const std::vector<rt::DbaseField> &rec = vemb::dbaseRecordFields();
     py += QStringLiteral("write('vemb.dbf', '%1', '%2', %3, \"SELECT %4 FROM sel s JOIN vemb v ON v.item_4 = s.item_4 "
                          "AND v.item_dqdm = s.item_dqdm ORDER BY s.pos\")\n")
-              .arg(pySpec(rec), pyTypes(rec), widths(rec), mainCols.join(u", "));
+              .arg(pyFields(rec), pyTypes(rec), widths(rec), mainCols.join(u", "));
     for (const Child &c : kChildren) {
         const std::vector<rt::DbaseField> f = vemb::dbaseChildFields(c.m);
         py += QStringLiteral("write('%1.dbf', '%2', '%3', %4, \"SELECT %5 FROM sel s JOIN %6 c ON c.item_4 = s.item_4 "
                              "AND c.item_dqdm = s.item_dqdm ORDER BY s.pos, c.%7\")\n")
-                  .arg(QString::fromLatin1(c.file), pySpec(f), pyTypes(f), widths(f), prefixed(c.m, "c"),
+                  .arg(QString::fromLatin1(c.file), pyFields(f), pyTypes(f), widths(f), prefixed(c.m, "c"),
                        QString::fromLatin1(c.table), QString::fromLatin1(c.seq));
     }
     return py;

@@ -179,7 +179,8 @@ private:
 };
 
 // The judgement of a load from what each member gave: present, and its
-// number of rows.  "" when the load is good, else the Part's message.
+// number of rows.  "" when the load is good, else the message that says
+// what is missing or empty.
 struct MemberCount {
     bool present = false;
     long rows = 0;
