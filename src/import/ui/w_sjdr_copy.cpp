@@ -225,6 +225,11 @@ vemb::EditArea w_sjdr_copy::editArea() const {
     return vemb::EditArea{{dw_1, dw_2, dw_3, dw_4, dw_5, dw_unit, dw_unitexpert}};
 }
 
+vemb::ImportButtons w_sjdr_copy::buttons() const {
+    return {const_cast<w_sjdr_copy *>(this), dw_1, cb_1, cb_pc, cb_del, cb_save, cb_tmfg, cb_upyear,
+            st_sfcf, st_cc, st_3};
+}
+
 void w_sjdr_copy::onOpen() {
     // The search columns: tag, 56 blanks, "/" and the name of each column
     // of d_vemb_sort1, in column order.
@@ -334,12 +339,7 @@ bool w_sjdr_copy::saveEditArea(std::vector<vemb::StoredAchievement> overwrite) {
     }
     // The rows in dw_1 are stored now: no edit tool acts on them.
     m_saved = true;
-    cb_pc->setEnabled(false);
-    cb_del->setEnabled(false);
-    cb_1->setEnabled(true);
-    cb_save->setEnabled(false);
-    cb_tmfg->setEnabled(false);
-    cb_upyear->setEnabled(false);
+    buttons().saved();
     if (!vemb::noteImportSaved())
         rt::MessageBox(QStringLiteral("提示信息"), vemb::importNoteFailure(), rt::Icon::Exclamation);
     rt::Open(QStringLiteral("w_jsxh_prompt"), this);
@@ -349,45 +349,14 @@ bool w_sjdr_copy::saveEditArea(std::vector<vemb::StoredAchievement> overwrite) {
 }
 
 void w_sjdr_copy::enableCheck() {
-    if (dw_1->RowCount() > 0 && !m_saved)
-        cb_pc->setEnabled(true);
+    buttons().enableCheck(m_saved);
 }
 
 void w_sjdr_copy::duplicateCheck() {
     if (m_saved)
         return;
-    st_sfcf->setText(QStringLiteral("Y"));
-    st_cc->show();
-    st_3->show();
-    rt::ui::paintNow(this);
-    long found;
-    {
-        rt::HourglassGuard hourglass;
-        found = vemb::firstLoadedDuplicate(*dw_1, sqlca);
-    }
-    st_cc->hide();
-    st_3->hide();
-    if (found < 0) {
-        rt::MessageBox(QStringLiteral("系统提示信息"), QStringLiteral("排重失败：") + sqlca.SQLErrText,
-                       rt::Icon::StopSign);
-        return;
-    }
-    if (found > 0) {
-        st_3->setText(QString::number(found));
-        const std::optional<vemb::MatchKey> k = vemb::rowMatchKey(*dw_1, found);
-        if (showNamesakes && k)
-            showNamesakes(k->name, k->unit);
-        dw_1->ScrollToRow(found);
-        dw_1->setFocus();
-        dw_1->SetColumn(QStringLiteral("item_3"));
-        showCurrentRecord(found);
-        cb_del->setEnabled(true);
-        return;
-    }
-    st_sfcf->setText(QStringLiteral("N"));
-    cb_pc->setEnabled(false);
-    cb_save->setEnabled(true);
-    rt::MessageBox(QStringLiteral("提示信息"), QStringLiteral("请进行存储!!!"), rt::Icon::Exclamation);
+    buttons().checkDuplicates(sqlca, QStringLiteral("系统提示信息"), QStringLiteral("提示信息"), showNamesakes,
+                              [this](long row) { showCurrentRecord(row); });
 }
 
 void w_sjdr_copy::deleteLoaded() {
@@ -414,15 +383,7 @@ void w_sjdr_copy::deleteLoaded() {
                                rt::Icon::Exclamation);
         }
     }
-    if (dw_1->RowCount() == 0) {
-        cb_del->setEnabled(false);
-        cb_pc->setEnabled(false);
-        cb_save->setEnabled(false);
-        cb_1->setEnabled(true);
-        return;
-    }
-    cb_del->setEnabled(true);
-    cb_pc->setEnabled(true);
+    buttons().afterDelete();
 }
 
 void w_sjdr_copy::overwrite() {
@@ -448,9 +409,7 @@ void w_sjdr_copy::overwrite() {
                            .arg(stored.size()),
                        rt::Icon::Question, rt::Buttons::OKCancel, 2) != 1)
         return;
-    st_sfcf->setText(QStringLiteral("N"));
-    cb_pc->setEnabled(false);
-    cb_save->setEnabled(true);
+    buttons().readyToSave();
     saveEditArea(std::move(stored));
 }
 
@@ -545,8 +504,5 @@ void w_sjdr_copy::removeStored() {
         return;
     }
     sle_2->setText(QStringLiteral("编辑区记录数: ") + QString::number(dw_1->RowCount()));
-    st_sfcf->setText(QStringLiteral("N"));
-    cb_pc->setEnabled(false);
-    cb_save->setEnabled(true);
-    rt::MessageBox(QStringLiteral("提示信息"), QStringLiteral("请进行存储!!!"), rt::Icon::Exclamation);
+    buttons().askToSave(QStringLiteral("提示信息"));
 }

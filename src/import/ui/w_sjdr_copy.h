@@ -11,6 +11,7 @@
 
 #include "import/duplicates.h"
 #include "import/importengine.h"
+#include "import/ui/importbuttons.h"
 #include "runtime/ui/responsewindow.h"
 
 #include <QPointer>
@@ -52,6 +53,7 @@ public:
 
     vemb::ImportEngine &engine() { return m_engine; }
     vemb::EditArea editArea() const;
+    vemb::ImportButtons buttons() const;
     // The chooser the load opens; tests may replace it.
     std::function<std::optional<vemb::ImportTarget>()> chooseTarget;
     // The stored same-name list w_vemb_pc1 the duplicate check opens (name

@@ -196,6 +196,10 @@ w_sjdr::~w_sjdr() = default;
 
 vemb::EditArea w_sjdr::editArea() const { return vemb::EditArea{{dw_1, dw_2, dw_3, dw_4, dw_5, dw_unit, dw_unitexpert}}; }
 
+vemb::ImportButtons w_sjdr::buttons() const {
+    return {const_cast<w_sjdr *>(this), dw_1, cb_1, cb_pc, cb_del, cb_save, cb_tmfg, nullptr, st_sfcf, st_cc, st_3};
+}
+
 void w_sjdr::onOpen() {
     // The search columns: tag, 56 blanks, "/" and the name of each column
     // of d_vemb_sort1, in column order.
@@ -313,11 +317,7 @@ bool w_sjdr::saveEditArea(std::vector<vemb::StoredAchievement> overwrite) {
         return false;
     }
     m_saved = true;
-    cb_pc->setEnabled(false);
-    cb_del->setEnabled(false);
-    cb_1->setEnabled(true);
-    cb_save->setEnabled(false);
-    cb_tmfg->setEnabled(false);
+    buttons().saved();
     if (!vemb::noteImportSaved())
         rt::MessageBox(kNotice, vemb::importNoteFailure(), rt::Icon::Exclamation);
     rt::Open(QStringLiteral("w_jsxh_prompt"), this);
@@ -325,44 +325,13 @@ bool w_sjdr::saveEditArea(std::vector<vemb::StoredAchievement> overwrite) {
 }
 
 void w_sjdr::enableCheck() {
-    if (dw_1->RowCount() > 0 && !m_saved)
-        cb_pc->setEnabled(true);
+    buttons().enableCheck(m_saved);
 }
 
 void w_sjdr::duplicateCheck() {
     if (m_saved)
         return;
-    st_sfcf->setText(QStringLiteral("Y"));
-    st_cc->show();
-    st_3->show();
-    rt::ui::paintNow(this);
-    long found;
-    {
-        rt::HourglassGuard hourglass;
-        found = vemb::firstLoadedDuplicate(*dw_1, sqlca);
-    }
-    st_cc->hide();
-    st_3->hide();
-    if (found < 0) {
-        rt::MessageBox(kNotice, QStringLiteral("排重失败：") + sqlca.SQLErrText, rt::Icon::StopSign);
-        return;
-    }
-    if (found > 0) {
-        st_3->setText(QString::number(found));
-        const std::optional<vemb::MatchKey> k = vemb::rowMatchKey(*dw_1, found);
-        if (showNamesakes && k)
-            showNamesakes(k->name, k->unit);
-        dw_1->ScrollToRow(found);
-        dw_1->setFocus();
-        dw_1->SetColumn(QStringLiteral("item_3"));
-        showCurrentRecord(found);
-        cb_del->setEnabled(true);
-        return;
-    }
-    st_sfcf->setText(QStringLiteral("N"));
-    cb_pc->setEnabled(false);
-    cb_save->setEnabled(true);
-    rt::MessageBox(kNotice, QStringLiteral("请进行存储!!!"), rt::Icon::Exclamation);
+    buttons().checkDuplicates(sqlca, kNotice, kNotice, showNamesakes, [this](long row) { showCurrentRecord(row); });
 }
 
 void w_sjdr::deleteLoaded() {
@@ -388,15 +357,7 @@ void w_sjdr::deleteLoaded() {
                 rt::MessageBox(kNotice, QStringLiteral("该记录已上报，不能删除！"), rt::Icon::Exclamation);
         }
     }
-    if (dw_1->RowCount() == 0) {
-        cb_del->setEnabled(false);
-        cb_pc->setEnabled(false);
-        cb_save->setEnabled(false);
-        cb_1->setEnabled(true);
-        return;
-    }
-    cb_del->setEnabled(true);
-    cb_pc->setEnabled(true);
+    buttons().afterDelete();
 }
 
 void w_sjdr::overwrite() {
@@ -422,9 +383,7 @@ void w_sjdr::overwrite() {
                            .arg(stored.size()),
                        rt::Icon::Question, rt::Buttons::YesNo, 2) != 1)
         return;
-    st_sfcf->setText(QStringLiteral("N"));
-    cb_pc->setEnabled(false);
-    cb_save->setEnabled(true);
+    buttons().readyToSave();
     saveEditArea(std::move(stored));
 }
 
@@ -490,8 +449,5 @@ void w_sjdr::removeStored() {
         return;
     }
     sle_2->setText(QStringLiteral("编辑区记录数: ") + QString::number(dw_1->RowCount()));
-    st_sfcf->setText(QStringLiteral("N"));
-    cb_pc->setEnabled(false);
-    cb_save->setEnabled(true);
-    rt::MessageBox(kNotice, QStringLiteral("请进行存储!!!"), rt::Icon::Exclamation);
+    buttons().askToSave(kNotice);
 }

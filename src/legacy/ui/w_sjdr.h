@@ -6,6 +6,7 @@
 // the window holds the controls and wires them.
 
 #include "import/duplicates.h"
+#include "import/ui/importbuttons.h"
 #include "legacy/olderimport.h"
 #include "runtime/ui/responsewindow.h"
 
@@ -48,6 +49,7 @@ public:
 
     vemb::OlderImport &older() { return m_older; }
     vemb::EditArea editArea() const;
+    vemb::ImportButtons buttons() const;
     // The stored namesakes window w_vemb_pc1 the duplicate check opens;
     // tests may replace it.
     std::function<void(const QString &name, const QString &unit)> showNamesakes;
