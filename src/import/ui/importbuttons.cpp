@@ -8,6 +8,7 @@
 #include "runtime/ui/datawindow.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace vemb {
@@ -82,6 +83,27 @@ void ImportButtons::checkDuplicates(rt::Transaction &tr, const QString &failureT
         return;
     }
     askToSave(noticeTitle);
+}
+
+SaveOutcome saveShowingProgress(QWidget *window, QLabel *st_save, QLineEdit *sle_3, const EditArea &area,
+                                rt::Transaction &tr, const SaveInput &in) {
+    st_save->show();
+    sle_3->setText(QString());
+    sle_3->show();
+    rt::ui::paintNow(window);
+    SaveOutcome out;
+    {
+        rt::HourglassGuard hourglass;
+        SaveHooks hooks;
+        hooks.progress = [window, sle_3](const QString &text) {
+            sle_3->setText(text);
+            rt::ui::paintNow(window);
+        };
+        out = saveImport(area, tr, in, hooks);
+    }
+    sle_3->hide();
+    st_save->hide();
+    return out;
 }
 
 } // namespace vemb

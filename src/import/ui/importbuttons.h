@@ -1,10 +1,13 @@
 #pragma once
 
+#include "import/importsave.h"
+
 #include <QString>
 
 #include <functional>
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -50,5 +53,10 @@ struct ImportButtons {
                          const std::function<void(const QString &, const QString &)> &namesakes,
                          const std::function<void(long)> &showRow) const;
 };
+
+// The save of the edit area with its status text (st_save) and its progress
+// line (sle_3) shown while it runs.
+SaveOutcome saveShowingProgress(QWidget *window, QLabel *st_save, QLineEdit *sle_3, const EditArea &area,
+                                rt::Transaction &tr, const SaveInput &in);
 
 } // namespace vemb

@@ -313,24 +313,9 @@ void w_sjdr_copy::save() { saveEditArea({}); }
 bool w_sjdr_copy::saveEditArea(std::vector<vemb::StoredAchievement> overwrite) {
     if (m_saved)
         return false;   // the rows in dw_1 are stored already
-    st_save->show();
-    sle_3->setText(QString());
-    sle_3->show();
-    rt::ui::paintNow(this);
-    vemb::SaveOutcome out;
-    {
-        rt::HourglassGuard hourglass;
-        vemb::SaveInput in{m_engine.dwsx(), gs_usertype,     m_engine.st_wcdw(),
-                           m_engine.st_jgdm(), m_engine.zlqk_exist, std::move(overwrite)};
-        vemb::SaveHooks hooks;
-        hooks.progress = [this](const QString &text) {
-            sle_3->setText(text);
-            rt::ui::paintNow(this);
-        };
-        out = vemb::saveImport(editArea(), sqlca, in, hooks);
-    }
-    sle_3->hide();
-    st_save->hide();
+    const vemb::SaveInput in{m_engine.dwsx(), gs_usertype,     m_engine.st_wcdw(),
+                             m_engine.st_jgdm(), m_engine.zlqk_exist, std::move(overwrite)};
+    const vemb::SaveOutcome out = vemb::saveShowingProgress(this, st_save, sle_3, editArea(), sqlca, in);
     if (!out.ok) {
         // Nothing was written and the edit area is as it was: the user can
         // mend the cause and save again.

@@ -291,25 +291,10 @@ void w_sjdr::save() { saveEditArea({}); }
 bool w_sjdr::saveEditArea(std::vector<vemb::StoredAchievement> overwrite) {
     if (m_saved)
         return false;   // the rows in dw_1 are stored already
-    st_save->show();
-    sle_3->setText(QString());
-    sle_3->show();
-    rt::ui::paintNow(this);
-    vemb::SaveOutcome out;
-    {
-        rt::HourglassGuard hourglass;
-        // The package's unit is the one chosen with the unit buttons when
-        // the package was chosen.
-        const vemb::SaveInput in = m_older.saveInput(std::move(overwrite));
-        vemb::SaveHooks hooks;
-        hooks.progress = [this](const QString &text) {
-            sle_3->setText(text);
-            rt::ui::paintNow(this);
-        };
-        out = vemb::saveImport(editArea(), sqlca, in, hooks);
-    }
-    sle_3->hide();
-    st_save->hide();
+    // The package's unit is the one chosen with the unit buttons when
+    // the package was chosen.
+    const vemb::SaveInput in = m_older.saveInput(std::move(overwrite));
+    const vemb::SaveOutcome out = vemb::saveShowingProgress(this, st_save, sle_3, editArea(), sqlca, in);
     if (!out.ok) {
         // Nothing was written and the edit area is as it was.
         rt::MessageBox(kNotice, QStringLiteral("数据存储失败，库中数据未作任何改变：\n") + out.message,
