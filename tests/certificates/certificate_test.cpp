@@ -84,6 +84,21 @@ TEST_P(Certificates, OpeningReadsTheOwnUnitTheRegionAndBothListsInTheirOrder) {
     EXPECT_FALSE(vemb::unitCertificate(tr, none, vemb::noUnitSlots({}), kFifthOfMarch).hasRow);
 }
 
+TEST_P(Certificates, EachUnitIsListedOnceAlsoWhenTheFirstUnitIsAmongTheCompletingUnits) {
+    // The first unit stored again among six completing units (padded, as a
+    // char column may give it back), a unit stored twice and a row without
+    // a name: six units, each once, in the order of item_176.
+    ctest::achievement(tr, "2026000006", "110", "单位一", "六个单位的成果", nullptr);
+    const char *rows[] = {"单位一  ", "单位二", "单位三", "单位二", "", "单位四", "单位五", "单位六"};
+    int seq = 0;
+    for (const char *name : rows)
+        ctest::unit(tr, "2026000006", "110", ++seq, name);
+    const vemb::CertificateContext ctx =
+        vemb::loadContext(tr, vemb::CertAchievement{u"2026000006"_qs, u"110"_qs, u"单位一"_qs, u"成果"_qs, {}});
+    EXPECT_EQ(ctx.units, (QStringList{u"单位一"_qs, u"单位二"_qs, u"单位三"_qs, u"单位四"_qs, u"单位五"_qs,
+                                      u"单位六"_qs}));
+}
+
 TEST_P(Certificates, TheRegionWordIsTheProvinceElseTheMinistryElseNothing) {
     struct Case {
         const char *ownCode;

@@ -473,6 +473,22 @@ TEST_F(Window, EveryWindowGoesAwayOnScreenWhereverTheCursorIs) {
               0);
 }
 
+// Six completing units, the first among them again: six items, 全选 takes them.
+TEST_F(Window, TheFirstUnitAmongTheCompletingUnitsIsListedOnceAndChooseAllTakesSix) {
+    ctest::achievement(sqlca, "2026000003", "110", "单位甲", "第三个成果", nullptr);
+    const char *units[] = {"单位甲", "单位乙", "单位丙", "单位丁", "单位戊", "单位己"};
+    for (int i = 0; i < 6; ++i)
+        ctest::unit(sqlca, "2026000003", "110", i + 1, units[i]);
+    auto w = open("2026000003");
+    ASSERT_EQ(w->lb_wcdw->count(), 6);
+    clickOn(w->cbx_1);
+    EXPECT_EQ(boxes.count(), 0) << qPrintable(boxes.lastText());
+    EXPECT_TRUE(w->cbx_1->isChecked());
+    EXPECT_EQ(w->sle_wcdw->text(), u"单位甲;单位乙;单位丙;单位丁;单位戊;单位己"_qs);
+    EXPECT_EQ(place(*w, 1), u"单位甲"_qs);
+    EXPECT_EQ(place(*w, 6), u"单位己"_qs);
+}
+
 // A desk without a system printer: the printer setup offers a PDF file, its
 // button confirms, and 打印 writes the certificate there; again for the
 // completer certificate into another file.
