@@ -237,6 +237,26 @@ void replaceText(pugi::xml_node start, pugi::xml_node end, const QString &value)
     flush();
 }
 
+// The paragraph of an empty bookmark goes when nothing else prints in it;
+// the bookmark itself stays, empty, at the end of the paragraph before.
+void leaveOutParagraph(pugi::xml_node start, pugi::xml_node end) {
+    pugi::xml_node para = start.parent();
+    if (std::strcmp(para.name(), "w:p") != 0)
+        return;
+    QString text;
+    for (pugi::xml_node c = para.first_child(); c; c = c.next_sibling())
+        if (std::strcmp(c.name(), "w:pPr") != 0)
+            textOf(c, text);
+    if (!text.isEmpty())
+        return;
+    pugi::xml_node before = para.previous_sibling("w:p");
+    if (!before)
+        return;
+    before.append_copy(start);
+    before.append_copy(end);
+    para.parent().remove_child(para);
+}
+
 struct StringWriter : pugi::xml_writer {
     QByteArray out;
     void write(const void *data, size_t size) override {
@@ -250,6 +270,13 @@ DocumentOpener &opener() {
 }
 
 } // namespace
+
+QStringList leftOutWhenEmpty(CertificateKind kind) {
+    if (kind == CertificateKind::Unit)
+        return {QStringLiteral("wcdw2"), QStringLiteral("wcdw3"), QStringLiteral("wcdw4"), QStringLiteral("wcdw5"),
+                QStringLiteral("wcdw6")};
+    return {};
+}
 
 QString templateName(CertificateKind kind) {
     return kind == CertificateKind::Unit ? QStringLiteral("wcdwzs.docx") : QStringLiteral("wcrzs.docx");
@@ -265,6 +292,7 @@ QByteArray builtInTemplate(CertificateKind kind) {
         {"_rels/.rels", resource("rels.xml")},
         {"word/_rels/document.xml.rels", resource("document_rels.xml")},
         {"word/styles.xml", resource("styles.xml")},
+        {"word/fontTable.xml", resource("font_table.xml")},
         {kDocumentPart, resource(kind == CertificateKind::Unit ? "wcdwzs.xml" : "wcrzs.xml")},
     };
     for (const ZipEntry &p : parts)
@@ -327,7 +355,7 @@ std::optional<std::vector<std::pair<QString, QString>>> bookmarkTexts(const QByt
 }
 
 std::optional<QByteArray> fillBookmarks(const QByteArray &docx, const std::vector<std::pair<QString, QString>> &values,
-                                        QString *err) {
+                                        QString *err, const QStringList &leaveOutWhenEmpty) {
     auto entries = readZip(docx, err);
     if (!entries)
         return std::nullopt;
@@ -370,6 +398,9 @@ std::optional<QByteArray> fillBookmarks(const QByteArray &docx, const std::vecto
     }
     for (size_t i = 0; i < values.size(); ++i)
         replaceText(marks[i].first, marks[i].second, values[i].second);
+    for (size_t i = 0; i < values.size(); ++i)
+        if (values[i].second.isEmpty() && leaveOutWhenEmpty.contains(values[i].first))
+            leaveOutParagraph(marks[i].first, marks[i].second);
 
     StringWriter w;
     doc.save(w, "", pugi::format_raw, pugi::encoding_utf8);
@@ -391,7 +422,8 @@ std::optional<QString> writeCertificateDocument(const QString &dir, const Certif
         return std::nullopt;
     }
     QString why;
-    const std::optional<QByteArray> filled = fillBookmarks(f.readAll(), bookmarkValues(data), &why);
+    const std::optional<QByteArray> filled =
+        fillBookmarks(f.readAll(), bookmarkValues(data), &why, leftOutWhenEmpty(data.kind));
     if (!filled) {
         if (err)
             *err = QStringLiteral("证书模板文件 %1 不能使用：%2。").arg(tpl, why);

@@ -38,10 +38,16 @@ std::optional<std::vector<std::pair<QString, QString>>> bookmarkTexts(const QByt
 
 // Fills the bookmarks of a template: nullopt with err naming what is
 // missing when the document lacks a bookmark (none is filled then) or cannot
-// be read.
+// be read.  The paragraph of a bookmark named in leaveOutWhenEmpty that is
+// filled with "" is left out when nothing else prints in it; its bookmark
+// stays, empty, at the end of the paragraph before.
 std::optional<QByteArray> fillBookmarks(const QByteArray &docx,
                                         const std::vector<std::pair<QString, QString>> &values,
-                                        QString *err = nullptr);
+                                        QString *err = nullptr, const QStringList &leaveOutWhenEmpty = {});
+
+// The bookmarks whose paragraphs a certificate leaves out when empty: the
+// unit certificate's unit places past the first.
+QStringList leftOutWhenEmpty(CertificateKind kind);
 
 // One document run: reads the template of the data's kind from dir, fills
 // it and saves it there under the document's name, replacing an older one
