@@ -216,6 +216,10 @@ int boxFlags(const LayoutItem &item, bool wrap) {
     return flags;
 }
 
+// How far a one-line text of a row shrinks to stay on one line before it
+// wraps instead.
+constexpr double kOneLineShrink = 0.8;
+
 // The gap kept between a row that grew and the row it pushes down.
 constexpr double kRowGapUnits = 16;
 
@@ -277,8 +281,12 @@ std::vector<PlacedItem> arrangeCertificate(const CertificateLayout &layout, cons
                     .boundingRect(QRectF(0, 0, huge, huge), boxFlags(item, false), w.p.text)
                     .width();
             };
-            while (w.p.points > w.floor && width() > boxW)
-                w.p.points = std::max(w.floor, w.p.points * 0.95);
+            // A line of a row shrinks a little to stay one line, then wraps
+            // and grows like the others; a fixed item shrinks to its floor.
+            const double least =
+                item.row > 0 ? std::max(w.floor, std::min(w.p.points, w.nominal * kOneLineShrink)) : w.floor;
+            while (w.p.points > least && width() > boxW)
+                w.p.points = std::max(least, w.p.points * 0.95);
             w.p.wrapped = width() > boxW;
         }
         measure(w);
@@ -290,8 +298,11 @@ std::vector<PlacedItem> arrangeCertificate(const CertificateLayout &layout, cons
         }
     };
 
-    // The rows, in their order, and what each needs; returns where the last
-    // row ends (layout units) and sets each item's shift.
+    // The rows, in their order: each goes where it is designed or, when the
+    // row above it needs more room, below that; rows that then run past the
+    // extent move up into the room left free above them, the lowest first.
+    // Sets each item's shift and returns where the last row ends (layout
+    // units).
     std::vector<double> shift(work.size(), 0);
     auto flow = [&] {
         std::vector<int> rows;
@@ -299,23 +310,30 @@ std::vector<PlacedItem> arrangeCertificate(const CertificateLayout &layout, cons
             if (w.p.item->row > 0 && std::find(rows.begin(), rows.end(), w.p.item->row) == rows.end())
                 rows.push_back(w.p.item->row);
         std::sort(rows.begin(), rows.end());
-        double cursor = -huge, bottom = 0;
-        for (int r : rows) {
-            double top = huge, need = 0;
+        const size_t n = rows.size();
+        std::vector<double> designed(n, huge), top(n), need(n, 0);
+        for (size_t k = 0; k < n; ++k) {
             for (const Work &w : work)
-                if (w.p.item->row == r)
-                    top = std::min(top, double(w.p.item->y));
+                if (w.p.item->row == rows[k])
+                    designed[k] = std::min(designed[k], double(w.p.item->y));
             for (const Work &w : work)
-                if (w.p.item->row == r)
-                    need = std::max(need, w.p.item->y - top + w.needPx / pxPerUnitY);
-            const double placed = std::max(top, cursor + kRowGapUnits);
-            for (size_t i = 0; i < work.size(); ++i)
-                if (work[i].p.item->row == r)
-                    shift[i] = placed - top;
-            cursor = placed + need;
-            bottom = cursor;
+                if (w.p.item->row == rows[k])
+                    need[k] = std::max(need[k], w.p.item->y - designed[k] + w.needPx / pxPerUnitY);
+            top[k] = k == 0 ? designed[k] : std::max(designed[k], top[k - 1] + need[k - 1] + kRowGapUnits);
         }
-        return bottom;
+        double excess = n ? top[n - 1] + need[n - 1] - layout.extentH : 0;
+        for (size_t k = n; k-- > 1 && excess > 0;) {
+            const double room = top[k] - (top[k - 1] + need[k - 1] + kRowGapUnits);
+            const double up = std::min(excess, std::max(0.0, room));
+            for (size_t j = k; j < n; ++j)
+                top[j] -= up;
+            excess -= up;
+        }
+        for (size_t i = 0; i < work.size(); ++i)
+            for (size_t k = 0; k < n; ++k)
+                if (work[i].p.item->row == rows[k])
+                    shift[i] = top[k] - designed[k];
+        return n ? top[n - 1] + need[n - 1] : 0.0;
     };
 
     for (Work &w : work) {
@@ -349,7 +367,7 @@ std::vector<PlacedItem> arrangeCertificate(const CertificateLayout &layout, cons
         else {
             // A row moved down keeps the bottom of its box where it was
             // designed, unless its text needs more.
-            const double room = (item.row > 0 ? item.h - shift[i] : item.h) * pxPerUnitY;
+            const double room = (item.row > 0 ? item.h - std::max(0.0, shift[i]) : item.h) * pxPerUnitY;
             w.p.box = QRectF(at, QSizeF(item.w * pxPerUnitX, std::max(room, w.needPx)));
         }
         w.p.textHeight = w.needPx;

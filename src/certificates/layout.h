@@ -41,7 +41,8 @@ struct LayoutItem {
     // 0: the item stays where it is designed.  Items of the same row n > 0
     // move together: a row whose text needs more room than its box grows
     // into the free part of the rows below (their boxes' unused height and
-    // the gaps between them), pushing them down as far as it needs.
+    // the gaps between them), pushing them down as far as it needs; rows
+    // that then run past the extent move up into the room free above them.
     int row = 0;
 };
 
@@ -98,7 +99,8 @@ struct PlacedItem {
 // The items of a layout that print something for the data, placed: rows
 // first grow into free space below; only when the rows together run past
 // the layout's extent do the texts that grew shrink, none below its
-// legible floor.  A text too wide for its one-line box shrinks to the
+// legible floor.  A text too wide for its one-line box shrinks a little
+// (to 80 %) and then wraps when it is in a row; a fixed one shrinks to its
 // floor and then wraps.
 std::vector<PlacedItem> arrangeCertificate(const CertificateLayout &layout, const CertificateData &data,
                                            QPagedPaintDevice &device);
