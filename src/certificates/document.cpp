@@ -2,6 +2,7 @@
 
 #include "runtime/fileops.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -269,7 +270,40 @@ DocumentOpener &opener() {
     return o;
 }
 
+// The parts of the templates that earlier releases installed, by their
+// SHA-256: a template still exactly as installed then is the project's own
+// and is brought up to date; one changed by the installation is its own
+// and is kept.
+struct FormerTemplate {
+    CertificateKind kind;
+    const char *document, *styles;
+};
+constexpr FormerTemplate kFormerTemplates[] = {
+    {CertificateKind::Unit, "4bc8a1706d96938a653ecea988591e18d3f5dd6375c554f88296659ad70c4560",
+     "ed125e2e5c1bb69d9276fb0fad34fc6ef3f7159fd928e8f66865605a71ea40d6"},
+    {CertificateKind::Completer, "8003cb3fbec1dfabcfb874d7462f41fa9feb104cec48f93139f0037b67477bef",
+     "ed125e2e5c1bb69d9276fb0fad34fc6ef3f7159fd928e8f66865605a71ea40d6"},
+};
+
+QByteArray sha256Of(const std::vector<ZipEntry> &entries, const char *name) {
+    for (const ZipEntry &e : entries)
+        if (e.name == name)
+            return QCryptographicHash::hash(e.bytes, QCryptographicHash::Sha256).toHex();
+    return {};
+}
+
 } // namespace
+
+bool isFormerBuiltInTemplate(CertificateKind kind, const QByteArray &docx) {
+    const auto entries = readZip(docx, nullptr);
+    if (!entries)
+        return false;
+    const QByteArray document = sha256Of(*entries, kDocumentPart), styles = sha256Of(*entries, "word/styles.xml");
+    for (const FormerTemplate &f : kFormerTemplates)
+        if (f.kind == kind && document == f.document && styles == f.styles)
+            return true;
+    return false;
+}
 
 QStringList leftOutWhenEmpty(CertificateKind kind) {
     if (kind == CertificateKind::Unit)
@@ -421,9 +455,18 @@ std::optional<QString> writeCertificateDocument(const QString &dir, const Certif
             *err = QStringLiteral("证书模板文件 %1 不能读取：%2").arg(tpl, f.errorString());
         return std::nullopt;
     }
+    QByteArray templateBytes = f.readAll();
+    f.close();
+    if (isFormerBuiltInTemplate(data.kind, templateBytes)) {
+        // The project's template of an earlier release: today's replaces it
+        // (the document is made from today's even when the file cannot be
+        // replaced).
+        templateBytes = builtInTemplate(data.kind);
+        rt::writeFileAtomically(tpl, templateBytes, nullptr, false);
+    }
     QString why;
     const std::optional<QByteArray> filled =
-        fillBookmarks(f.readAll(), bookmarkValues(data), &why, leftOutWhenEmpty(data.kind));
+        fillBookmarks(templateBytes, bookmarkValues(data), &why, leftOutWhenEmpty(data.kind));
     if (!filled) {
         if (err)
             *err = QStringLiteral("证书模板文件 %1 不能使用：%2。").arg(tpl, why);

@@ -25,6 +25,9 @@ QString documentName(CertificateKind kind);   // "wcdwzs1.docx", "wcrzs1.docx"
 
 // The project's own template of a certificate, as .docx bytes.
 QByteArray builtInTemplate(CertificateKind kind);
+// Whether a .docx is the project's template of the kind exactly as an
+// earlier release installed it (which a document run brings up to date).
+bool isFormerBuiltInTemplate(CertificateKind kind, const QByteArray &docx);
 // Writes the templates that dir does not hold yet (a fresh installation).
 bool installTemplates(const QString &dir, QString *err = nullptr);
 
@@ -49,9 +52,11 @@ std::optional<QByteArray> fillBookmarks(const QByteArray &docx,
 // unit certificate's unit places past the first.
 QStringList leftOutWhenEmpty(CertificateKind kind);
 
-// One document run: reads the template of the data's kind from dir, fills
-// it and saves it there under the document's name, replacing an older one
-// only once the new one is complete.  The saved path, or nullopt with err.
+// One document run: reads the template of the data's kind from dir (a
+// template an earlier release installed and nobody changed is first
+// replaced by today's), fills it and saves it there under the document's
+// name, replacing an older one only once the new one is complete.  The
+// saved path, or nullopt with err.
 std::optional<QString> writeCertificateDocument(const QString &dir, const CertificateData &data,
                                                 QString *err = nullptr);
 

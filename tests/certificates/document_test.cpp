@@ -124,6 +124,36 @@ QByteArray templateWithout(CertificateKind kind, const QString &bookmark) {
     return vtest::readFile(path);
 }
 
+// A .docx with some of its parts replaced.
+QByteArray withParts(const QByteArray &docx, const std::vector<std::pair<const char *, QByteArray>> &parts) {
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(u"t.docx"_qs);
+    vtest::writeFile(path, docx);
+    int zerr = 0;
+    zip_t *za = zip_open(QFile::encodeName(path).constData(), 0, &zerr);
+    EXPECT_TRUE(za);
+    if (!za)
+        return {};
+    for (const auto &[name, bytes] : parts) {
+        zip_source_t *part = zip_source_buffer(za, bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0);
+        EXPECT_GE(zip_file_add(za, name, part, ZIP_FL_OVERWRITE), 0);
+    }
+    EXPECT_EQ(zip_close(za), 0);
+    return vtest::readFile(path);
+}
+
+// The template of a kind as an earlier release installed it.
+QByteArray formerTemplate(CertificateKind kind) {
+    auto part = [](const QString &name) {
+        QFile f(u":/former/"_qs + name);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << qPrintable(name);
+        return f.readAll();
+    };
+    return withParts(vemb::builtInTemplate(kind),
+                     {{"word/document.xml", part(kind == CertificateKind::Unit ? u"wcdwzs.xml"_qs : u"wcrzs.xml"_qs)},
+                      {"word/styles.xml", part(u"styles.xml"_qs)}});
+}
+
 class Documents : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -362,6 +392,34 @@ TEST_F(Documents, EveryStyleTheTemplatesUseIsDefinedAndEveryFontIsOneDebianHas) 
             EXPECT_TRUE(defined.count(s)) << "style " << qPrintable(s) << " is used but not defined";
         for (const QString &f : fonts)
             EXPECT_TRUE(f == u"AR PL UMing CN"_qs || f == u"AR PL UKai CN"_qs) << qPrintable(f);
+    }
+}
+
+TEST_F(Documents, ATemplateAsAnEarlierReleaseInstalledItIsBroughtUpToDateAndAChangedOneKept) {
+    for (CertificateKind kind : {CertificateKind::Unit, CertificateKind::Completer}) {
+        SCOPED_TRACE(vemb::templateName(kind).toStdString());
+        const QString tpl = path(vemb::templateName(kind));
+        const QByteArray former = formerTemplate(kind);
+        ASSERT_TRUE(vemb::isFormerBuiltInTemplate(kind, former));
+        EXPECT_FALSE(vemb::isFormerBuiltInTemplate(kind, vemb::builtInTemplate(kind)));
+        vtest::writeFile(tpl, former);
+        vemb::CertificateData d = kind == CertificateKind::Unit ? unitData() : completerData();
+        const auto saved = vemb::writeCertificateDocument(dir.path(), d);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(vtest::readFile(tpl), vemb::builtInTemplate(kind));
+        EXPECT_TRUE(documentXml(*saved).contains("zsCell") || documentXml(*saved).contains("zsLine"));
+
+        // Changed by the installation (here one word of its text): its own.
+        vtest::writeFile(tpl, former);
+        QByteArray xml = documentXml(tpl);
+        ASSERT_TRUE(xml.contains("（发证机关）"));
+        xml.replace("（发证机关）", "（发证单位）");
+        const QByteArray changed = withParts(former, {{"word/document.xml", xml}});
+        EXPECT_FALSE(vemb::isFormerBuiltInTemplate(kind, changed));
+        vtest::writeFile(tpl, changed);
+        ASSERT_TRUE(vemb::writeCertificateDocument(dir.path(), d));
+        EXPECT_EQ(vtest::readFile(tpl), changed);
+        EXPECT_FALSE(documentXml(*saved).contains("zsCell") || documentXml(*saved).contains("zsLine"));
     }
 }
 
