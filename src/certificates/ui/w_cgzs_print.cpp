@@ -366,17 +366,21 @@ void w_cgzs_print::printerSetup() {
     // cb_print prints on only when the setup is confirmed: the printer that
     // printed before is never changed in place.
     auto chosen = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    chosen->setFullPage(true);
-    chosen->setPageLayout(m_printer->pageLayout());
-    chosen->setCopyCount(m_printer->copyCount());
     if (m_printer->outputFormat() == QPrinter::NativeFormat) {
         chosen->setPrinterName(m_printer->printerName());
     } else {
         // Printing to a PDF file: offered with a file name already filled in,
         // also where there is no system printer at all.
         const QString file = m_printer->outputFileName();
+        chosen->setOutputFormat(QPrinter::PdfFormat);
         chosen->setOutputFileName(file.isEmpty() ? defaultPdfName() : file);
     }
+    chosen->setFullPage(true);
+    chosen->setPageLayout(m_printer->pageLayout());
+    chosen->setCopyCount(m_printer->copyCount());
+    chosen->setColorMode(m_printer->colorMode());
+    chosen->setDuplex(m_printer->duplex());
+    chosen->setPageOrder(m_printer->pageOrder());
     QPrintDialog dialog(chosen.get(), this);
     dialog.setObjectName(QStringLiteral("printer_setup"));
     dialog.setWindowTitle(QStringLiteral("打印机设置"));
