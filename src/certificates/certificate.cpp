@@ -78,9 +78,25 @@ CertificateContext loadContext(rt::Transaction &tr, const std::optional<CertAchi
     rt::DataStore units(dw::definitionRef(u"d_cgzs_wcdw"));
     units.SetTransObject(tr);
     units.Retrieve(a.item4, a.dqdm);
+    // Each unit once: the first completing unit is often among the
+    // achievement's completing-unit rows as well.  Names are compared
+    // without the blanks at their ends (char columns may come back padded);
+    // a row without a name names no unit.
+    QStringList seen;
+    auto add = [&](const QString &name) {
+        const QString key = trimBlankEnds(name);
+        if (seen.contains(key))
+            return;
+        seen << key;
+        ctx.units << name;
+    };
     ctx.units << a.item9;
-    for (long r = 1; r <= units.RowCount(); ++r)
-        ctx.units << units.GetItemString(r, QStringLiteral("item_170"));
+    seen << trimBlankEnds(a.item9);
+    for (long r = 1; r <= units.RowCount(); ++r) {
+        const QString name = units.GetItemString(r, QStringLiteral("item_170"));
+        if (!trimBlankEnds(name).isEmpty())
+            add(name);
+    }
 
     rt::DataStore people(dw::definitionRef(u"d_cgzs_wcr"));
     people.SetTransObject(tr);

@@ -49,7 +49,7 @@ struct CertificateContext {
     std::optional<CertAchievement> achievement;
     QString unitname;                  // the issuing authority: the own unit's name
     QString cityname;                  // the region word
-    QStringList units;                 // item9, then the completing units by item_176
+    QStringList units;                 // item9, then the other completing units by item_176, each once
     std::vector<Completer> completers; // by item_187
 };
 

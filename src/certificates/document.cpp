@@ -2,6 +2,7 @@
 
 #include "runtime/fileops.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -237,6 +238,26 @@ void replaceText(pugi::xml_node start, pugi::xml_node end, const QString &value)
     flush();
 }
 
+// The paragraph of an empty bookmark goes when nothing else prints in it;
+// the bookmark itself stays, empty, at the end of the paragraph before.
+void leaveOutParagraph(pugi::xml_node start, pugi::xml_node end) {
+    pugi::xml_node para = start.parent();
+    if (std::strcmp(para.name(), "w:p") != 0)
+        return;
+    QString text;
+    for (pugi::xml_node c = para.first_child(); c; c = c.next_sibling())
+        if (std::strcmp(c.name(), "w:pPr") != 0)
+            textOf(c, text);
+    if (!text.isEmpty())
+        return;
+    pugi::xml_node before = para.previous_sibling("w:p");
+    if (!before)
+        return;
+    before.append_copy(start);
+    before.append_copy(end);
+    para.parent().remove_child(para);
+}
+
 struct StringWriter : pugi::xml_writer {
     QByteArray out;
     void write(const void *data, size_t size) override {
@@ -249,7 +270,47 @@ DocumentOpener &opener() {
     return o;
 }
 
+// The parts of the templates that earlier releases installed, by their
+// SHA-256: a template still exactly as installed then is the project's own
+// and is brought up to date; one changed by the installation is its own
+// and is kept.
+struct FormerTemplate {
+    CertificateKind kind;
+    const char *document, *styles;
+};
+constexpr FormerTemplate kFormerTemplates[] = {
+    {CertificateKind::Unit, "4bc8a1706d96938a653ecea988591e18d3f5dd6375c554f88296659ad70c4560",
+     "ed125e2e5c1bb69d9276fb0fad34fc6ef3f7159fd928e8f66865605a71ea40d6"},
+    {CertificateKind::Completer, "8003cb3fbec1dfabcfb874d7462f41fa9feb104cec48f93139f0037b67477bef",
+     "ed125e2e5c1bb69d9276fb0fad34fc6ef3f7159fd928e8f66865605a71ea40d6"},
+};
+
+QByteArray sha256Of(const std::vector<ZipEntry> &entries, const char *name) {
+    for (const ZipEntry &e : entries)
+        if (e.name == name)
+            return QCryptographicHash::hash(e.bytes, QCryptographicHash::Sha256).toHex();
+    return {};
+}
+
 } // namespace
+
+bool isFormerBuiltInTemplate(CertificateKind kind, const QByteArray &docx) {
+    const auto entries = readZip(docx, nullptr);
+    if (!entries)
+        return false;
+    const QByteArray document = sha256Of(*entries, kDocumentPart), styles = sha256Of(*entries, "word/styles.xml");
+    for (const FormerTemplate &f : kFormerTemplates)
+        if (f.kind == kind && document == f.document && styles == f.styles)
+            return true;
+    return false;
+}
+
+QStringList leftOutWhenEmpty(CertificateKind kind) {
+    if (kind == CertificateKind::Unit)
+        return {QStringLiteral("wcdw2"), QStringLiteral("wcdw3"), QStringLiteral("wcdw4"), QStringLiteral("wcdw5"),
+                QStringLiteral("wcdw6")};
+    return {};
+}
 
 QString templateName(CertificateKind kind) {
     return kind == CertificateKind::Unit ? QStringLiteral("wcdwzs.docx") : QStringLiteral("wcrzs.docx");
@@ -265,6 +326,7 @@ QByteArray builtInTemplate(CertificateKind kind) {
         {"_rels/.rels", resource("rels.xml")},
         {"word/_rels/document.xml.rels", resource("document_rels.xml")},
         {"word/styles.xml", resource("styles.xml")},
+        {"word/fontTable.xml", resource("font_table.xml")},
         {kDocumentPart, resource(kind == CertificateKind::Unit ? "wcdwzs.xml" : "wcrzs.xml")},
     };
     for (const ZipEntry &p : parts)
@@ -327,7 +389,7 @@ std::optional<std::vector<std::pair<QString, QString>>> bookmarkTexts(const QByt
 }
 
 std::optional<QByteArray> fillBookmarks(const QByteArray &docx, const std::vector<std::pair<QString, QString>> &values,
-                                        QString *err) {
+                                        QString *err, const QStringList &leaveOutWhenEmpty) {
     auto entries = readZip(docx, err);
     if (!entries)
         return std::nullopt;
@@ -370,6 +432,9 @@ std::optional<QByteArray> fillBookmarks(const QByteArray &docx, const std::vecto
     }
     for (size_t i = 0; i < values.size(); ++i)
         replaceText(marks[i].first, marks[i].second, values[i].second);
+    for (size_t i = 0; i < values.size(); ++i)
+        if (values[i].second.isEmpty() && leaveOutWhenEmpty.contains(values[i].first))
+            leaveOutParagraph(marks[i].first, marks[i].second);
 
     StringWriter w;
     doc.save(w, "", pugi::format_raw, pugi::encoding_utf8);
@@ -390,8 +455,18 @@ std::optional<QString> writeCertificateDocument(const QString &dir, const Certif
             *err = QStringLiteral("证书模板文件 %1 不能读取：%2").arg(tpl, f.errorString());
         return std::nullopt;
     }
+    QByteArray templateBytes = f.readAll();
+    f.close();
+    if (isFormerBuiltInTemplate(data.kind, templateBytes)) {
+        // The project's template of an earlier release: today's replaces it
+        // (the document is made from today's even when the file cannot be
+        // replaced).
+        templateBytes = builtInTemplate(data.kind);
+        rt::writeFileAtomically(tpl, templateBytes, nullptr, false);
+    }
     QString why;
-    const std::optional<QByteArray> filled = fillBookmarks(f.readAll(), bookmarkValues(data), &why);
+    const std::optional<QByteArray> filled =
+        fillBookmarks(templateBytes, bookmarkValues(data), &why, leftOutWhenEmpty(data.kind));
     if (!filled) {
         if (err)
             *err = QStringLiteral("证书模板文件 %1 不能使用：%2。").arg(tpl, why);

@@ -25,6 +25,9 @@ QString documentName(CertificateKind kind);   // "wcdwzs1.docx", "wcrzs1.docx"
 
 // The project's own template of a certificate, as .docx bytes.
 QByteArray builtInTemplate(CertificateKind kind);
+// Whether a .docx is the project's template of the kind exactly as an
+// earlier release installed it (which a document run brings up to date).
+bool isFormerBuiltInTemplate(CertificateKind kind, const QByteArray &docx);
 // Writes the templates that dir does not hold yet (a fresh installation).
 bool installTemplates(const QString &dir, QString *err = nullptr);
 
@@ -38,14 +41,22 @@ std::optional<std::vector<std::pair<QString, QString>>> bookmarkTexts(const QByt
 
 // Fills the bookmarks of a template: nullopt with err naming what is
 // missing when the document lacks a bookmark (none is filled then) or cannot
-// be read.
+// be read.  The paragraph of a bookmark named in leaveOutWhenEmpty that is
+// filled with "" is left out when nothing else prints in it; its bookmark
+// stays, empty, at the end of the paragraph before.
 std::optional<QByteArray> fillBookmarks(const QByteArray &docx,
                                         const std::vector<std::pair<QString, QString>> &values,
-                                        QString *err = nullptr);
+                                        QString *err = nullptr, const QStringList &leaveOutWhenEmpty = {});
 
-// One document run: reads the template of the data's kind from dir, fills
-// it and saves it there under the document's name, replacing an older one
-// only once the new one is complete.  The saved path, or nullopt with err.
+// The bookmarks whose paragraphs a certificate leaves out when empty: the
+// unit certificate's unit places past the first.
+QStringList leftOutWhenEmpty(CertificateKind kind);
+
+// One document run: reads the template of the data's kind from dir (a
+// template an earlier release installed and nobody changed is first
+// replaced by today's), fills it and saves it there under the document's
+// name, replacing an older one only once the new one is complete.  The
+// saved path, or nullopt with err.
 std::optional<QString> writeCertificateDocument(const QString &dir, const CertificateData &data,
                                                 QString *err = nullptr);
 

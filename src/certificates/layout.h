@@ -12,6 +12,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 
@@ -37,6 +38,12 @@ struct LayoutItem {
     bool bold = true;
     bool wrap = false;     // the text breaks into lines within the box
     enum class Align { Left, Centre, Right } align = Align::Left;   // within the box
+    // 0: the item stays where it is designed.  Items of the same row n > 0
+    // move together: a row whose text needs more room than its box grows
+    // into the free part of the rows below (their boxes' unused height and
+    // the gaps between them), pushing them down as far as it needs; rows
+    // that then run past the extent move up into the room free above them.
+    int row = 0;
 };
 
 struct CertificateLayout {
@@ -73,6 +80,30 @@ QFont fontFor(Face face, double points, bool bold);
 
 // The text an item prints for the data (its fixed text or its field's value).
 QString itemText(const LayoutItem &item, const CertificateData &data);
+
+// The smallest size a field's text is shrunk to when it does not fit: 60 %
+// of its printed size, but not below 9 points (unless designed smaller).
+// Below that a text wraps into more lines instead.
+double legibleFloor(double points);
+
+// Where an item prints on a device for the data: its box in device pixels
+// (moved and grown as the rows need), its font and its drawing flags.
+struct PlacedItem {
+    const LayoutItem *item = nullptr;
+    QString text;
+    QRectF box;         // w 0 items: their top left, as wide as the text
+    double textHeight = 0;   // what the text takes of the box, from its top
+    double points = 0;  // the printed size
+    bool wrapped = false;
+};
+// The items of a layout that print something for the data, placed: rows
+// first grow into free space below; only when the rows together run past
+// the layout's extent do the texts that grew shrink, none below its
+// legible floor.  A text too wide for its one-line box shrinks a little
+// (to 80 %) and then wraps when it is in a row; a fixed one shrinks to its
+// floor and then wraps.
+std::vector<PlacedItem> arrangeCertificate(const CertificateLayout &layout, const CertificateData &data,
+                                           QPagedPaintDevice &device);
 
 // Paints the certificate on the current page of the device, whose painter
 // origin is the paper's corner.  Nothing is painted when the data has no row.

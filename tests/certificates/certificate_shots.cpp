@@ -1,7 +1,8 @@
 // The certificate window under a real X server, for looking at by eye
 // (tools/certificate-shots): an achievement picked in the achievement
 // window's stand-in, both certificates previewed, printed to PDF and
-// written as documents.  Message boxes are answered with their first button
+// written as documents; then again for an achievement with six completing
+// units, a title of 70 characters and the longest names.  Message boxes are answered with their first button
 // and written to standard output.  Not part of the test run.
 
 #include "app/ui/w_sjcl.h"
@@ -16,6 +17,7 @@
 #include "support/fixtures.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -60,6 +62,19 @@ void print(w_cgzs_print &w, const QString &name) {
     std::printf("printed %s\n", qPrintable(pdf));
 }
 
+// The documents written last, beside the pictures (wcdwzs1.docx,
+// wcrzs1.docx, with the suffix before the extension).
+void keepDocuments(vtest::TempInstallation &inst, const QString &suffix) {
+    for (const QString &doc : {QStringLiteral("wcdwzs1"), QStringLiteral("wcrzs1")}) {
+        const QString target = QDir(g_out).filePath(doc + suffix + QStringLiteral(".docx"));
+        QFile::remove(target);
+        if (!QFile::copy(inst.path(doc + QStringLiteral(".docx")), target)) {
+            std::printf("no document %s\n", qPrintable(target));
+            ++g_failures;
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -90,6 +105,19 @@ int main(int argc, char **argv) {
     ctest::completer(tr, "2026000002", "110", 1, "王伟", "北京某某大学");
     ctest::completer(tr, "2026000002", "110", 2, "李娜", "某某材料科技股份有限公司");
     ctest::completer(tr, "2026000002", "110", 3, "王伟", "某某市建筑设计研究院");
+    // The full case: a title of 70 characters (what item_3 holds), a first
+    // unit of 70 (item_9) and five more of 40 (item_170), the longest names.
+    const char *title70 = "基于物联网与大数据分析的城市供水管网漏损智能监测预警及分区计量管理系统的研究与示范应用基于物联网与大数据分析的城市供水管网漏损智能监测预警及";
+    const char *first70 = "某某省某某市城乡规划建筑设计研究院有限责任公司第一分公司技术中心某某省某某市城乡规划建筑设计研究院有限责任公司第一分公司技术中心某某省某某市";
+    ctest::achievement(tr, "2026000003", "110", first70, title70, "京科成2026-00000000000002-9876");
+    const char *units40[] = {"某某材料科技股份有限公司某某分公司研究开发中心某某材料科技股份有限公司某某分公司",
+                             "某某省某某市第二人民医院临床医学研究中心某某省某某市第二人民医院临床医学研究中心",
+                             "某某大学化学化工学院绿色化学与工程研究所某某大学化学化工学院绿色化学与工程研究所",
+                             "某某省某某市供水集团有限责任公司管网运行调度中心某某省某某市供水集团有限责任公司",
+                             "某某信息技术股份有限公司物联网事业部研发中心某某信息技术股份有限公司物联网事业部"};
+    for (int i = 0; i < 5; ++i)
+        ctest::unit(tr, "2026000003", "110", i + 1, units40[i]);
+    ctest::completer(tr, "2026000003", "110", 1, "欧阳欧阳欧阳欧阳欧阳欧阳欧阳欧", units40[0]);
 
     w_sjcl list;
     list.move(0, 0);
@@ -109,7 +137,7 @@ int main(int argc, char **argv) {
     shoot(QStringLiteral("03-unit-zoom50"));
 
     w.p_1->click();
-    w.lb_wcdw->item(3)->setSelected(true);
+    w.lb_wcdw->item(2)->setSelected(true);
     w.lb_wcdw->item(1)->setSelected(true);
     w.lb_wcdw->item(0)->setSelected(true);
     shoot(QStringLiteral("04-unit-list-open"));
@@ -129,12 +157,27 @@ int main(int argc, char **argv) {
     w.cb_word->click();
 
     // The documents beside the pictures.
-    for (const QString &doc : {QStringLiteral("wcdwzs1.docx"), QStringLiteral("wcrzs1.docx")}) {
-        QFile::remove(QDir(g_out).filePath(doc));
-        if (!QFile::copy(inst.path(doc), QDir(g_out).filePath(doc))) {
-            std::printf("no document %s\n", qPrintable(doc));
-            ++g_failures;
-        }
-    }
+    keepDocuments(inst, QString());
+    w.close();
+
+    // The full case, issued by the body with the longest name unit_name holds.
+    ctest::ownUnit(tr, "110", "某某省某某市科学技术局科技成果登记管理办公室某某省某某市科学技术局科技成果登记管理办公室某某省某某市科学技术局科技成果登记管理办公室某某省某某市科学技");
+    list.dw_sjcl->SetRow(3);
+    list.cur_row = 3;
+    w_cgzs_print full(&list);
+    full.move(0, 0);
+    full.show();
+    settle();
+    full.cbx_1->click();
+    shoot(QStringLiteral("08-unit-full"));
+    print(full, QStringLiteral("unit-full"));
+    full.cb_word->click();
+    full.rb_2->click();
+    full.ddlb_wcr->setCurrentIndex(0);
+    emit full.ddlb_wcr->activated(0);
+    shoot(QStringLiteral("09-completer-full"));
+    print(full, QStringLiteral("completer-full"));
+    full.cb_word->click();
+    keepDocuments(inst, QStringLiteral("-full"));
     return g_failures == 0 ? 0 : 1;
 }

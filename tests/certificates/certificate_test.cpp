@@ -9,6 +9,8 @@
 #include "runtime/datastore.h"
 #include "support/fixtures.h"
 
+#include <QBuffer>
+#include <QPdfWriter>
 #include <QRectF>
 #include <gtest/gtest.h>
 
@@ -82,6 +84,21 @@ TEST_P(Certificates, OpeningReadsTheOwnUnitTheRegionAndBothListsInTheirOrder) {
     EXPECT_TRUE(none.units.isEmpty());
     EXPECT_EQ(none.unitname, u""_qs);
     EXPECT_FALSE(vemb::unitCertificate(tr, none, vemb::noUnitSlots({}), kFifthOfMarch).hasRow);
+}
+
+TEST_P(Certificates, EachUnitIsListedOnceAlsoWhenTheFirstUnitIsAmongTheCompletingUnits) {
+    // The first unit stored again among six completing units (padded, as a
+    // char column may give it back), a unit stored twice and a row without
+    // a name: six units, each once, in the order of item_176.
+    ctest::achievement(tr, "2026000006", "110", "单位一", "六个单位的成果", nullptr);
+    const char *rows[] = {"单位一  ", "单位二", "单位三", "单位二", "", "单位四", "单位五", "单位六"};
+    int seq = 0;
+    for (const char *name : rows)
+        ctest::unit(tr, "2026000006", "110", ++seq, name);
+    const vemb::CertificateContext ctx =
+        vemb::loadContext(tr, vemb::CertAchievement{u"2026000006"_qs, u"110"_qs, u"单位一"_qs, u"成果"_qs, {}});
+    EXPECT_EQ(ctx.units, (QStringList{u"单位一"_qs, u"单位二"_qs, u"单位三"_qs, u"单位四"_qs, u"单位五"_qs,
+                                      u"单位六"_qs}));
 }
 
 TEST_P(Certificates, TheRegionWordIsTheProvinceElseTheMinistryElseNothing) {
@@ -276,6 +293,128 @@ TEST(Layouts, FillTheirPageAndPrintOnlyFieldsTheDataHas) {
             }
         }
     }
+}
+
+using ctest::chars;
+using ctest::kBody75;
+using ctest::kTitle70;
+using ctest::kUnit40;
+using ctest::kUnit70;
+
+vemb::CertificateData person(const QString &title, const QString &unit, const QString &body) {
+    vemb::CertificateData d;
+    d.kind = CertificateKind::Completer;
+    d.hasRow = true;
+    d.fields = {{u"vitem_180"_qs, chars("欧阳", 15)}, {u"vcity"_qs, u"北京市"_qs},   {u"vitem_120"_qs, u"京科成2026-0002"_qs},
+                {u"vitem_3"_qs, title},               {u"pitem_180"_qs, u"王伟"_qs}, {u"vitem_187"_qs, u"2"_qs},
+                {u"vmax"_qs, u"12"_qs},               {u"vfzjg"_qs, body},          {u"year"_qs, u"2026"_qs},
+                {u"month"_qs, u"12"_qs},              {u"day"_qs, u"31"_qs},        {u"compute_1"_qs, unit}};
+    return d;
+}
+
+vemb::CertificateData unitData(const QString &title, const QStringList &units, const QString &body) {
+    vemb::CertificateData d;
+    d.kind = CertificateKind::Unit;
+    d.hasRow = true;
+    d.fields = {{u"vtitle"_qs, u"　　经审查核实“"_qs + title + u"”被确认为北京市科学技术成果，特发此证。"_qs},
+                {u"vitem_120"_qs, u"京科成2026-0002"_qs}};
+    for (int i = 0; i < 6; ++i)
+        d.fields.emplace_back(u"wcdw%1"_qs.arg(i + 1), i < units.size() ? units[i] : u""_qs);
+    d.fields.insert(d.fields.end(), {{u"fzjg"_qs, body}, {u"year"_qs, u"2026"_qs}, {u"month"_qs, u"12"_qs},
+                                     {u"day"_qs, u"31"_qs}});
+    return d;
+}
+
+struct Arranged {
+    std::vector<vemb::PlacedItem> items;
+    QSizeF pagePx;
+    double scale = 1;
+    const vemb::PlacedItem *field(const char *name) const {
+        for (const auto &p : items)
+            if (p.item->field == QString::fromLatin1(name))
+                return &p;
+        return nullptr;
+    }
+};
+Arranged arrange(const vemb::CertificateData &d, QPdfWriter &pdf) {
+    const vemb::CertificateLayout &layout = vemb::layoutFor(d.kind);
+    pdf.setPageLayout(vemb::pageLayoutFor(layout));
+    Arranged a;
+    a.items = vemb::arrangeCertificate(layout, d, pdf);
+    const QSizeF mm = pdf.pageLayout().fullRect(QPageLayout::Millimeter).size();
+    a.pagePx = QSizeF(mm.width() * pdf.logicalDpiX() / 25.4, mm.height() * pdf.logicalDpiY() / 25.4);
+    a.scale = vemb::mapToPage(layout, mm).scale;
+    return a;
+}
+
+// Every text on the page, no two fields of different rows one over the
+// other, and no field smaller than its legible floor.
+void expectReadableAndApart(const Arranged &a) {
+    for (const auto &p : a.items) {
+        SCOPED_TRACE((p.item->field.isEmpty() ? p.item->text : p.item->field).toStdString());
+        EXPECT_GE(p.box.top(), 0);
+        EXPECT_LE(p.box.top() + p.textHeight, a.pagePx.height());
+        if (!p.item->field.isEmpty())
+            EXPECT_GE(p.points, vemb::legibleFloor(p.item->points * a.scale) - 0.01);
+    }
+    for (const auto &p : a.items)
+        for (const auto &q : a.items) {
+            if (&p == &q || p.item->field.isEmpty() || q.item->field.isEmpty() || p.item->row == q.item->row)
+                continue;
+            if (p.box.right() <= q.box.left() || q.box.right() <= p.box.left())
+                continue;
+            const double pBottom = p.box.top() + p.textHeight, qBottom = q.box.top() + q.textHeight;
+            EXPECT_TRUE(pBottom <= q.box.top() + 0.5 || qBottom <= p.box.top() + 0.5)
+                << qPrintable(p.item->field) << " and " << qPrintable(q.item->field) << " overlap";
+        }
+}
+
+TEST(Layouts, ALongTitleTakesTheRoomBelowBeforeItShrinks) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter pdf(&buffer);
+    pdf.setResolution(600);
+    const vemb::CertificateLayout &layout = vemb::completerCertificateLayout();
+    const double pxPerUnitY = vemb::mapToPage(layout, {210, 148.5}).mmPerUnitY * 600 / 25.4;
+
+    // Short values: everything where it is designed, at its full size.
+    const Arranged plain = arrange(person(u"新型材料的研制"_qs, u"某某大学"_qs, u"北京市科学技术委员会"_qs), pdf);
+    expectReadableAndApart(plain);
+    const vemb::PlacedItem *title = plain.field("vitem_3");
+    ASSERT_TRUE(title);
+    EXPECT_DOUBLE_EQ(title->points, 14 * plain.scale);
+    const double designedUnitTop = plain.field("compute_1")->box.top();
+
+    // A 70-character title: still at its full size, in a box grown into the
+    // unit box's free room, which moves down as far as the title needs.
+    const Arranged longTitle = arrange(person(kTitle70, u"某某大学"_qs, u"北京市科学技术委员会"_qs), pdf);
+    expectReadableAndApart(longTitle);
+    title = longTitle.field("vitem_3");
+    EXPECT_DOUBLE_EQ(title->points, 14 * longTitle.scale);
+    EXPECT_GT(title->box.height(), 150 * pxPerUnitY * 1.5);
+    EXPECT_GT(longTitle.field("compute_1")->box.top(), designedUnitTop);
+    EXPECT_GE(longTitle.field("compute_1")->box.top(), title->box.bottom());
+    // The rows further down keep their places.
+    EXPECT_DOUBLE_EQ(longTitle.field("vfzjg")->box.top(), plain.field("vfzjg")->box.top());
+
+    // The longest of everything: smaller, but no smaller than the floor,
+    // and nothing over anything else.
+    const Arranged full = arrange(person(kTitle70, kUnit70, kBody75), pdf);
+    expectReadableAndApart(full);
+    EXPECT_GE(full.field("vitem_3")->points, 9.0);
+}
+
+TEST(Layouts, TheUnitCertificateHoldsSixLongUnitsAndTheLongestTitleOnItsPage) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter pdf(&buffer);
+    pdf.setResolution(600);
+    expectReadableAndApart(arrange(unitData(u"新型材料的研制"_qs, {u"某某大学"_qs}, u"北京市科学技术委员会"_qs), pdf));
+    const Arranged full =
+        arrange(unitData(kTitle70, {kUnit70, kUnit40, kUnit40, kUnit40, kUnit40, kUnit40}, kBody75), pdf);
+    expectReadableAndApart(full);
+    for (const char *f : {"vtitle", "wcdw1", "wcdw6", "fzjg", "day"})
+        EXPECT_TRUE(full.field(f)) << f;
 }
 
 } // namespace

@@ -52,4 +52,21 @@ inline void completer(rt::Transaction &tr, const char *item4, const char *dqdm, 
         {text(item4), text(dqdm), seq, text(name), text(workUnit)});
 }
 
+// The longest values the tables hold: a title of 70 characters (item_3),
+// the first unit of 70 (item_9), the other units of 40 (item_170), an
+// issuing body of 75 (unit_name), a registration number of 30 bytes
+// (item_120).
+inline QString chars(const char *pattern, int n) {
+    QString s;
+    while (s.size() < n)
+        s += QString::fromUtf8(pattern);
+    return s.left(n);
+}
+inline const QString kTitle70 =
+    chars("基于物联网与大数据分析的城市供水管网漏损智能监测预警及分区计量管理系统的研究与示范应用", 70);
+inline const QString kUnit70 = chars("某某省某某市城乡规划建筑设计研究院有限责任公司第一分公司技术中心", 70);
+inline const QString kUnit40 = chars("某某材料科技股份有限公司某某分公司研究开发中心", 40);
+inline const QString kBody75 = chars("某某省某某市科学技术局科技成果登记管理办公室", 75);
+inline const QString kNumber30 = QStringLiteral("京科成2026-000000000002-9876");
+
 } // namespace ctest

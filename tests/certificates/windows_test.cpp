@@ -31,7 +31,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPrintPreviewWidget>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QDialogButtonBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -60,6 +63,39 @@ QSizeF pageSize(const QString &pdf) {
         }
     return {};
 }
+
+// The text of a PDF as pdftotext gives it, without blanks and line ends.
+QString pdfText(const QString &pdf) {
+    return runTool(u"pdftotext"_qs, {u"-layout"_qs, pdf, u"-"_qs}).simplified().remove(u' ');
+}
+
+// A click where a person clicks: in the middle of the control as drawn.
+void clickOn(QWidget *w) {
+    ASSERT_TRUE(w->isVisible()) << qPrintable(w->objectName());
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+// The warnings Qt writes to standard error while a test runs.
+class QtWarnings {
+public:
+    QtWarnings() {
+        s_seen = &m_seen;
+        m_previous = qInstallMessageHandler([](QtMsgType t, const QMessageLogContext &, const QString &m) {
+            if (t != QtDebugMsg && t != QtInfoMsg && s_seen)
+                *s_seen << m;
+        });
+    }
+    ~QtWarnings() {
+        qInstallMessageHandler(m_previous);
+        s_seen = nullptr;
+    }
+    QStringList about(const QString &word) const { return m_seen.filter(word); }
+
+private:
+    static inline QStringList *s_seen = nullptr;
+    QStringList m_seen;
+    QtMessageHandler m_previous = nullptr;
+};
 
 class Window : public ::testing::Test {
 protected:
@@ -435,6 +471,123 @@ TEST_F(Window, EveryWindowGoesAwayOnScreenWhereverTheCursorIs) {
                   return w;
               }),
               0);
+}
+
+// Six completing units, the first among them again: six items, 全选 takes them.
+TEST_F(Window, TheFirstUnitAmongTheCompletingUnitsIsListedOnceAndChooseAllTakesSix) {
+    ctest::achievement(sqlca, "2026000003", "110", "单位甲", "第三个成果", nullptr);
+    const char *units[] = {"单位甲", "单位乙", "单位丙", "单位丁", "单位戊", "单位己"};
+    for (int i = 0; i < 6; ++i)
+        ctest::unit(sqlca, "2026000003", "110", i + 1, units[i]);
+    auto w = open("2026000003");
+    ASSERT_EQ(w->lb_wcdw->count(), 6);
+    clickOn(w->cbx_1);
+    EXPECT_EQ(boxes.count(), 0) << qPrintable(boxes.lastText());
+    EXPECT_TRUE(w->cbx_1->isChecked());
+    EXPECT_EQ(w->sle_wcdw->text(), u"单位甲;单位乙;单位丙;单位丁;单位戊;单位己"_qs);
+    EXPECT_EQ(place(*w, 1), u"单位甲"_qs);
+    EXPECT_EQ(place(*w, 6), u"单位己"_qs);
+}
+
+// A desk without a system printer: the printer setup offers a PDF file, its
+// button confirms, and 打印 writes the certificate there; again for the
+// completer certificate into another file.
+TEST_F(Window, WithoutASystemPrinterTheSetupPrintsBothCertificatesToAPdfFile) {
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "this desk has a system printer";
+    const QtWarnings warnings;
+    auto w = open("2026000001");
+
+    // Nothing chosen yet: the printer is not ready, and nothing is written.
+    clickOn(w->cb_print);
+    EXPECT_EQ(boxes.lastTitle(), u"错误"_qs);
+    EXPECT_TRUE(boxes.lastText().startsWith(u"不能打印：打印机没有准备好。"_qs)) << qPrintable(boxes.lastText());
+    EXPECT_TRUE(boxes.lastText().contains(u"打印机设置"_qs));
+    EXPECT_FALSE(QFileInfo::exists(w_cgzs_print::defaultPdfName()));
+
+    // The setup, as the clerk goes through it: print to a PDF file, the
+    // offered name replaced by one of his own, confirmed with a click.
+    struct Setup {
+        QString offered, button, dialogTitle;
+        bool toFile = false;
+    };
+    auto setUp = [&](const QString &pdf) {
+        Setup seen;
+        QTimer::singleShot(0, [&] {
+            auto *d = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(d);
+            seen.dialogTitle = d->windowTitle();
+            auto *printers = d->findChild<QComboBox *>(u"printers"_qs);
+            ASSERT_TRUE(printers);
+            for (int i = 0; i < printers->count(); ++i)
+                if (printers->itemText(i).contains(u"PDF"_qs))
+                    printers->setCurrentIndex(i);
+            seen.toFile = printers->currentText().contains(u"PDF"_qs);
+            auto *file = d->findChild<QLineEdit *>(u"filename"_qs);
+            ASSERT_TRUE(file);
+            seen.offered = file->text();
+            file->setText(pdf);
+            QPushButton *ok = nullptr;
+            for (auto *box : d->findChildren<QDialogButtonBox *>())
+                if (box->button(QDialogButtonBox::Ok))
+                    ok = box->button(QDialogButtonBox::Ok);
+            ASSERT_TRUE(ok);
+            seen.button = ok->text();
+            clickOn(ok);
+            if (QApplication::activeModalWidget() == d)
+                d->reject();   // the click did not confirm: end the test's wait
+        });
+        clickOn(w->cb_setup);
+        return seen;
+    };
+
+    w->p_1->click();
+    select(*w, {1, 2});
+    w->p_1->click();
+    const QString unitPdf = out.filePath(u"单位证书.pdf"_qs);
+    const Setup first = setUp(unitPdf);
+    EXPECT_EQ(first.dialogTitle, u"打印机设置"_qs);
+    EXPECT_TRUE(first.toFile);
+    EXPECT_EQ(first.offered, w_cgzs_print::defaultPdfName());
+    EXPECT_EQ(first.button, u"确定"_qs);
+    EXPECT_EQ(w->printer()->outputFileName(), unitPdf);
+    boxes.clear();
+    clickOn(w->cb_print);
+    EXPECT_EQ(boxes.count(), 0) << qPrintable(boxes.lastText());
+    ASSERT_TRUE(QFileInfo::exists(unitPdf));
+    const QString unitText = pdfText(unitPdf);
+    for (const char *t : {"科学技术成果证书", "经审查核实", "新型材料的研制", "被确认为北京市科学技术成果",
+                          "单位甲", "单位乙", "北京市科学技术委员会", "2026年", "3月", "5日"})
+        EXPECT_TRUE(unitText.contains(QString::fromUtf8(t))) << t << "\n" << qPrintable(unitText);
+    EXPECT_NEAR(pageSize(unitPdf).width(), 841.9, 1.0);
+
+    // The completer certificate, after a second setup that keeps the file
+    // chosen before on offer.
+    w->rb_2->click();
+    choose(*w, indexOfSeq(*w, 5));
+    const QString personPdf = out.filePath(u"完成人证书.pdf"_qs);
+    const Setup second = setUp(personPdf);
+    EXPECT_EQ(second.offered, unitPdf);
+    clickOn(w->cb_print);
+    EXPECT_EQ(boxes.count(), 0) << qPrintable(boxes.lastText());
+    ASSERT_TRUE(QFileInfo::exists(personPdf));
+    const QString personText = pdfText(personPdf);
+    for (const char *t : {"王伟", "新型材料的研制", "第一完成单位", "主要完成人共", "北京市科学技术委员会", "发证日期:"})
+        EXPECT_TRUE(personText.contains(QString::fromUtf8(t))) << t << "\n" << qPrintable(personText);
+    EXPECT_NEAR(pageSize(personPdf).width(), 595.3, 1.0);
+    // The unit certificate's file is left as it was.
+    EXPECT_TRUE(pdfText(unitPdf).contains(u"单位乙"_qs));
+
+    // A cancelled setup keeps the printer chosen before.
+    QTimer::singleShot(0, [] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            d->reject();
+    });
+    clickOn(w->cb_setup);
+    EXPECT_EQ(w->printer()->outputFileName(), personPdf);
+
+    EXPECT_TRUE(warnings.about(u"QPrinter"_qs).isEmpty()) << qPrintable(warnings.about(u"QPrinter"_qs).join(u'\n'));
+    EXPECT_TRUE(warnings.about(u"QPainter"_qs).isEmpty()) << qPrintable(warnings.about(u"QPainter"_qs).join(u'\n'));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "certificates/document.h"
 #include "certificates/layout.h"
 #include "app/appcontext.h"
+#include "runtime/fileops.h"
 #include "runtime/messagebox.h"
 #include "runtime/transaction.h"
 #include "runtime/ui/controls.h"
@@ -18,7 +19,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QBuffer>
+#include <QDialogButtonBox>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -305,22 +309,88 @@ void w_cgzs_print::printCertificate() {
         return;
     // The unit certificate prints landscape; each certificate on its own
     // page size and orientation, whatever was printed before.
+    const CertificateLayout &layout = layoutFor(m_data.kind);
+    if (m_printer->outputFormat() == QPrinter::PdfFormat) {
+        printToPdfFile(layout);
+        return;
+    }
     m_printer->setFullPage(true);
-    m_printer->setPageLayout(pageLayoutFor(layoutFor(m_data.kind)));
+    m_printer->setPageLayout(pageLayoutFor(layout));
     QPainter painter;
     if (!painter.begin(m_printer.get())) {
         rt::MessageBox(QStringLiteral("错误"), QStringLiteral("不能打印：打印机没有准备好。"), rt::Icon::StopSign);
         return;
     }
-    paintCertificate(painter, *m_printer, layoutFor(m_data.kind), m_data);
+    paintCertificate(painter, *m_printer, layout, m_data);
     painter.end();
 }
 
+void w_cgzs_print::printToPdfFile(const CertificateLayout &layout) {
+    const QString target = m_printer->outputFileName();
+    if (target.isEmpty()) {
+        // No system printer and no file chosen in the printer setup.
+        rt::MessageBox(QStringLiteral("错误"),
+                       QStringLiteral("不能打印：打印机没有准备好。\n请在“打印机设置”中选择打印到文件(PDF)。"),
+                       rt::Icon::StopSign);
+        return;
+    }
+    // The file is made in memory and replaces an older one only when complete.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter pdf(&buffer);
+        pdf.setResolution(m_printer->resolution());
+        pdf.setTitle(m_data.kind == CertificateKind::Unit ? QStringLiteral("科学技术成果证书")
+                                                          : QStringLiteral("科学技术成果完成人证书"));
+        pdf.setPageLayout(pageLayoutFor(layout));
+        QPainter painter;
+        if (!painter.begin(&pdf)) {
+            rt::MessageBox(QStringLiteral("错误"), QStringLiteral("不能打印到文件 %1。").arg(target), rt::Icon::StopSign);
+            return;
+        }
+        paintCertificate(painter, pdf, layout, m_data);
+        painter.end();
+    }
+    QString why;
+    if (!rt::writeFileAtomically(target, buffer.data(), &why, false))
+        rt::MessageBox(QStringLiteral("错误"), QStringLiteral("不能打印到文件 %1：%2").arg(target, why),
+                       rt::Icon::StopSign);
+}
+
+QString w_cgzs_print::defaultPdfName() {
+    return rt::joinPath(gs_apppath, QStringLiteral("成果证书.pdf"));
+}
+
 void w_cgzs_print::printerSetup() {
-    QPrintDialog dialog(m_printer.get(), this);
+    // The dialog works on a printer of its own, which becomes the one that
+    // cb_print prints on only when the setup is confirmed: the printer that
+    // printed before is never changed in place.
+    auto chosen = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (m_printer->outputFormat() == QPrinter::NativeFormat) {
+        chosen->setPrinterName(m_printer->printerName());
+    } else {
+        // Printing to a PDF file: offered with a file name already filled in,
+        // also where there is no system printer at all.
+        const QString file = m_printer->outputFileName();
+        chosen->setOutputFormat(QPrinter::PdfFormat);
+        chosen->setOutputFileName(file.isEmpty() ? defaultPdfName() : file);
+    }
+    chosen->setFullPage(true);
+    chosen->setPageLayout(m_printer->pageLayout());
+    chosen->setCopyCount(m_printer->copyCount());
+    chosen->setColorMode(m_printer->colorMode());
+    chosen->setDuplex(m_printer->duplex());
+    chosen->setPageOrder(m_printer->pageOrder());
+    QPrintDialog dialog(chosen.get(), this);
+    dialog.setObjectName(QStringLiteral("printer_setup"));
     dialog.setWindowTitle(QStringLiteral("打印机设置"));
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
-    dialog.exec();
+    // A setup prints nothing: its button confirms the choice.
+    for (auto *box : dialog.findChildren<QDialogButtonBox *>())
+        if (QPushButton *ok = box->button(QDialogButtonBox::Ok))
+            ok->setText(QStringLiteral("确定"));
+    if (dialog.exec() == QDialog::Accepted)
+        m_printer = std::move(chosen);
     zoomModified();
 }
 

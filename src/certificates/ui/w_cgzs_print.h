@@ -24,6 +24,9 @@ class QRadioButton;
 namespace rt {
 class PictureButton;
 }
+namespace vemb {
+struct CertificateLayout;
+}
 
 class w_cgzs_print : public rt::ResponseWindow {
     Q_OBJECT
@@ -46,6 +49,9 @@ public:
     void zoomModified();           // sle_factor
     void printCertificate();       // cb_print
     void printerSetup();           // cb_setup
+    // Where the printer setup offers to print to a PDF file when none was
+    // chosen before: 成果证书.pdf in the application directory.
+    static QString defaultPdfName();
     void writeDocument();          // cb_word
 
     // What the preview shows (and cb_print prints, cb_word writes).
@@ -84,6 +90,7 @@ private:
     void showUnitCertificate(const vemb::UnitSlots &slots);
     void showCompleterCertificate();
     void showData(vemb::CertificateData data);
+    void printToPdfFile(const vemb::CertificateLayout &layout);
     QDate today() const { return m_today.isValid() ? m_today : QDate::currentDate(); }
 
     std::optional<vemb::CertAchievement> m_achievement;
