@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -82,6 +83,18 @@ TEST_F(ExportWindow, OpeningShowsTheLedgerPageToAnAgencyOnly) {
         EXPECT_EQ(win.ddlb_year->count(), 2);   // 2023 and 2024
         EXPECT_FALSE(win.ddlb_year->isVisible());
     }
+}
+
+// Like the import window, the export window has no title bar and so no
+// close box; Esc runs its exit.
+TEST_F(ExportWindow, HasNoTitleBarAndClosesByEsc) {
+    w_sjdc &win = open("1");
+    EXPECT_TRUE(win.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_FALSE(win.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(win.windowFlags() & Qt::WindowTitleHint);
+    QTest::keyClick(&win, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(win.isVisible());
 }
 
 TEST_F(ExportWindow, FillsTicksAndCounts) {
