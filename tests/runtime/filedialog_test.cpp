@@ -11,6 +11,11 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QListView>
+#include <QLocale>
+#include <QTreeView>
+#include <QDir>
+#include <QFileInfo>
+#include <QDateTime>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -97,6 +102,37 @@ TEST(FileDialog, TheDialogSpeaksChineseAndShowsEachFilterOnce) {
         names << list->model()->index(r, 0, list->rootIndex()).data().toString();
     names.sort();
     EXPECT_EQ(names, (QStringList{QStringLiteral("JGB2.ZIP"), QStringLiteral("jgb.zip")}));
+}
+
+// Whatever the environment's locale, Qt's own dialogs show Chinese: the
+// kind of a folder in the detail view, its date in the Chinese form, the
+// default locale the widgets take.
+TEST(FileDialog, TheDialogIsChineseWhateverTheEnvironmentsLocale) {
+    ASSERT_TRUE(rt::installQtTranslations()) << "Qt's Chinese translations are not installed";
+    EXPECT_EQ(QLocale().language(), QLocale::Chinese);
+    EXPECT_EQ(QLocale().territory(), QLocale::China);
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms"),
+              QStringLiteral("文件夹"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("备份")));
+    rt::FileOpenRequest req;
+    req.title = QStringLiteral("导入文件选择:");
+    req.filter = QStringLiteral("files(*.ZIP),*.ZIP");
+    req.nameFilter = rt::qtNameFilter(req.filter);
+    req.directory = dir.path();
+    std::unique_ptr<QFileDialog> dlg(rt::createFileOpenDialog(req));
+    dlg->setViewMode(QFileDialog::Detail);
+    dlg->show();
+    auto *tree = dlg->findChild<QTreeView *>(QStringLiteral("treeView"));
+    ASSERT_TRUE(tree);
+    VEMB_WAIT_FOR(tree->model()->rowCount(tree->rootIndex()) == 1);
+    const QModelIndex row = tree->model()->index(0, 0, tree->rootIndex());
+    EXPECT_EQ(row.data().toString(), QStringLiteral("备份"));
+    EXPECT_EQ(row.siblingAtColumn(2).data().toString(), QStringLiteral("文件夹"));
+    const QDateTime modified = QFileInfo(dir.filePath(QStringLiteral("备份"))).lastModified();
+    EXPECT_EQ(row.siblingAtColumn(3).data().toString(),
+              QLocale(QLocale::Chinese, QLocale::China).toString(modified, QLocale::ShortFormat));
+    EXPECT_EQ(tree->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("修改日期"));
 }
 
 TEST(FileDialog, AnswersComeFromTheHandler) {
