@@ -274,9 +274,12 @@ TEST_P(QueryExport, DbaseFilesReadBack) {
 // filter, field by field against the rows the export staged: Chinese
 // texts, empty and null values, numbers, dates and a memo of more than 255
 // bytes with a tab and line breaks.
-TEST_P(QueryExport, LibreOfficeCalcReadsTheTableAndItsMemos) {
-    if (GetParam() != "sqlite")
-        GTEST_SKIP() << "the files are the same from either database; read once";
+// The files are the same from either database: they are read once.
+class QueryExportReadBack : public QueryExport {};
+INSTANTIATE_TEST_SUITE_P(Dbms, QueryExportReadBack, ::testing::Values("sqlite"),
+                         [](const auto &info) { return info.param; });
+
+TEST_P(QueryExportReadBack, LibreOfficeCalcReadsTheTableAndItsMemos) {
     VEMB_REQUIRE_OFFICE();
     QString memo = QStringLiteral("成果简介：\t第一段");
     for (int i = 0; i < 40; ++i)
