@@ -115,6 +115,11 @@ TEST(FileDialog, TheDialogIsChineseWhateverTheEnvironmentsLocale) {
               QStringLiteral("文件夹"));
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("备份")));
+    {
+        QFile f(dir.filePath(QStringLiteral("jgb.zip")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("PK");
+    }
     rt::FileOpenRequest req;
     req.title = QStringLiteral("导入文件选择:");
     req.filter = QStringLiteral("files(*.ZIP),*.ZIP");
@@ -125,8 +130,15 @@ TEST(FileDialog, TheDialogIsChineseWhateverTheEnvironmentsLocale) {
     dlg->show();
     auto *tree = dlg->findChild<QTreeView *>(QStringLiteral("treeView"));
     ASSERT_TRUE(tree);
-    VEMB_WAIT_FOR(tree->model()->rowCount(tree->rootIndex()) == 1);
-    const QModelIndex row = tree->model()->index(0, 0, tree->rootIndex());
+    VEMB_WAIT_FOR(tree->model()->rowCount(tree->rootIndex()) == 2);
+    QModelIndex row, file;
+    for (int r = 0; r < 2; ++r) {
+        const QModelIndex i = tree->model()->index(r, 0, tree->rootIndex());
+        (i.data().toString() == u"jgb.zip" ? file : row) = i;
+    }
+    ASSERT_TRUE(row.isValid() && file.isValid());
+    EXPECT_EQ(file.siblingAtColumn(1).data().toString(), QLocale(QLocale::Chinese, QLocale::China).formattedDataSize(2));
+    EXPECT_FALSE(file.siblingAtColumn(1).data().toString().contains(QStringLiteral("byte")));
     EXPECT_EQ(row.data().toString(), QStringLiteral("备份"));
     EXPECT_EQ(row.siblingAtColumn(2).data().toString(), QStringLiteral("文件夹"));
     const QDateTime modified = QFileInfo(dir.filePath(QStringLiteral("备份"))).lastModified();

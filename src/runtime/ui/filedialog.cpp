@@ -43,16 +43,21 @@ QString caseless(const QString &pattern) {
     return out;
 }
 
-// The file dialog's list with its dates in the application's locale: Qt's
-// file model writes them in the environment's locale (QLocale::system()),
-// whatever the application chose.
-class LocalDates : public QIdentityProxyModel {
+// The file dialog's list with its sizes and dates in the application's
+// locale: Qt's file model writes them in the environment's locale
+// (QLocale::system()), whatever the application chose.
+class LocalSizesAndDates : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
     QVariant data(const QModelIndex &index, int role) const override {
-        if (role == Qt::DisplayRole && index.column() == 3)
-            if (auto *files = qobject_cast<QFileSystemModel *>(sourceModel()))
-                return QLocale().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+        auto *files = qobject_cast<QFileSystemModel *>(sourceModel());
+        if (role == Qt::DisplayRole && files) {
+            const QModelIndex source = mapToSource(index);
+            if (index.column() == 1 && !files->isDir(source))
+                return QLocale().formattedDataSize(files->size(source));
+            if (index.column() == 3)
+                return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        }
         return QIdentityProxyModel::data(index, role);
     }
 };
@@ -61,7 +66,7 @@ public:
 
 void localiseFileDialog(QFileDialog *dlg) {
     dlg->setOption(QFileDialog::DontUseNativeDialog);
-    dlg->setProxyModel(new LocalDates(dlg));
+    dlg->setProxyModel(new LocalSizesAndDates(dlg));
 }
 
 QString qtNameFilter(const QString &runtimeFilter) {
