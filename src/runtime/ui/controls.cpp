@@ -4,14 +4,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QMouseEvent>
-#include <QPointer>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 
 namespace rt::ui {

@@ -3,12 +3,12 @@
 #include "runtime/ui/childsignals.h"
 
 #include <QCloseEvent>
-#include <algorithm>
-#include <QGuiApplication>
 #include <QMainWindow>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace rt {
 namespace {
