@@ -318,6 +318,27 @@ TEST_F(Frame, OpensCentredAndTheCoverFollowsItsSize) {
     }
 }
 
+// The packing notice opens over the window that packed, not in a corner of
+// the screen, and a window opened from the frame leaves its menu bar free.
+TEST_F(Frame, TheNoticeOpensOverItsWindowAndBelowTheMenuBar) {
+    registered("2");
+    QPointer<w_main> w = openFrame(std::nullopt);
+    const int clientTop = w->centralWidget()->mapToGlobal(QPoint(0, 0)).y();
+    QRect notice;
+    QTimer::singleShot(0, [&] {
+        if (auto *d = qobject_cast<w_delay *>(QApplication::activeModalWidget())) {
+            notice = d->frameGeometry();
+            d->cb_1->click();
+        }
+    });
+    rt::Open(QStringLiteral("w_delay"), w);
+    ASSERT_FALSE(notice.isNull());
+    EXPECT_TRUE(w->frameGeometry().contains(notice));
+    EXPECT_LE((notice.center() - w->frameGeometry().center()).manhattanLength(), 4);
+    EXPECT_GE(notice.top(), clientTop);
+    w->close();
+}
+
 // A click on the middle of the button of a sub-menu holder drops its menu
 // down, also after the frame's rules have hidden and shown the button.
 TEST_F(Frame, AClickOnASubMenusToolbarButtonOpensTheMenu) {

@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "support/mouse.h"
+
 namespace {
 
 class LoginWindow : public ::testing::Test {
@@ -108,6 +110,35 @@ TEST_F(LoginWindow, AtFirstStartTheUserChooses) {
     VEMB_WAIT_FOR(w.isNull());
     EXPECT_EQ(opened.last().second, QStringLiteral("2"));
     EXPECT_EQ(gs_usertype, std::nullopt);
+}
+
+// The pictures beside the two buttons are their texts: a click on one
+// chooses its button, as a click on the button does; a disabled button's
+// picture does nothing.
+TEST_F(LoginWindow, AClickOnAButtonsPictureChoosesTheButton) {
+    QPointer<w_login> w = showLogin();
+    auto clickLabel = [&](QWidget *label) {
+        const QPoint at = label->rect().center();
+        ASSERT_EQ(vtest::unreachable(label, at), QString());
+        QTest::mouseClick(label, Qt::LeftButton, {}, at);
+        QApplication::processEvents();
+    };
+    clickLabel(w->phl_1);
+    EXPECT_TRUE(w->rb_gljg->isChecked());
+    EXPECT_FALSE(w->rb_wcdw->isChecked());
+    EXPECT_TRUE(w->sle_userpwd->isVisible());
+    clickLabel(w->phl_2);
+    EXPECT_TRUE(w->rb_wcdw->isChecked());
+    EXPECT_FALSE(w->sle_userpwd->isVisible());
+    w->close();
+
+    inst.exec(QStringLiteral("insert into userid (unit_code, unit_level) values ('110', '1')"));
+    w = showLogin();
+    clickLabel(w->phl_2);
+    EXPECT_FALSE(w->rb_wcdw->isChecked());
+    EXPECT_TRUE(w->rb_gljg->isChecked());
+    EXPECT_TRUE(w->sle_userpwd->isVisible());
+    w->close();
 }
 
 TEST_F(LoginWindow, ExitClosesWithoutOpeningTheFrame) {

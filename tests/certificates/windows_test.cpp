@@ -25,6 +25,8 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
+#include <QLabel>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
@@ -235,6 +237,23 @@ TEST_F(Window, WithoutACurrentAchievementItOpensEmptyWithPrintAndDocumentDisable
     w.rb_2->click();
     EXPECT_FALSE(w.cb_print->isEnabled());
     EXPECT_EQ(boxes.count(), 0);
+}
+
+// The zoom field's labels are drawn as ordinary text, not greyed as if the
+// field were disabled.
+TEST_F(Window, TheZoomLabelsAreDrawnAsOrdinaryText) {
+    auto w = open("2026000001");
+    for (QLabel *l : {w->st_1, w->st_2}) {
+        SCOPED_TRACE(qPrintable(l->text()));
+        EXPECT_TRUE(l->isEnabled());
+        const QImage img = l->grab().toImage();
+        int darkest = 255;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                darkest = std::min(darkest, qGray(img.pixel(x, y)));
+        EXPECT_LT(darkest, 60) << "the text is drawn grey";
+    }
+    EXPECT_TRUE(w->sle_factor->isEnabled());
 }
 
 TEST_F(Window, UnitChoiceFollowsTheListAndRefusesMoreThanSix) {

@@ -113,14 +113,16 @@ int main(int argc, char **argv) {
     check(ticked == 2, QStringLiteral("two ticked by clicking (%1)").arg(ticked));
     shoot(&w, out + QStringLiteral("/3-ticked.png"));
 
-    w.cb_1->click();
+    // The picker by mouse, on the items as they are drawn.
+    const vemb::Drive usb{drive.path(), QStringLiteral("U盘"), false, false};
+    QTest::mouseClick(w.cb_1, Qt::LeftButton);
     settle();
     shoot(&w, out + QStringLiteral("/4-drive-list.png"));
-    w.picker1->takeDrive(0);
-    w.cb_2->click();
+    clickItem(w.lb_2, vemb::driveItemText(usb));
+    QTest::mouseClick(w.cb_2, Qt::LeftButton);
     settle();
     shoot(&w, out + QStringLiteral("/5-directory-list.png"));
-    w.picker1->takeDirectory(0);
+    clickItem(w.lb_1, vemb::directoryItemText(QStringLiteral("exchange")));
     check(w.sle_1->text() == target, QStringLiteral("path ") + w.sle_1->text());
 
     // The notice "打包完成!" is pictured and closed by its button.
@@ -199,14 +201,14 @@ int main(int argc, char **argv) {
 
     // Another directory through the page's own picker, then 导出.
     QDir(drive.path()).mkdir(QStringLiteral("again"));
-    w.cb_1_1->click();
+    QTest::mouseClick(w.cb_1_1, Qt::LeftButton);
     settle();
-    w.picker2->takeDrive(0);
-    w.cb_2_1->click();
+    shoot(&w, out + QStringLiteral("/12-drive-list-page-2.png"));
+    clickItem(w.lb_2_1, vemb::driveItemText(usb));
+    QTest::mouseClick(w.cb_2_1, Qt::LeftButton);
     settle();
     shoot(&w, out + QStringLiteral("/12-directory-list-page-2.png"));
-    const int again = w.lb_1_1->row(w.lb_1_1->findItems(vemb::directoryItemText(QStringLiteral("again")), Qt::MatchExactly).value(0));
-    w.picker2->takeDirectory(again);
+    clickItem(w.lb_1_1, vemb::directoryItemText(QStringLiteral("again")));
     const QString againDir = QDir(drive.path()).filePath(QStringLiteral("again"));
     check(w.sle_1_1->text() == againDir, QStringLiteral("path ") + w.sle_1_1->text());
     closeNoticeLater(out + QStringLiteral("/13-notice-reexport.png"));

@@ -9,6 +9,9 @@
 #include "support/lifetime.h"
 #include "support/scriptedboxes.h"
 #include "support/lists.h"
+#include "support/mouse.h"
+#include "support/pickerdrives.h"
+#include "runtime/ui/layoutunits.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -17,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,6 +83,18 @@ TEST_F(ExportWindow, OpeningShowsTheLedgerPageToAnAgencyOnly) {
         EXPECT_EQ(win.ddlb_year->count(), 2);   // 2023 and 2024
         EXPECT_FALSE(win.ddlb_year->isVisible());
     }
+}
+
+// Like the import window, the export window has no title bar and so no
+// close box; Esc runs its exit.
+TEST_F(ExportWindow, HasNoTitleBarAndClosesByEsc) {
+    w_sjdc &win = open("1");
+    EXPECT_TRUE(win.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_FALSE(win.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(win.windowFlags() & Qt::WindowTitleHint);
+    QTest::keyClick(&win, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(win.isVisible());
 }
 
 TEST_F(ExportWindow, FillsTicksAndCounts) {
@@ -212,6 +228,52 @@ TEST_F(ExportWindow, AFailedRetrievalEnablesTheExportButtonAgain) {
     EXPECT_TRUE(win.sle_5->text().isEmpty());
     EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("不能调出"))) << qPrintable(boxes.lastText());
     db->exec("ALTER TABLE vemb_gone RENAME TO vemb");
+}
+
+// Both pages' folder pickers worked by mouse at the window's own size,
+// shown as it opens and maximised: drive, folder, export.  The lists drop
+// over their buttons and the frames below them and must show their items.
+TEST_F(ExportWindow, BothPagesPickTheFolderByMouseAndExportThere) {
+    vtest::PickerDrives drives(out.path());
+    for (const bool maximised : {false, true}) {
+        SCOPED_TRACE(maximised ? "maximised" : "as opened");
+        gs_usertype = QStringLiteral("1");
+        w = std::make_unique<w_sjdc>();
+        w->exportOptions.today = QDate(2026, 12, 29);
+        maximised ? w->showMaximized() : w->show();
+        QCoreApplication::processEvents();
+        w_sjdc &win = *w;
+        if (!maximised)
+            EXPECT_EQ(win.size(), rt::unitsSize(3648, 2236));
+
+        // Page 1: the list of every unexported one but the classified.
+        const QString first = drives.path(maximised ? 2 : 0, drives.folders[0]);
+        EXPECT_EQ(vtest::mousePickFolder(win.cb_1, win.lb_2, drives.driveText(maximised ? 2 : 0), win.cb_2,
+                                         win.lb_1, drives.folderText(drives.folders[0])),
+                  QStringList());
+        EXPECT_EQ(win.sle_1->text(), first);
+        if (!maximised) {
+            EXPECT_EQ(vtest::mouseClickButton(win.rb_3), QString());
+            EXPECT_EQ(vtest::mouseClickButton(win.rb_6), QString());
+            EXPECT_EQ(vtest::mouseClickButton(win.cb_dc), QString());
+            EXPECT_EQ(win.lastOutcome().kind, Kind::Done) << qPrintable(win.lastOutcome().message);
+            EXPECT_EQ(etest::dirEntries(first), QStringList{QStringLiteral("cgsb101.zip")});
+        }
+
+        // Page 2: the batch just exported, again, to a folder of another drive.
+        ASSERT_EQ(vtest::mouseClickTab(win.tab_1, 1), QString());
+        const QString second = drives.path(1, drives.folders[maximised ? 2 : 1]);
+        EXPECT_EQ(vtest::mousePickFolder(win.cb_1_1, win.lb_2_1, drives.driveText(1), win.cb_2_1, win.lb_1_1,
+                                         drives.folderText(drives.folders[maximised ? 2 : 1])),
+                  QStringList());
+        EXPECT_EQ(win.sle_1_1->text(), second);
+        ASSERT_EQ(win.dw_2->RowCount(), 2);
+        EXPECT_EQ(vtest::mouseClickButton(win.cb_3), QString());
+        EXPECT_EQ(win.lastReexport().kind, vemb::ReexportOutcome::Kind::Done)
+            << qPrintable(win.lastReexport().message);
+        EXPECT_EQ(etest::dirEntries(second), QStringList{QStringLiteral("cgsb101.zip")});
+        w.reset();
+    }
 }
 
 TEST_F(ExportWindow, GoesAwayOnScreenWhereverTheCursorIs) {

@@ -5,6 +5,8 @@
 #include "import/ui/w_sjdr_copy.h"
 #include "import/ui/w_vemb_pc.h"
 #include "import/ui/w_vemb_pc1.h"
+#include "import/ui/importwindows.h"
+#include "app/ui/w_main.h"
 
 #include "import_support.h"
 #include "app/appcontext.h"
@@ -22,6 +24,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -188,6 +192,30 @@ TEST_F(ImportWindows, TheChooserPreselectsBySuggestedCodeAndGivesTheChosenUnit) 
         w->close();
         EXPECT_FALSE(w->chosen());
     }
+}
+
+// Chosen from the frame's menu, the import window opens below the frame's
+// menu and tool bars, not over them.
+TEST_F(ImportWindows, OpensFromTheFramesMenuBelowItsMenuBar) {
+    vemb::registerImportWindows();
+    auto *frame = new w_main(std::nullopt);
+    frame->show();
+    QApplication::processEvents();
+    const QRect menu(frame->menuBar()->mapToGlobal(QPoint(0, 0)), frame->menuBar()->size());
+    const int clientTop = frame->centralWidget()->mapToGlobal(QPoint(0, 0)).y();
+    QRect opened;
+    QTimer::singleShot(0, [&] {
+        if (auto *w = qobject_cast<w_sjdr_copy *>(QApplication::activeModalWidget())) {
+            opened = w->frameGeometry();
+            w->cb_2->click();
+        }
+    });
+    frame->choose(QStringLiteral("m_sjdr"));
+    ASSERT_FALSE(opened.isNull()) << "the import window did not open";
+    EXPECT_GE(opened.top(), clientTop);
+    EXPECT_FALSE(opened.intersects(menu));
+    frame->close();
+    QApplication::processEvents();
 }
 
 TEST_F(ImportWindows, EveryWindowGoesAwayOnScreenWhereverTheCursorIs) {

@@ -9,6 +9,9 @@
 #include "support/lifetime.h"
 #include "support/scriptedboxes.h"
 #include "support/lists.h"
+#include "support/mouse.h"
+#include "support/pickerdrives.h"
+#include "runtime/ui/layoutunits.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -186,6 +189,54 @@ TEST_P(AwardWindow, TheLedgerPageShowsTheBatchAndReexportsIt) {
     win.cb_3->click();
     EXPECT_EQ(boxes.lastText(), QStringLiteral("没有记录被选择导出！！！"));
     EXPECT_FALSE(win.st_status_1->isVisible());
+}
+
+// Both pages' folder pickers worked by mouse at the window's own size, as
+// it opens and maximised: drive, folder, export.
+TEST_P(AwardWindow, BothPagesPickTheFolderByMouseAndExportThere) {
+    vtest::PickerDrives drives(out.path());
+    for (const bool maximised : {false, true}) {
+        SCOPED_TRACE(maximised ? "maximised" : "as opened");
+        gs_usertype = QStringLiteral("2");
+        w = std::make_unique<w_sjdc_dfjlxx>();
+        w->exportOptions.today = QDate(2026, 12, 29);
+        maximised ? w->showMaximized() : w->show();
+        QCoreApplication::processEvents();
+        w_sjdc_dfjlxx &win = *w;
+        if (!maximised)
+            EXPECT_EQ(win.size(), rt::unitsSize(3658, 2641));
+
+        // Page 1: one audited record ticked.
+        const int drive = maximised ? 2 : 0;
+        const QString first = drives.path(drive, QStringLiteral("OUT"));
+        EXPECT_EQ(vtest::mousePickFolder(win.cb_1, win.lb_2, drives.driveText(drive), win.cb_2, win.lb_1,
+                                         drives.folderText(QStringLiteral("OUT"))),
+                  QStringList());
+        EXPECT_EQ(win.sle_1->text(), first);
+        if (!maximised) {
+            EXPECT_EQ(vtest::mouseClickButton(win.rb_3), QString());
+            EXPECT_EQ(vtest::mouseClickButton(win.rb_5), QString());
+            const long row = column(win.dw_1, "item_4").indexOf(QStringLiteral("2024000001")) + 1;
+            win.dw_1->SetItem(row, QStringLiteral("item_sjdc"), QStringLiteral("1"));
+            EXPECT_EQ(vtest::mouseClickButton(win.cb_dc), QString());
+            EXPECT_EQ(win.lastOutcome().kind, Kind::Done) << qPrintable(win.lastOutcome().message);
+            EXPECT_TRUE(QFileInfo::exists(first + QStringLiteral("/jlxx110.zip")));
+        }
+
+        // Page 2: the batch just exported, again, to another drive.
+        ASSERT_EQ(vtest::mouseClickTab(win.tab_1, 1), QString());
+        const QString second = drives.path(1, QStringLiteral("OUT"));
+        EXPECT_EQ(vtest::mousePickFolder(win.cb_1_1, win.lb_2_1, drives.driveText(1), win.cb_2_1, win.lb_1_1,
+                                         drives.folderText(QStringLiteral("OUT"))),
+                  QStringList());
+        EXPECT_EQ(win.sle_1_1->text(), second);
+        EXPECT_EQ(vtest::mouseClickButton(win.cb_3), QString());
+        EXPECT_EQ(win.lastReexport().kind, Kind::Done)
+            << qPrintable(win.lastReexport().message);
+        EXPECT_TRUE(QFileInfo::exists(second + QStringLiteral("/jlxx110.zip")));
+        QFile::remove(second + QStringLiteral("/jlxx110.zip"));
+        w.reset();
+    }
 }
 
 TEST_P(AwardWindow, GoesAwayOnScreenWhereverTheCursorIs) {

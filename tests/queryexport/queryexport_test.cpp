@@ -6,7 +6,11 @@
 #include "runtime/codec.h"
 #include "runtime/tabtext.h"
 #include "support/files.h"
+#include "support/office.h"
+#include "datawindows/schema.h"
 
+#include <QRegularExpression>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -264,6 +268,97 @@ TEST_P(QueryExport, DbaseFilesReadBack) {
     EXPECT_EQ(qtest::recordCount(qtest::readDbf(out.filePath(QStringLiteral("vemb110.dbf")))), 1);
     EXPECT_EQ(qtest::recordCount(qtest::readDbf(out.filePath(QStringLiteral("cgdw110.DBF")))), 0);
     EXPECT_EQ(db->count("SELECT count(*) FROM vembdbf"), 1);
+}
+
+// The dBASE table and its memo file read by LibreOffice Calc's dBASE
+// filter, field by field against the rows the export staged: Chinese
+// texts, empty and null values, numbers, dates and a memo of more than 255
+// bytes with a tab and line breaks.
+// The files are the same from either database: they are read once.
+class QueryExportReadBack : public QueryExport {};
+INSTANTIATE_TEST_SUITE_P(Dbms, QueryExportReadBack, ::testing::Values("sqlite"),
+                         [](const auto &info) { return info.param; });
+
+TEST_P(QueryExportReadBack, LibreOfficeCalcReadsTheTableAndItsMemos) {
+    VEMB_REQUIRE_OFFICE();
+    QString memo = QStringLiteral("成果简介：\t第一段");
+    for (int i = 0; i < 40; ++i)
+        memo += QStringLiteral("，本成果研究%1项关键技术").arg(i);
+    memo += QStringLiteral("\r\n第二段结束。");
+    ASSERT_GT(rt::gbkLength(memo), 600);
+    db->exec("UPDATE vemb SET item_13 = ?, item_9 = '', item_152 = NULL WHERE item_4 = '2024000001'", {memo});
+    vemb::ListSelection sel = chosen();
+    const vemb::QueryExportOutcome o = vemb::writeDbaseFiles(tr, out.path(), sel);
+    ASSERT_EQ(o.kind, Kind::Done) << qPrintable(o.message);
+
+    QTemporaryDir csvDir;
+    const QString dbf = out.filePath(QStringLiteral("vemb110.dbf"));
+    ASSERT_EQ(vtest::runOffice({QStringLiteral("--infilter=dBase:67"), QStringLiteral("--convert-to"),
+                                QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false"),
+                                QStringLiteral("--outdir"), csvDir.path(), dbf}),
+              std::nullopt);
+    const std::vector<QStringList> csv =
+        vtest::readCsv(QString::fromUtf8(vtest::readFile(csvDir.filePath(QStringLiteral("vemb110.csv")))));
+    const std::vector<rt::DbaseField> &fields = vemb::dbaseRecordFields();
+    ASSERT_EQ(csv.size(), 3u) << "a heading and two records";
+    ASSERT_EQ(csv[0].size(), static_cast<qsizetype>(fields.size()));
+    for (size_t f = 0; f < fields.size(); ++f)
+        EXPECT_EQ(csv[0][f].section(u',', 0, 1), fields[f].name.toUpper() + u',' + QChar::fromLatin1(fields[f].type));
+
+    // The staged rows, in the order of the table's records.
+    const dw::TableDef &staged = dw::tableRef(u"vembdbf");
+    QStringList columns;
+    for (const dw::ColumnDef &c : staged.columns)
+        columns << c.qname();
+    ASSERT_EQ(columns.size(), static_cast<qsizetype>(fields.size()));
+    int memosOver255 = 0, chinese = 0, empty = 0;
+    for (size_t r = 1; r < csv.size(); ++r) {
+        const QString item4 = csv[r].value(static_cast<qsizetype>(columns.indexOf(QStringLiteral("item_4"))));
+        SCOPED_TRACE(qPrintable(item4));
+        QSqlRecord row;
+        ASSERT_TRUE(tr.select(QStringLiteral("SELECT %1 FROM vembdbf WHERE item_4 = ?").arg(columns.join(u',')), {item4},
+                              [&](const QSqlRecord &rec) {
+                                  row = rec;
+                                  return true;
+                              }));
+        ASSERT_EQ(row.count(), columns.size());
+        for (size_t f = 0; f < fields.size(); ++f) {
+            const rt::DbaseField &x = fields[f];
+            const QVariant v = row.value(static_cast<int>(f));
+            const QString read = csv[r].value(static_cast<qsizetype>(f));
+            const QString name = x.name;
+            switch (x.type) {
+            case 'C': {
+                const QString want = rt::gbkLeft(v.toString(), x.length);
+                EXPECT_EQ(read, QString(want).remove(QRegularExpression(QStringLiteral(" +$")))) << qPrintable(name);
+                chinese += want.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]")));
+                empty += want.isEmpty();
+                break;
+            }
+            case 'N':
+                if (v.isNull() || v.toString().isEmpty())
+                    EXPECT_EQ(read, QString()) << qPrintable(name);
+                else
+                    EXPECT_DOUBLE_EQ(read.toDouble(), v.toDouble()) << qPrintable(name) << " " << qPrintable(read);
+                break;
+            case 'D': {
+                const QDate d = QDate::fromString(v.toString().left(10), Qt::ISODate);
+                EXPECT_EQ(read, d.isValid() ? d.toString(QStringLiteral("MM/dd/yyyy")) : QString()) << qPrintable(name);
+                break;
+            }
+            case 'M':
+                // Calc keeps a line break in a cell as LF.
+                EXPECT_EQ(read, v.toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n"))) << qPrintable(name);
+                memosOver255 += rt::gbkLength(v.toString()) > 255;
+                break;
+            default:
+                ADD_FAILURE() << "field type " << x.type;
+            }
+        }
+    }
+    EXPECT_EQ(memosOver255, 1);
+    EXPECT_GT(chinese, 0);
+    EXPECT_GT(empty, 0);
 }
 
 TEST_P(QueryExport, StagingFailureClaimsNoTable) {

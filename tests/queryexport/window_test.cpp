@@ -19,6 +19,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "runtime/ui/layoutunits.h"
+#include "support/mouse.h"
+#include "support/pickerdrives.h"
+
 namespace {
 
 using qtest::dirEntries;
@@ -88,6 +92,33 @@ TEST_F(QueryWindows, TickedQueryRowsExported) {
     // The query keeps its ticks and its condition.
     EXPECT_TRUE(q.isTicked(q.rowOf(QStringLiteral("2024000002"), QStringLiteral("101"))));
     EXPECT_EQ(q.chosenKeys().size(), 2u);
+}
+
+// The folder picker worked by mouse at the window's own size, as it opens
+// and maximised: drive, folder, then the package written there.
+TEST_F(QueryWindows, PicksTheFolderByMouseAndWritesThePackageThere) {
+    gs_usertype = QStringLiteral("1");
+    w_query q;
+    ASSERT_TRUE(q.retrieve());
+    q.setTicked(q.rowOf(QStringLiteral("2024000001"), QStringLiteral("101")), true);
+    vtest::PickerDrives drives(out.path());
+    for (const bool maximised : {false, true}) {
+        SCOPED_TRACE(maximised ? "maximised" : "as opened");
+        w_query_sjdc w(nullptr, std::nullopt, &q);
+        maximised ? w.showMaximized() : w.show();
+        QCoreApplication::processEvents();
+        if (!maximised)
+            EXPECT_EQ(w.size(), rt::unitsSize(2560, 1100));
+        const int drive = maximised ? 2 : 0;
+        const QString folder = drives.folders[maximised ? 1 : 0];
+        EXPECT_EQ(vtest::mousePickFolder(w.cb_1, w.lb_2, drives.driveText(drive), w.cb_2, w.lb_1,
+                                         drives.folderText(folder)),
+                  QStringList());
+        EXPECT_EQ(w.sle_1->text(), drives.path(drive, folder));
+        EXPECT_EQ(vtest::mouseClickButton(w.cb_3), QString());
+        EXPECT_TRUE(QFile::exists(drives.path(drive, folder) + QStringLiteral("/cgsb110.zip")))
+            << qPrintable(boxes.lastText());
+    }
 }
 
 TEST_F(QueryWindows, RenameAsksFirstAndPacksWhole) {

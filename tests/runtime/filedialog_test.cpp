@@ -11,6 +11,11 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QListView>
+#include <QLocale>
+#include <QTreeView>
+#include <QDir>
+#include <QFileInfo>
+#include <QDateTime>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -97,6 +102,49 @@ TEST(FileDialog, TheDialogSpeaksChineseAndShowsEachFilterOnce) {
         names << list->model()->index(r, 0, list->rootIndex()).data().toString();
     names.sort();
     EXPECT_EQ(names, (QStringList{QStringLiteral("JGB2.ZIP"), QStringLiteral("jgb.zip")}));
+}
+
+// Whatever the environment's locale, Qt's own dialogs show Chinese: the
+// kind of a folder in the detail view, its date in the Chinese form, the
+// default locale the widgets take.
+TEST(FileDialog, TheDialogIsChineseWhateverTheEnvironmentsLocale) {
+    ASSERT_TRUE(rt::installQtTranslations()) << "Qt's Chinese translations are not installed";
+    EXPECT_EQ(QLocale().language(), QLocale::Chinese);
+    EXPECT_EQ(QLocale().territory(), QLocale::China);
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms"),
+              QStringLiteral("文件夹"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("备份")));
+    {
+        QFile f(dir.filePath(QStringLiteral("jgb.zip")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("PK");
+    }
+    rt::FileOpenRequest req;
+    req.title = QStringLiteral("导入文件选择:");
+    req.filter = QStringLiteral("files(*.ZIP),*.ZIP");
+    req.nameFilter = rt::qtNameFilter(req.filter);
+    req.directory = dir.path();
+    std::unique_ptr<QFileDialog> dlg(rt::createFileOpenDialog(req));
+    dlg->setViewMode(QFileDialog::Detail);
+    dlg->show();
+    auto *tree = dlg->findChild<QTreeView *>(QStringLiteral("treeView"));
+    ASSERT_TRUE(tree);
+    VEMB_WAIT_FOR(tree->model()->rowCount(tree->rootIndex()) == 2);
+    QModelIndex row, file;
+    for (int r = 0; r < 2; ++r) {
+        const QModelIndex i = tree->model()->index(r, 0, tree->rootIndex());
+        (i.data().toString() == u"jgb.zip" ? file : row) = i;
+    }
+    ASSERT_TRUE(row.isValid() && file.isValid());
+    EXPECT_EQ(file.siblingAtColumn(1).data().toString(), QLocale(QLocale::Chinese, QLocale::China).formattedDataSize(2));
+    EXPECT_FALSE(file.siblingAtColumn(1).data().toString().contains(QStringLiteral("byte")));
+    EXPECT_EQ(row.data().toString(), QStringLiteral("备份"));
+    EXPECT_EQ(row.siblingAtColumn(2).data().toString(), QStringLiteral("文件夹"));
+    const QDateTime modified = QFileInfo(dir.filePath(QStringLiteral("备份"))).lastModified();
+    EXPECT_EQ(row.siblingAtColumn(3).data().toString(),
+              QLocale(QLocale::Chinese, QLocale::China).toString(modified, QLocale::ShortFormat));
+    EXPECT_EQ(tree->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("修改日期"));
 }
 
 TEST(FileDialog, AnswersComeFromTheHandler) {

@@ -27,7 +27,10 @@ NoticeWindow::NoticeWindow(const QString &className, const QString &text, const 
     : rt::ResponseWindow(parent, std::move(parm)) {
     setObjectName(className);
     setFixedSize(layout.window.size());
-    move(layout.window.topLeft());
+    // Over the window that opened it (centred, as a dialog is); at its own
+    // place on the screen when nothing opened it.
+    if (!parent)
+        move(layout.window.topLeft());
 
     gb_1 = new QGroupBox(this);
     gb_1->setObjectName(QStringLiteral("gb_1"));

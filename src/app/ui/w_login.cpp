@@ -6,6 +6,7 @@
 #include "runtime/messagebox.h"
 #include "runtime/transaction.h"
 #include "runtime/ui/childsignals.h"
+#include "runtime/ui/controls.h"
 #include "runtime/ui/layoutunits.h"
 #include "runtime/ui/picture.h"
 #include "runtime/ui/windows.h"
@@ -90,6 +91,9 @@ w_login::w_login(QWidget *parent)
     p_5->setObjectName(QStringLiteral("p_5"));
     p_5->setGeometry(rt::unitsRect(1902, 672, 265, 88));
 
+    // The pictures beside the two buttons are their texts.
+    rt::ui::clickThrough(phl_2, rb_wcdw);
+    rt::ui::clickThrough(phl_1, rb_gljg);
     connect(rb_wcdw, &QRadioButton::clicked, this, [this] {
         m_logic->chooseCompletingUnit();
         applyLogic();

@@ -93,11 +93,9 @@ void w_cgzs_print::build() {
     cb_print = rt::ui::button(this, QStringLiteral("cb_print"), QStringLiteral("打印"), 3383, 260, 247, 100);
     cb_setup = rt::ui::button(this, QStringLiteral("cb_setup"), QStringLiteral("打印机设置"), 3355, 376, 302, 88);
     st_2 = rt::ui::label(this, QStringLiteral("st_2"), QStringLiteral("%"), 3365, 88, 50, 76);
-    st_2->setEnabled(false);
     sle_factor = rt::ui::edit(this, QStringLiteral("sle_factor"), 3205, 80, 160, 76);
     sle_factor->setText(QStringLiteral("100"));
     st_1 = rt::ui::label(this, QStringLiteral("st_1"), QStringLiteral("显示比例:"), 2949, 100, 261, 68);
-    st_1->setEnabled(false);
     lb_1 = rt::ui::listBox(this, QStringLiteral("lb_1"), 2789, 176, 494, 360);
     p_1 = placed(new rt::PictureButton(QStringLiteral("butxjt.bmp"), QStringLiteral("▼"), this), "p_1", 2487, 100, 87,
                  76);

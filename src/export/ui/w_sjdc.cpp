@@ -39,6 +39,9 @@ Look songti(bool bold = false, const char *colour = nullptr) { return Look{QStri
 w_sjdc::w_sjdc(QWidget *parent, rt::WindowParm parm) : rt::ResponseWindow(parent, std::move(parm)) {
     setObjectName(QStringLiteral("w_sjdc"));
     setWindowTitle(QStringLiteral("数据导出"));
+    // A response window without title bar (its heading names it), of fixed
+    // size: it closes by its exit buttons or Esc.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setFixedSize(rt::unitsSize(3648, 2236));
     rt::ui::background(this, QColor(192, 192, 192));
 

@@ -7,6 +7,7 @@
 #include "runtime/transaction.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/datawindow.h"
+#include "runtime/ui/filedialog.h"
 #include "runtime/ui/layoutunits.h"
 #include "runtime/writelock.h"
 
@@ -32,12 +33,13 @@ w_vembgmjj::w_vembgmjj(QWidget *parent, rt::WindowParm parm) : rt::ResponseWindo
     connect(cb_1, &QPushButton::clicked, this, &w_vembgmjj::fill);
     connect(cb_2, &QPushButton::clicked, this, &w_vembgmjj::update);
     chooseOutputFile = [this]() -> std::optional<QString> {
-        const QString f = QFileDialog::getSaveFileName(this, QStringLiteral("保存键值文件"),
-                                                       gs_apppath + QStringLiteral("vembgmjj.txt"),
-                                                       QStringLiteral("文本文件 (*.txt *.TXT)"));
-        if (f.isEmpty())
+        QFileDialog dlg(this, QStringLiteral("保存键值文件"), gs_apppath + QStringLiteral("vembgmjj.txt"),
+                        QStringLiteral("文本文件 (*.txt *.TXT)"));
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        rt::localiseFileDialog(&dlg);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
             return std::nullopt;
-        return f;
+        return dlg.selectedFiles().first();
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "runtime/ui/layoutunits.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QFrame>
@@ -9,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 
 namespace rt::ui {
@@ -24,7 +27,35 @@ W *place(W *w, const QString &name, int x, int y, int width, int height, const L
     return w;
 }
 
+// Passes a left click on a label on to its button.
+class ClickThrough : public QObject {
+public:
+    ClickThrough(QWidget *label, QAbstractButton *button) : QObject(label), m_button(button) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override {
+        if (e->type() == QEvent::MouseButtonRelease) {
+            auto *me = static_cast<QMouseEvent *>(e);
+            auto *label = static_cast<QWidget *>(watched);
+            if (me->button() == Qt::LeftButton && label->rect().contains(me->position().toPoint()) && m_button &&
+                m_button->isEnabled() && m_button->isVisible()) {
+                m_button->setFocus(Qt::MouseFocusReason);
+                m_button->click();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    QPointer<QAbstractButton> m_button;
+};
+
 } // namespace
+
+void clickThrough(QWidget *label, QAbstractButton *button) {
+    label->installEventFilter(new ClickThrough(label, button));
+}
 
 QLabel *label(QWidget *parent, const QString &name, const QString &text, int x, int y, int w, int h,
               const Look &look) {

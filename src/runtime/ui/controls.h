@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QString>
 
+class QAbstractButton;
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -42,6 +43,11 @@ QListWidget *listBox(QWidget *parent, const QString &name, int x, int y, int w, 
 // A group box without caption, behind the controls it frames.
 QGroupBox *frame(QWidget *parent, const QString &name, int x, int y, int w, int h);
 QFrame *line(QWidget *parent, const QString &name, int x, int y, int w);
+
+// A label that stands for a button's text (a picture or text beside a radio
+// button without its own): a left click on it clicks the button, when the
+// button is enabled and shown.
+void clickThrough(QWidget *label, QAbstractButton *button);
 
 // A window's background of one colour.
 void background(QWidget *w, const QColor &colour);

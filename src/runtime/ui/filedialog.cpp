@@ -2,9 +2,13 @@
 
 #include "runtime/fileops.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QStringList>
 
 #include <memory>
@@ -39,7 +43,31 @@ QString caseless(const QString &pattern) {
     return out;
 }
 
+// The file dialog's list with its sizes and dates in the application's
+// locale: Qt's file model writes them in the environment's locale
+// (QLocale::system()), whatever the application chose.
+class LocalSizesAndDates : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex &index, int role) const override {
+        auto *files = qobject_cast<QFileSystemModel *>(sourceModel());
+        if (role == Qt::DisplayRole && files) {
+            const QModelIndex source = mapToSource(index);
+            if (index.column() == 1 && !files->isDir(source))
+                return QLocale().formattedDataSize(files->size(source));
+            if (index.column() == 3)
+                return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
 } // namespace
+
+void localiseFileDialog(QFileDialog *dlg) {
+    dlg->setOption(QFileDialog::DontUseNativeDialog);
+    dlg->setProxyModel(new LocalSizesAndDates(dlg));
+}
 
 QString qtNameFilter(const QString &runtimeFilter) {
     const QStringList parts = runtimeFilter.split(u',');
@@ -58,7 +86,7 @@ QFileDialog *createFileOpenDialog(const FileOpenRequest &req, QWidget *parent) {
     auto *dlg = new QFileDialog(parent, req.title, req.directory, req.nameFilter);
     dlg->setFileMode(QFileDialog::ExistingFile);
     dlg->setAcceptMode(QFileDialog::AcceptOpen);
-    dlg->setOption(QFileDialog::DontUseNativeDialog);
+    localiseFileDialog(dlg);
     // "files(*.ZIP)" rather than "files(*.ZIP) (*.[zZ][iI][pP])".
     dlg->setOption(QFileDialog::HideNameFilterDetails);
     if (!req.extension.isEmpty())

@@ -43,6 +43,10 @@ FileOpenHandler setFileOpenHandler(FileOpenHandler handler);
 // case-blind patterns behind it stay out of sight.
 QFileDialog *createFileOpenDialog(const FileOpenRequest &req, QWidget *parent = nullptr);
 
+// Makes a file dialog Qt's own (not the desktop's) and shows its dates in
+// the application's locale, as the rest of its texts are.
+void localiseFileDialog(QFileDialog *dlg);
+
 // "DB files(*.DB),*.DB" -> "DB files(*.DB) (*.[dD][bB])": the filter in
 // QFileDialog's form with every letter of the patterns matched in either
 // case.

@@ -6,9 +6,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFont>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace rt {
 namespace {
@@ -45,9 +50,14 @@ QMessageBox::Icon qtIcon(Icon i) {
     return QMessageBox::Information;
 }
 
-int showQtMessageBox(const MessageBoxCall &call) {
-    QMessageBox box(qtIcon(call.icon), call.title, call.text, QMessageBox::NoButton,
-                    QApplication::activeWindow());
+// Room the title bar takes beside its title: the window icon and the
+// buttons at its ends.
+constexpr int kTitleBarExtra = 160;
+
+} // namespace
+
+QtMessageBox buildQtMessageBox(const MessageBoxCall &call, QWidget *parent) {
+    auto box = std::make_unique<QMessageBox>(qtIcon(call.icon), call.title, call.text, QMessageBox::NoButton, parent);
     QStringList texts = buttonTexts(call.buttons);
     QList<QAbstractButton *> buttons;
     for (int i = 0; i < texts.size(); ++i) {
@@ -56,11 +66,30 @@ int showQtMessageBox(const MessageBoxCall &call) {
             role = QMessageBox::RejectRole;
         else if (i > 0)
             role = QMessageBox::NoRole;
-        buttons << box.addButton(texts[i], role);
+        buttons << box->addButton(texts[i], role);
     }
     int def = qBound(1, call.defaultButton, static_cast<int>(buttons.size()));
-    box.setDefaultButton(qobject_cast<QPushButton *>(buttons[def - 1]));
-    box.setEscapeButton(buttons.back());
+    box->setDefaultButton(qobject_cast<QPushButton *>(buttons[def - 1]));
+    box->setEscapeButton(buttons.back());
+    // A box sizes itself by its text; a short text would cut its title.
+    // QMessageBox keeps no minimum width of its own, so a spacer across the
+    // bottom of its grid holds it open.
+    const QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    const int titleWidth = std::max(QFontMetrics(titleFont).horizontalAdvance(call.title),
+                                    box->fontMetrics().horizontalAdvance(call.title)) +
+                           kTitleBarExtra;
+    if (auto *grid = qobject_cast<QGridLayout *>(box->layout()))
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
+                      1, grid->columnCount());
+    return {std::move(box), buttons};
+}
+
+namespace {
+
+int showQtMessageBox(const MessageBoxCall &call) {
+    QtMessageBox built = buildQtMessageBox(call, QApplication::activeWindow());
+    QMessageBox &box = *built.box;
+    const QList<QAbstractButton *> &buttons = built.buttons;
     // A pending hourglass must not hide the question.
     bool cursor = QGuiApplication::overrideCursor() != nullptr;
     if (cursor)

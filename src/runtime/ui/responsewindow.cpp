@@ -3,10 +3,39 @@
 #include "runtime/ui/childsignals.h"
 
 #include <QCloseEvent>
+#include <QMainWindow>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace rt {
+namespace {
+
+// A window opened from a frame stands below the frame's menu bar and tool
+// bars, so that it covers neither: centred over the frame as a dialog is,
+// and moved down to the top of the frame's client area when it reaches
+// above it (on the screen as far as the screen allows).
+void keepBelowFrameBars(QWidget *w) {
+    QWidget *parent = w->parentWidget();
+    auto *frame = parent ? qobject_cast<QMainWindow *>(parent->window()) : nullptr;
+    if (!frame || !frame->isVisible() || !frame->centralWidget())
+        return;
+    const int clientTop = frame->centralWidget()->mapToGlobal(QPoint(0, 0)).y();
+    const QRect g = w->frameGeometry();
+    if (g.top() >= clientTop)
+        return;
+    int top = clientTop;
+    if (const QScreen *screen = frame->screen()) {
+        const QRect avail = screen->availableGeometry();
+        if (top + g.height() > avail.bottom() + 1)
+            top = std::max(g.top(), avail.bottom() + 1 - g.height());
+    }
+    w->move(w->pos() + QPoint(0, top - g.top()));
+}
+
+} // namespace
 
 ResponseWindow::ResponseWindow(QWidget *parent, WindowParm parm)
     : QDialog(parent), m_parm(std::move(parm)) {
@@ -30,6 +59,7 @@ void ResponseWindow::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
     if (!m_opened) {
         m_opened = true;
+        keepBelowFrameBars(this);
         QTimer::singleShot(0, this, [this] { onOpen(); });
     }
 }

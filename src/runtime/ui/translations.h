@@ -5,8 +5,10 @@
 
 namespace rt {
 
-// Loads Qt's Chinese translations into the application (once) and returns
-// true when they were found.  Without them Qt's dialogs stay in English.
+// Loads Qt's Chinese translations into the application (once), with the
+// few texts Debian's catalogue lacks, makes Chinese (China) the default
+// locale whatever the environment's locale, and returns true when the
+// translations were found.  Without them Qt's dialogs stay in English.
 bool installQtTranslations();
 
 } // namespace rt

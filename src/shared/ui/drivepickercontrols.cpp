@@ -20,18 +20,33 @@ int selectedRow(const QListWidget *list) {
     return -1;
 }
 
+// The height a list needs to show all its items without scrolling.
+int itemsHeight(const QListWidget *list, bool horizontalBar) {
+    int row = list->count() > 0 ? list->sizeHintForRow(0) : 0;
+    if (row <= 0)
+        row = list->fontMetrics().height() + 2;
+    int h = row * list->count() + 2 * list->frameWidth() + 2;
+    if (horizontalBar)
+        h += list->horizontalScrollBar()->sizeHint().height();
+    return h;
+}
+
 // Paths are longer than drive letters: a list grows to show its widest
-// item, within the window, from the place the host gave it.  It stays
-// inside the window and ends above the buttons (and their frames) below
-// it, so that it is neither cut off by the window's edge nor covers the
-// buttons the user still needs.
+// item, within the window, from the place the host gave it, and keeps the
+// height the host gave it, inside the window.  The host's place may lie
+// over other controls (a list that drops over its own button and the frames
+// below it): the list is then raised above them.  Only when ending above
+// the buttons and frames below its top still shows all its items, or at
+// least a few rows, does it stop there, so that they stay in reach while it
+// is open.
 void fitToItems(QListWidget *list, const QRect &home) {
     QWidget *area = list->parentWidget();
     if (!area)
         return;
     constexpr int margin = 4;
-    int needed = list->sizeHintForColumn(0) + 2 * list->frameWidth() +
-                 list->verticalScrollBar()->sizeHint().width() + margin;
+    constexpr int fewRows = 5;
+    const int needed = list->sizeHintForColumn(0) + 2 * list->frameWidth() +
+                       list->verticalScrollBar()->sizeHint().width() + margin;
     QRect r = home;
     if (needed > r.width()) {
         r.setWidth(std::min(needed, area->width() - 2 * margin));
@@ -40,17 +55,31 @@ void fitToItems(QListWidget *list, const QRect &home) {
         if (r.left() < margin)
             r.moveLeft(margin);
     }
-    int bottom = area->height() - margin;
+    const bool horizontalBar = needed > r.width();
+    const int full = itemsHeight(list, horizontalBar);
+    const int rowHeight = list->count() > 0 ? std::max(1, list->sizeHintForRow(0)) : list->fontMetrics().height();
+    int wanted = home.height();
+    // Up from the window's bottom edge when the place runs below it.
+    const int windowBottom = area->height() - margin;
+    if (r.top() + wanted - 1 > windowBottom)
+        r.moveTop(std::max(margin, windowBottom - wanted + 1));
+    wanted = std::min(wanted, windowBottom - r.top() + 1);
+
+    int clear = windowBottom;
     for (QWidget *w : area->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (w == list || !w->isVisibleTo(area) || !(qobject_cast<QAbstractButton *>(w) || qobject_cast<QGroupBox *>(w)))
             continue;
         const QRect g = w->geometry();
         if (g.top() > r.top() && g.left() <= r.right() && g.right() >= r.left())
-            bottom = std::min(bottom, g.top() - margin);
+            clear = std::min(clear, g.top() - margin);
     }
-    if (r.bottom() > bottom)
-        r.setBottom(bottom);
+    const int floor = std::min({wanted, full, fewRows * rowHeight + 2 * list->frameWidth()});
+    int height = wanted;
+    if (clear - r.top() + 1 >= floor)
+        height = std::min(wanted, clear - r.top() + 1);
+    r.setHeight(height);
     list->setGeometry(r);
+    list->raise();
 }
 
 } // namespace
