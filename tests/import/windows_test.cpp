@@ -233,7 +233,9 @@ TEST_F(ImportWindows, TheSaveStoresTheLoadedPackageAndOnlyThenSetsLautoAndOpensT
     w->cb_save->click();
     EXPECT_EQ(boxes.count(), 1);
     EXPECT_EQ(boxes.lastTitle(), u"系统提示信息");
-    EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("zlqk"))) << qPrintable(boxes.lastText());
+    EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("存储成果的专利时出错：库中已有编号相同的记录")))
+        << qPrintable(boxes.lastText());
+    EXPECT_FALSE(boxes.lastText().contains(QStringLiteral("zlqk"))) << qPrintable(boxes.lastText());
     EXPECT_EQ(inst.count(QStringLiteral("vemb")), 0);
     EXPECT_EQ(lauto(), u"0");
     EXPECT_TRUE(opened.isEmpty());
@@ -244,7 +246,11 @@ TEST_F(ImportWindows, TheSaveStoresTheLoadedPackageAndOnlyThenSetsLautoAndOpensT
     inst.exec(QStringLiteral("delete from zlqk"));
     boxes.clear();
     w->cb_save->click();
-    EXPECT_EQ(boxes.count(), 0) << qPrintable(boxes.lastText());
+    // One notice: what was stored, before the follow-up window.
+    ASSERT_EQ(boxes.count(), 1) << qPrintable(boxes.lastText());
+    EXPECT_EQ(boxes.lastTitle(), u"提示信息");
+    EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("数据存储完毕！\n存储科技成果3项")))
+        << qPrintable(boxes.lastText());
     EXPECT_EQ(inst.count(QStringLiteral("vemb")), 3);
     EXPECT_EQ(inst.count(QStringLiteral("cgwcr")), 9);
     EXPECT_EQ(lauto(), u"1");
