@@ -15,7 +15,7 @@ QString reasonInUserWords(const QString &detail) {
     };
     if (any({"unique", "duplicate key", "primary key"}))
         return QStringLiteral("库中已有编号相同的记录。");
-    if (any({"locked", "busy", "lock timeout", "could not obtain lock", "deadlock"}))
+    if (any({"is locked", "is busy", "lock timeout", "could not obtain lock", "deadlock"}))
         return QStringLiteral("数据库正由其他工作站使用，请稍后再试。");
     if (any({"disk is full", "no space", "could not extend"}))
         return QStringLiteral("磁盘空间已满。");
