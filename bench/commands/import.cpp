@@ -18,8 +18,14 @@
 // the members into staging tables and INSERT ... SELECT.  Each save goes
 // into a fresh copy of the stored installation.  The duplicate check of the
 // package against the stored achievements, against the shell's join of a
-// staging table of the loaded pairs with them.  The last lines are the
-// ratios.
+// staging table of the loaded pairs with them.  同名覆盖 of the package's
+// achievements, each with a stored namesake, through the plan and the
+// save, against the shell deleting the namesakes with their child and
+// ledger rows by one join and inserting the package; the removal of as many
+// stored duplicates with 6 child rows each from the edit area, against the
+// shell removing the same rows from tables of the package by the same join.
+// The saves overwrite the stored namesakes, as the save requires.  The last
+// lines are the ratios.
 
 #include "app/provision.h"
 #include "app/startup.h"
