@@ -15,7 +15,6 @@
 #include <QHash>
 #include <QSet>
 
-
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -43,7 +42,6 @@ CodeValue packageValue(const rt::DataStore &s, long row, int col) {
         return std::nullopt;
     return v;
 }
-bool isEmpty(const QString &v) { return v.isEmpty(); }
 
 QVariant variant(const CodeValue &v) { return v ? QVariant(*v) : QVariant(); }
 
