@@ -18,8 +18,14 @@
 // the members into staging tables and INSERT ... SELECT.  Each save goes
 // into a fresh copy of the stored installation.  The duplicate check of the
 // package against the stored achievements, against the shell's join of a
-// staging table of the loaded pairs with them.  The last lines are the
-// ratios.
+// staging table of the loaded pairs with them.  同名覆盖 of the package's
+// achievements, each with a stored namesake, through the plan and the
+// save, against the shell deleting the namesakes with their child and
+// ledger rows by one join and inserting the package; the removal of as many
+// stored duplicates with 6 child rows each from the edit area, against the
+// shell removing the same rows from tables of the package by the same join.
+// The saves overwrite the stored namesakes, as the save requires.  The last
+// lines are the ratios.
 
 #include "app/provision.h"
 #include "app/startup.h"
@@ -106,13 +112,18 @@ struct PackageNames {
     QStringList institutions;
 };
 
+// Child rows of each achievement: completing units, completers, committee
+// members, patents.
+using ChildCounts = std::array<int, 4>;
+constexpr ChildCounts kFullChildren{3, 8, 9, 1};
+
 // The seven members of the package.
 bool makeMembers(int achievements, const QString &dir, const vemb::ReportPackageNames &names, qint64 *total,
-                 PackageNames *seen = nullptr) {
+                 PackageNames *seen = nullptr, const ChildCounts &children = kFullChildren) {
     QRandomGenerator rng(20241229);
     std::array<std::vector<QVariantList>, vemb::kMemberRoles> rows;
     static const char *tables[] = {"vemb", "cgwcdw", "cgwcr", "jdwyhmd", "zlqk"};
-    const int per[] = {0, 3, 8, 9, 1};
+    const int per[] = {0, children[0], children[1], children[2], children[3]};
     for (int i = 1; i <= achievements; ++i) {
         QVariantList main = bench::achievementRow(rng, i);
         const QString item4 = main[22].toString();
@@ -309,9 +320,18 @@ double ourSave(const QString &storedDb, const QString &runDir, const QString &pa
         *ok = false;
         return -1;
     }
+    // The 5 % stored namesakes are overwritten: the save refuses to store
+    // an achievement beside its stored namesake.
+    vemb::SaveInput in = saveInput(e);
+    const auto plan = vemb::overwritePlan(e.area.main(), tr);
+    if (!plan) {
+        *ok = false;
+        return -1;
+    }
+    in.overwrite = *plan;
     vemb::SaveOutcome out;
     const double s = seconds([&] {
-        out = vemb::saveImport(e.area, tr, saveInput(e));
+        out = vemb::saveImport(e.area, tr, in);
         return out.ok;
     }, ok);
     if (!out.ok)
@@ -352,6 +372,8 @@ struct SaveFigures {
     double save5 = -1, save10 = -1, floor = -1, pgSave = -1, pgFloor = -1;
     double check = -1, checkFloor = -1;
     long matches = 0;
+    double overwrite = -1, overwriteFloor = -1, removal = -1, removalFloor = -1;
+    long overwritten = 0, removed = 0;
 };
 
 // The duplicate check of the loaded package against the stored
@@ -415,6 +437,246 @@ bool duplicateFigures(const QString &workDir, const QString &storedDb, const QSt
         std::fprintf(stderr, "the checks differ: ours %ld, shell %ld\n", f->matches, shellMatches);
         return false;
     }
+    return ok;
+}
+
+// A copy of the stored installation in which the achievements from the
+// 1001st on (in number order) take the names of the package's, one stored
+// namesake for each loaded achievement.
+bool makeNamesakes(const QString &storedDb, const QString &dir, const PackageNames &names) {
+    QDir().mkpath(dir);
+    const QString db = rt::joinPath(dir, QStringLiteral("vemb10.db"));
+    QFile::remove(db);
+    QFile::remove(rt::joinPath(dir, QStringLiteral("vemb10.ini")));
+    if (!QFile::copy(storedDb, db) ||
+        !QFile::copy(rt::joinPath(QFileInfo(storedDb).path(), QStringLiteral("vemb10.ini")),
+                     rt::joinPath(dir, QStringLiteral("vemb10.ini"))))
+        return false;
+    rt::Transaction tr;
+    if (!connectTo(tr, dir))
+        return false;
+    std::vector<std::pair<QString, QString>> keys;
+    tr.select(QStringLiteral("select item_4, item_dqdm from vemb order by item_4, item_dqdm limit ? offset 1000"),
+              {static_cast<qlonglong>(names.achievements.size())}, [&](const QSqlRecord &r) {
+                  keys.emplace_back(r.value(0).toString(), r.value(1).toString());
+                  return true;
+              });
+    if (keys.size() != names.achievements.size())
+        return false;
+    rt::TransactionScope scope(tr);
+    bool ok = scope.ok();
+    for (size_t i = 0; ok && i < keys.size(); ++i)
+        ok = tr.exec(QStringLiteral("update vemb set item_3 = ?, item_9 = ? where item_4 = ? and item_dqdm = ?"),
+                     {names.achievements[i].first, names.achievements[i].second, keys[i].first, keys[i].second});
+    ok = ok && scope.commit();
+    if (!ok)
+        std::fprintf(stderr, "namesakes: %s\n", qPrintable(tr.SQLErrText));
+    tr.Disconnect();
+    return ok;
+}
+
+double shellRun(const QString &db, const QString &sqlFile) {
+    QProcess sh;
+    QElapsedTimer t;
+    t.start();
+    sh.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("sqlite3 -batch '%1' < '%2'").arg(db, sqlFile)});
+    if (!sh.waitForFinished(-1) || sh.exitCode() != 0) {
+        std::fprintf(stderr, "sqlite3: %s\n", sh.readAllStandardError().constData());
+        return -1.0;
+    }
+    return t.nsecsElapsed() / 1e9;
+}
+
+long shellCount(const QString &db, const QString &sql) {
+    QProcess sh;
+    sh.start(QStringLiteral("sqlite3"), {db, sql});
+    if (!sh.waitForFinished(-1) || sh.exitCode() != 0)
+        return -1;
+    return sh.readAllStandardOutput().trimmed().toLong();
+}
+
+// The statements of the shell that find the stored namesakes of the
+// loaded achievements in staging table t0 by one join and keep their keys
+// in temporary table k.
+QString shellNamesakes(const QString &stored, const QString &loaded) {
+    return QStringLiteral("create temp table p as select distinct trim(item_3) as name, trim(item_9) as unit from %2 "
+                          "where item_3 is not null and item_9 is not null;\n"
+                          "create index temp.p_key on p (name, unit);\n"
+                          "create temp table k as select distinct v.item_4, v.item_dqdm from %1 v join p on "
+                          "p.name = trim(v.item_3) and p.unit = trim(v.item_9);\n"
+                          "create index temp.k_key on k (item_4, item_dqdm);\n")
+        .arg(stored, loaded);
+}
+
+// 同名覆盖 of the package's achievements, each with a stored namesake among
+// the 100,000: the plan and the save, against the shell deleting the same
+// namesakes with their child and ledger rows by a join and inserting the
+// package as the save floor does.
+bool overwriteFigures(const QString &workDir, const QString &storedDb, int n, const QString &package,
+                      const PackageNames &names, const QStringList &utf8Members, SaveFigures *f) {
+    const QString nameDir = rt::joinPath(workDir, QStringLiteral("namesakes"));
+    PackageNames first;
+    first.achievements.assign(names.achievements.begin(), names.achievements.begin() + n);
+    if (!makeNamesakes(storedDb, nameDir, first))
+        return false;
+    const QString namesakeDb = rt::joinPath(nameDir, QStringLiteral("vemb10.db"));
+    const QString runDir = rt::joinPath(workDir, QStringLiteral("overwrite"));
+    QDir().mkpath(runDir);
+    QString sql = QStringLiteral(".mode tabs\nbegin;\n");
+    for (int r = 0; r < vemb::kMemberRoles; ++r) {
+        QStringList cols;
+        for (const rt::TabColumn &c : layoutOf(static_cast<MemberRole>(r)))
+            cols << c.name + QStringLiteral(" text");
+        sql += QStringLiteral("create temp table t%1 (%2);\n.import '%3' t%1\n").arg(r).arg(cols.join(u','), utf8Members[r]);
+    }
+    sql += shellNamesakes(QStringLiteral("vemb"), QStringLiteral("t0"));
+    for (const char *t : {"vemb", "cgwcdw", "cgwcr", "jdwyhmd", "zlqk", "dcqkk"})
+        sql += QStringLiteral("delete from %1 where (item_4, item_dqdm) in (select item_4, item_dqdm from k);\n")
+                   .arg(QString::fromLatin1(t));
+    sql += floorInserts(rt::Dbms::SQLite) + QStringLiteral("commit;\n");
+    const QString sqlFile = rt::joinPath(workDir, QStringLiteral("overwrite.sql"));
+    const QString floorDb = rt::joinPath(workDir, QStringLiteral("overwrite-floor.db"));
+    if (!rt::writeFileAtomically(sqlFile, sql.toUtf8()))
+        return false;
+    bool ok = true;
+    const QString db = rt::joinPath(runDir, QStringLiteral("vemb10.db"));
+    for (int i = 0; i < kRuns && ok; ++i) {
+        QFile::remove(db);
+        QFile::remove(rt::joinPath(runDir, QStringLiteral("vemb10.ini")));
+        ok = QFile::copy(namesakeDb, db) && QFile::copy(rt::joinPath(nameDir, QStringLiteral("vemb10.ini")),
+                                                         rt::joinPath(runDir, QStringLiteral("vemb10.ini")));
+        rt::Transaction tr;
+        ok = ok && connectTo(tr, runDir);
+        EditStores e;
+        ok = ok && chooseAndLoad(tr, package, &e, kTarget).ok;
+        vemb::SaveOutcome out;
+        if (ok) {
+            // The button's work: the plan of the stored namesakes, then the
+            // save that deletes them and stores the package.
+            const double s = seconds([&] {
+                const auto plan = vemb::overwritePlan(e.area.main(), tr);
+                if (!plan)
+                    return false;
+                vemb::SaveInput in = saveInput(e);
+                in.overwrite = *plan;
+                out = vemb::saveImport(e.area, tr, in);
+                return out.ok;
+            }, &ok);
+            if (f->overwrite < 0 || s < f->overwrite)
+                f->overwrite = s;
+        }
+        if (!out.ok)
+            std::fprintf(stderr, "overwrite: %s\n", qPrintable(out.message));
+        ok = ok && out.achievements == n && out.overwritten == n;
+        f->overwritten = out.overwritten;
+        tr.Disconnect();
+        QFile::remove(floorDb);
+        ok = ok && QFile::copy(namesakeDb, floorDb);
+        const double fl = ok ? shellRun(floorDb, sqlFile) : -1;
+        ok = ok && fl > 0;
+        if (f->overwriteFloor < 0 || (fl > 0 && fl < f->overwriteFloor))
+            f->overwriteFloor = fl;
+    }
+    if (ok) {
+        const long left = shellCount(floorDb, QStringLiteral("select count(*) from vemb"));
+        const long ours = shellCount(db, QStringLiteral("select count(*) from vemb"));
+        if (left != ours) {
+            std::fprintf(stderr, "the overwrites differ: ours %ld achievements left, shell %ld\n", ours, left);
+            return false;
+        }
+    }
+    return ok;
+}
+
+// The removal of loaded achievements that are stored already (排重且删除)
+// from an edit area of a package whose achievements have 6 child rows
+// each, every one with a stored namesake, against the shell removing the
+// same rows from staging tables holding the package, by the same join.
+bool removalFigures(const QString &workDir, const QString &storedDb, int n, SaveFigures *f) {
+    const QString dir = rt::joinPath(workDir, QStringLiteral("removal"));
+    QDir().mkpath(dir);
+    const vemb::ReportPackageNames pnames = vemb::reportPackageNames(QStringLiteral("2"), QString());
+    PackageNames names;
+    qint64 total = 0;
+    if (!makeMembers(n, dir, pnames, &total, &names, {2, 2, 1, 1}))
+        return false;
+    // The members as UTF-8 for the shell, before they are packed.
+    QString tables = QStringLiteral(".mode tabs\n");
+    for (int r = 0; r < 5; ++r) {
+        const QString utf8 = rt::joinPath(dir, QStringLiteral("m%1.txt").arg(r));
+        QProcess conv;
+        conv.setStandardInputFile(rt::joinPath(dir, pnames.members[r]));
+        conv.setStandardOutputFile(utf8);
+        conv.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("GB18030"), QStringLiteral("-t"),
+                                              QStringLiteral("UTF-8")});
+        if (!conv.waitForFinished(-1) || conv.exitCode() != 0)
+            return false;
+        QStringList cols;
+        for (const rt::TabColumn &c : layoutOf(static_cast<MemberRole>(r)))
+            cols << c.name + QStringLiteral(" text");
+        tables += QStringLiteral("create table t%1 (%2);\n.import '%3' t%1\n").arg(r).arg(cols.join(u','), utf8);
+    }
+    vemb::PackOptions packing;
+    packing.replaceExisting = true;
+    packing.removeMemberFiles = true;
+    const vemb::ArchiverResult packed = vemb::packFiles(dir, pnames.archiveStem, pnames.members, packing);
+    if (!packed) {
+        std::fprintf(stderr, "%s\n", qPrintable(packed.message));
+        return false;
+    }
+    const QString nameDir = rt::joinPath(workDir, QStringLiteral("removal-stored"));
+    if (!makeNamesakes(storedDb, nameDir, names))
+        return false;
+    const QString namesakeDb = rt::joinPath(nameDir, QStringLiteral("vemb10.db"));
+    // The shell's tables: the stored installation with the package in t0..t4.
+    const QString shellDb = rt::joinPath(workDir, QStringLiteral("removal-shell.db"));
+    const QString tablesFile = rt::joinPath(workDir, QStringLiteral("removal-tables.sql"));
+    const QString sqlFile = rt::joinPath(workDir, QStringLiteral("removal.sql"));
+    // The loaded rows with a stored namesake, then their child rows.
+    QString sql = QStringLiteral("begin;\n"
+                         "create temp table p as select distinct trim(item_3) as name, trim(item_9) as unit from vemb "
+                         "where item_3 is not null and item_9 is not null;\n"
+                         "create index temp.p_key on p (name, unit);\n"
+                         "create temp table k as select distinct t.item_4, t.item_dqdm from t0 t join p on "
+                         "p.name = trim(t.item_3) and p.unit = trim(t.item_9);\n"
+                         "create index temp.k_key on k (item_4, item_dqdm);\n");
+    for (int r = 0; r < 5; ++r)
+        sql += QStringLiteral("delete from t%1 where (item_4, item_dqdm) in (select item_4, item_dqdm from k);\n").arg(r);
+    sql += QStringLiteral("commit;\n");
+    if (!rt::writeFileAtomically(tablesFile, tables.toUtf8()) || !rt::writeFileAtomically(sqlFile, sql.toUtf8()))
+        return false;
+    bool ok = true;
+    for (int i = 0; i < kRuns && ok; ++i) {
+        rt::Transaction tr;
+        ok = connectTo(tr, nameDir);
+        EditStores e;
+        ok = ok && chooseAndLoad(tr, packed.packagePath, &e).ok;
+        long removed = -1;
+        if (ok) {
+            const double s = seconds([&] {
+                removed = vemb::removeStoredDuplicates(e.area, tr);
+                return removed >= 0;
+            }, &ok);
+            if (f->removal < 0 || s < f->removal)
+                f->removal = s;
+        }
+        ok = ok && removed == n && e.area.main().RowCount() == 0;
+        for (MemberRole c : vemb::kChildRoles)
+            ok = ok && e.area[c].RowCount() == 0;
+        f->removed = removed;
+        tr.Disconnect();
+        QFile::remove(shellDb);
+        ok = ok && QFile::copy(namesakeDb, shellDb) && shellRun(shellDb, tablesFile) > 0;
+        const double fl = ok ? shellRun(shellDb, sqlFile) : -1;
+        ok = ok && fl > 0;
+        if (f->removalFloor < 0 || (fl > 0 && fl < f->removalFloor))
+            f->removalFloor = fl;
+        ok = ok && shellCount(shellDb, QStringLiteral("select (select count(*) from t0) + (select count(*) from t1) + "
+                                                      "(select count(*) from t2) + (select count(*) from t3) + "
+                                                      "(select count(*) from t4)")) == 0;
+    }
+    if (!ok)
+        std::fprintf(stderr, "the removal could not be measured\n");
     return ok;
 }
 
@@ -491,7 +753,8 @@ bool saveFigures(const QString &workDir, int n, const QString &package5, const Q
         best(f->save10, ourSave(storedDb, runDir, big.packagePath, &saved, &ok));
         ok = ok && saved == 2 * n;
     }
-    if (!ok || !duplicateFigures(workDir, storedDb, runDir, package5, f))
+    if (!ok || !duplicateFigures(workDir, storedDb, runDir, package5, f) ||
+        !overwriteFigures(workDir, storedDb, n, package5, names, utf8Members, f) || !removalFigures(workDir, storedDb, n, f))
         return false;
 
     // PostgreSQL: the same stored rows in a database of a throwaway server.
@@ -542,9 +805,16 @@ bool saveFigures(const QString &workDir, int n, const QString &package5, const Q
         EditStores e;
         ok = ok && chooseAndLoad(pg, package5, &e, kTarget).ok;
         vemb::SaveOutcome out;
+        vemb::SaveInput in = saveInput(e);
+        if (ok) {
+            const auto plan = vemb::overwritePlan(e.area.main(), pg);
+            ok = plan.has_value();
+            if (ok)
+                in.overwrite = *plan;
+        }
         if (ok)
             best(f->pgSave, seconds([&] {
-                     out = vemb::saveImport(e.area, pg, saveInput(e));
+                     out = vemb::saveImport(e.area, pg, in);
                      return out.ok;
                  }, &ok));
         if (!out.ok)
@@ -691,12 +961,20 @@ int run(const QStringList &args) {
     std::printf("sqlite3_import_insert_select_s %.3f\n", sf.floor);
     std::printf("import_save_pg_s %.3f\n", sf.pgSave);
     std::printf("psql_copy_insert_select_s %.3f\n", sf.pgFloor);
+    std::printf("overwritten %ld\n", sf.overwritten);
+    std::printf("import_overwrite_s %.3f\n", sf.overwrite);
+    std::printf("sqlite3_join_delete_insert_s %.3f\n", sf.overwriteFloor);
+    std::printf("removed %ld\n", sf.removed);
+    std::printf("import_removal_s %.3f\n", sf.removal);
+    std::printf("sqlite3_join_delete_s %.3f\n", sf.removalFloor);
     std::printf("import_load_ratio %.2f\n", oursS / toolsS);
     std::printf("import_load_memory_ratio %.2f\n", static_cast<double>(peak) / static_cast<double>(total));
     std::printf("import_save_ratio %.2f\n", sf.save5 / sf.floor);
     std::printf("import_save_scaling %.2f\n", sf.save10 / sf.save5);
     std::printf("import_save_pg_ratio %.2f\n", sf.pgSave / sf.pgFloor);
     std::printf("import_duplicates_ratio %.2f\n", sf.check / sf.checkFloor);
+    std::printf("import_overwrite_ratio %.2f\n", sf.overwrite / sf.overwriteFloor);
+    std::printf("import_removal_ratio %.2f\n", sf.removal / sf.removalFloor);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "datawindows/schema.h"
 #include "runtime/datastore.h"
 #include "runtime/writelock.h"
+#include "shared/packagebuilder.h"
 
 namespace vemb {
 namespace {
@@ -50,18 +51,34 @@ std::optional<QSet<MatchKey>> storedMatches(rt::Transaction &tr, const QSet<Matc
     return found;
 }
 
-std::optional<std::vector<StoredAchievement>> storedNamesakes(rt::Transaction &tr, const MatchKey &key) {
-    std::vector<StoredAchievement> out;
-    const bool ok = tr.select(QStringLiteral("select item_4, item_dqdm, item_cglb from vemb where trim(item_3) = ? and "
-                                             "trim(item_9) = ?"),
-                              {key.name, key.unit}, [&](const QSqlRecord &r) {
-                                  out.push_back({r.value(0).toString(), r.value(1).toString(),
-                                                 r.isNull(2) ? QString() : r.value(2).toString()});
+std::optional<QHash<MatchKey, std::vector<StoredAchievement>>> storedNamesakes(rt::Transaction &tr,
+                                                                              const QSet<MatchKey> &loaded) {
+    QHash<MatchKey, std::vector<StoredAchievement>> found;
+    if (loaded.isEmpty())
+        return found;
+    // One pass over the stored names, each trimmed once here; the loaded
+    // ones are looked up by hash.  (A trim inside the query would keep the
+    // name's index from serving a lookup, one full scan per name.)
+    const bool ok = tr.select(QStringLiteral("select item_3, item_9, item_4, item_dqdm, item_cglb from vemb "
+                                             "where item_3 is not null and item_9 is not null"),
+                              {}, [&](const QSqlRecord &r) {
+                                  MatchKey k{trimmedValue(r.value(0).toString()), trimmedValue(r.value(1).toString())};
+                                  if (!loaded.contains(k))
+                                      return true;
+                                  found[std::move(k)].push_back({r.value(2).toString(), r.value(3).toString(),
+                                                                 r.isNull(4) ? QString() : r.value(4).toString()});
                                   return true;
                               });
     if (!ok)
         return std::nullopt;
-    return out;
+    return found;
+}
+
+std::optional<std::vector<StoredAchievement>> storedNamesakes(rt::Transaction &tr, const MatchKey &key) {
+    const auto all = storedNamesakes(tr, QSet<MatchKey>{key});
+    if (!all)
+        return std::nullopt;
+    return all->value(key);
 }
 
 QStringList deletionLockKinds() {
@@ -131,6 +148,126 @@ bool deleteStored(rt::Transaction &tr, const StoredAchievement &a, QString *why)
     return true;
 }
 
+namespace {
+
+// The counter rows the deletions step back, worked out in memory in the
+// order of the deletions, as stepBackCounter would leave them one by one.
+struct CounterKey {
+    QString year, cglb, dqdm;
+    friend bool operator==(const CounterKey &, const CounterKey &) = default;
+};
+size_t qHash(const CounterKey &k, size_t seed = 0) { return qHashMulti(seed, k.year, k.cglb, k.dqdm); }
+struct CounterRow {
+    std::optional<double> xh;
+    std::optional<QString> item4;
+    bool changed = false;
+    bool gone = false;
+};
+
+bool stepBackCounters(rt::Transaction &tr, const std::vector<StoredAchievement> &deleted) {
+    QHash<CounterKey, CounterRow> counters;
+    if (!tr.select(QStringLiteral("select year, cglb, dqdm, xh, item_4 from vemb_dmtj"), {}, [&](const QSqlRecord &r) {
+            if (r.isNull(0) || r.isNull(1) || r.isNull(2))
+                return true;   // a null key part never matches
+            CounterRow c;
+            if (!r.isNull(3))
+                c.xh = r.value(3).toDouble();
+            if (!r.isNull(4))
+                c.item4 = r.value(4).toString();
+            counters.insert({r.value(0).toString(), r.value(1).toString(), r.value(2).toString()}, c);
+            return true;
+        }))
+        return false;
+    std::vector<CounterKey> order;
+    for (const StoredAchievement &a : deleted) {
+        if (a.cglb.isNull())
+            continue;
+        const CounterKey key{a.item4.left(4), a.cglb, a.dqdm};
+        auto it = counters.find(key);
+        if (it == counters.end() || it->gone)
+            continue;
+        CounterRow &c = *it;
+        if (c.item4) {
+            QString m = *c.item4;
+            if (m == a.item4 && m.size() == 10 && isDigits(m.mid(4))) {
+                const long prev = m.mid(4).toLong() - 1;
+                if (prev >= 0)
+                    m = m.left(4) + QStringLiteral("%1").arg(prev, 6, 10, QLatin1Char('0'));
+            }
+            if (c.xh)
+                *c.xh -= 1;
+            c.item4 = m;
+            if (!c.changed)
+                order.push_back(key);
+            c.changed = true;
+        }
+        if (c.xh && *c.xh == 0) {
+            if (!c.changed)
+                order.push_back(key);
+            c.changed = true;
+            c.gone = true;
+        }
+    }
+    for (const CounterKey &key : order) {
+        const CounterRow &c = counters[key];
+        const QVariantList where{key.year, key.cglb, key.dqdm};
+        const bool ok = c.gone ? tr.exec(QStringLiteral("delete from vemb_dmtj where year = ? and cglb = ? and dqdm = ?"),
+                                         where)
+                               : tr.exec(QStringLiteral("update vemb_dmtj set xh = ?, item_4 = ? where year = ? and "
+                                                        "cglb = ? and dqdm = ?"),
+                                         {c.xh ? QVariant(*c.xh) : QVariant(), c.item4 ? QVariant(*c.item4) : QVariant(),
+                                          key.year, key.cglb, key.dqdm});
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+const QString kDeletionKeys = QStringLiteral("vemb10_deletion_keys");
+
+} // namespace
+
+bool deleteStored(rt::Transaction &tr, const std::vector<StoredAchievement> &all, QString *why) {
+    if (all.empty())
+        return true;
+    std::vector<AchievementKey> keys;
+    keys.reserve(all.size());
+    QSet<EditKey> seen;
+    for (const StoredAchievement &a : all)
+        if (!seen.contains(EditKey{a.item4, a.dqdm})) {
+            seen.insert(EditKey{a.item4, a.dqdm});
+            keys.push_back({a.item4, a.dqdm});
+        }
+    if (!loadKeyTable(tr, kDeletionKeys, keys, why))
+        return false;
+    KeyTableGuard guard{tr, kDeletionKeys};
+    const QString inKeys = QStringLiteral("(item_4, item_dqdm) in (select item_4, item_dqdm from %1)").arg(kDeletionKeys);
+    // Every one must still be there.
+    QSet<EditKey> present;
+    if (!tr.select(QStringLiteral("select item_4, item_dqdm from vemb where ") + inKeys, {}, [&](const QSqlRecord &r) {
+            present.insert(EditKey{r.value(0).toString(), r.value(1).toString()});
+            return true;
+        })) {
+        *why = tr.SQLErrText;
+        return false;
+    }
+    for (const AchievementKey &k : keys)
+        if (!present.contains(EditKey{k.item4, k.dqdm})) {
+            *why = QStringLiteral("库中已没有登记号为%1（单位代码%2）的成果").arg(k.item4, k.dqdm);
+            return false;
+        }
+    for (const char *t : {"vemb", "cgwcdw", "cgwcr", "jdwyhmd", "zlqk", "dcqkk"})
+        if (!tr.exec(QStringLiteral("delete from %1 where ").arg(QString::fromLatin1(t)) + inKeys)) {
+            *why = tr.SQLErrText;
+            return false;
+        }
+    if (!stepBackCounters(tr, all)) {
+        *why = tr.SQLErrText;
+        return false;
+    }
+    return true;
+}
+
 bool deleteStoredAchievement(rt::Transaction &tr, const StoredAchievement &a, QString *why) {
     rt::LockedScope scope(tr, deletionLockKinds());
     if (!scope.ok()) {
@@ -182,26 +319,37 @@ long removeStoredDuplicates(const EditArea &area, rt::Transaction &tr) {
     main.Sort();
     const int c3 = main.ColumnNumber(QStringLiteral("item_3"));
     const int c9 = main.ColumnNumber(QStringLiteral("item_9"));
+    const long n = main.RowCount();
+    std::vector<std::optional<MatchKey>> keys(static_cast<size_t>(n));
     QSet<MatchKey> loaded;
-    for (long row = 1; row <= main.RowCount(); ++row)
-        if (const auto k = matchKey(main.GetItemString(row, c3), main.GetItemString(row, c9)))
+    for (long row = 1; row <= n; ++row) {
+        auto &k = keys[static_cast<size_t>(row - 1)];
+        k = matchKey(main.GetItemString(row, c3), main.GetItemString(row, c9));
+        if (k)
             loaded.insert(*k);
+    }
     const std::optional<QSet<MatchKey>> stored = storedMatches(tr, loaded);
     if (!stored)
         return -1;
-    long removed = 0;
-    for (long row = main.RowCount(); row >= 1; --row) {
-        const auto k = matchKey(main.GetItemString(row, c3), main.GetItemString(row, c9));
+    // The rows and their achievement keys collected first, then taken out
+    // of every store in one pass each.
+    std::vector<long> rows;
+    QSet<EditKey> gone;
+    for (long row = 1; row <= n; ++row) {
+        const auto &k = keys[static_cast<size_t>(row - 1)];
         if (!k || !stored->contains(*k))
             continue;
-        const std::optional<EditKey> key = rowKey(main, row);
-        main.DeleteRow(row);
-        ++removed;
-        if (key)
-            for (MemberRole r : kChildRoles)
-                deleteChildRows(area[r], *key);
+        rows.push_back(row);
+        if (const std::optional<EditKey> key = rowKey(main, row))
+            gone.insert(*key);
     }
-    return removed;
+    if (rows.empty())
+        return 0;
+    if (main.DeleteRows(rows) < 0)
+        return -1;
+    for (MemberRole r : kChildRoles)
+        deleteChildRows(area[r], gone);
+    return static_cast<long>(rows.size());
 }
 
 std::optional<QString> changeYear(const EditArea &area, long row, const QString &year, QString *why) {
@@ -306,17 +454,14 @@ std::optional<std::vector<StoredAchievement>> overwritePlan(rt::DataStore &main,
             loaded.insert(*k);
             order.push_back(*k);
         }
-    const std::optional<QSet<MatchKey>> hits = storedMatches(tr, loaded);
-    if (!hits)
+    const auto namesakes = storedNamesakes(tr, loaded);
+    if (!namesakes)
         return std::nullopt;
     std::vector<StoredAchievement> stored;
     for (const MatchKey &k : order) {
-        if (!hits->contains(k))
-            continue;
-        const auto namesakes = storedNamesakes(tr, k);
-        if (!namesakes)
-            return std::nullopt;
-        stored.insert(stored.end(), namesakes->begin(), namesakes->end());
+        const auto it = namesakes->constFind(k);
+        if (it != namesakes->constEnd())
+            stored.insert(stored.end(), it->begin(), it->end());
     }
     return stored;
 }

@@ -48,6 +48,10 @@ struct StoredAchievement {
     QString cglb;
 };
 
+// The stored achievements of each of the keys that any matches, found with
+// one query over the stored names.  nullopt with SQLErrText on failure.
+std::optional<QHash<MatchKey, std::vector<StoredAchievement>>> storedNamesakes(rt::Transaction &tr,
+                                                                              const QSet<MatchKey> &keys);
 // The stored achievements of one match key.
 std::optional<std::vector<StoredAchievement>> storedNamesakes(rt::Transaction &tr, const MatchKey &key);
 
@@ -59,6 +63,13 @@ QStringList deletionLockKinds();
 // the stored number's.  False with the reason when the record is not there
 // or a statement fails.
 bool deleteStored(rt::Transaction &tr, const StoredAchievement &a, QString *why);
+
+// Deletes the stored achievements all together: the rows of every table
+// taken out in one statement each, the counters stepped back as one by one
+// deletions in the list's order would leave them.  Inside the caller's
+// transaction; false with the reason, when one of them is not there or a
+// statement fails.
+bool deleteStored(rt::Transaction &tr, const std::vector<StoredAchievement> &all, QString *why);
 
 // The same in a transaction of its own that holds the write locks.
 bool deleteStoredAchievement(rt::Transaction &tr, const StoredAchievement &a, QString *why);

@@ -22,14 +22,18 @@ std::optional<EditKey> rowKey(const rt::DataStore &store, long row) {
     return EditKey{item4, dqdm};
 }
 
-long deleteChildRows(rt::DataStore &child, const EditKey &key) {
-    long removed = 0;
-    for (long row = child.RowCount(); row >= 1; --row) {
-        const std::optional<EditKey> k = rowKey(child, row);
-        if (k && *k == key && child.DeleteRow(row) == 1)
-            ++removed;
-    }
-    return removed;
+long deleteChildRows(rt::DataStore &child, const EditKey &key) { return deleteChildRows(child, QSet<EditKey>{key}); }
+
+long deleteChildRows(rt::DataStore &child, const QSet<EditKey> &keys) {
+    return deleteRowsWhere(child, [&](const std::optional<EditKey> &k) { return k && keys.contains(*k); });
+}
+
+long deleteRowsWhere(rt::DataStore &child, const std::function<bool(const std::optional<EditKey> &)> &test) {
+    std::vector<long> rows;
+    for (long row = 1; row <= child.RowCount(); ++row)
+        if (test(rowKey(child, row)))
+            rows.push_back(row);
+    return rows.empty() ? 0 : child.DeleteRows(std::move(rows));
 }
 
 bool ChildRekeyMap::add(const EditKey &oldKey, const EditKey &newKey) {

@@ -12,9 +12,12 @@
 #include "runtime/datastore.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <array>
+#include <functional>
+#include <optional>
 
 namespace vemb {
 
@@ -48,6 +51,11 @@ std::optional<EditKey> rowKey(const rt::DataStore &store, long row);
 // Removes every row of the achievement from a child store, wherever it
 // stands.  Returns the number of rows removed.
 long deleteChildRows(rt::DataStore &child, const EditKey &key);
+// The same for the rows of all these achievements, in one pass.
+long deleteChildRows(rt::DataStore &child, const QSet<EditKey> &keys);
+// Removes, in one pass, the rows whose achievement key (nullopt: the row
+// has none) passes the test; the number removed, or -1.
+long deleteRowsWhere(rt::DataStore &child, const std::function<bool(const std::optional<EditKey> &)> &test);
 
 // New keys for the child rows of the loaded achievements, built once from
 // each main row's loaded key and applied to every child row by the key it

@@ -2,12 +2,14 @@
 
 #include "app/appcontext.h"
 #include "app/codelookup.h"
+#include "app/failuretext.h"
 #include "app/startup.h"
 #include "datawindows/definitions.h"
 #include "datawindows/schema.h"
 #include "runtime/datastore.h"
 #include "runtime/profile.h"
 #include "runtime/writelock.h"
+#include "shared/packagebuilder.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -26,6 +28,17 @@ namespace {
 CodeValue cell(const rt::DataStore &s, long row, int col) {
     const QString v = s.GetItemString(row, col);
     if (v.isNull())
+        return std::nullopt;
+    return v;
+}
+
+// A value as read from a package, for the tests of the conversion, the
+// patent flags and the merge: an empty text field of a package member is
+// "" (the reader keeps null for numbers and dates only), which these tests
+// take as no value, as they take null.
+CodeValue packageValue(const rt::DataStore &s, long row, int col) {
+    const QString v = s.GetItemString(row, col);
+    if (v.isEmpty())
         return std::nullopt;
     return v;
 }
@@ -199,6 +212,7 @@ namespace {
 
 const QString kItem4 = QStringLiteral("item_4");
 const QString kDqdm = QStringLiteral("item_dqdm");
+const QString kReplacedCodes = QStringLiteral("vemb10_replaced_units");
 
 // A copy of an edit-area store that the save works on.
 std::unique_ptr<rt::DataStore> copyOf(rt::DataStore &from, rt::Transaction &tr) {
@@ -218,10 +232,13 @@ private:
     QString m_text;
 };
 
-// Throws the failure of a statement of the transaction.
+// Throws the failure of a step: the step in the user's words with the
+// reason as a clerk can act on it; the database's own text goes to
+// standard error.
+[[noreturn]] void fail(const QString &what, const QString &detail) { throw Failure(failureText(what, detail)); }
 void check(bool ok, rt::Transaction &tr, const QString &what) {
     if (!ok)
-        throw Failure(what + QStringLiteral("：") + tr.SQLErrText);
+        fail(what, tr.SQLErrText);
 }
 
 class Save {
@@ -243,6 +260,7 @@ private:
     rt::DataStore &store(MemberRole r) { return *m_work[static_cast<size_t>(r)]; }
 
     void prepare();
+    void recheckNamesakes();
     void mergeInstitutions();
     void mergeExperts();
     void writeInstitutions();
@@ -287,28 +305,36 @@ SaveOutcome Save::run() {
     // The write locks are held from the first statement to the commit.
     rt::LockedScope scope(m_tr, importSaveLockKinds());
     if (!scope.ok()) {
-        m_out.message = QStringLiteral("数据存储失败，无法锁定数据库：") + m_tr.SQLErrText;
+        m_out.message = QStringLiteral("数据存储失败，数据库未作任何改动。\n") +
+                        failureText(QStringLiteral("锁定数据库"), m_tr.SQLErrText);
         return m_out;
     }
     try {
         prepare();
-        check(m_tr.exec(QStringLiteral("delete from cgsanf")), m_tr, QStringLiteral("清空编号计数表cgsanf"));
-        for (const StoredAchievement &a : m_in.overwrite) {
+        check(m_tr.exec(QStringLiteral("delete from cgsanf")), m_tr, QStringLiteral("准备成果编号"));
+        progress(QStringLiteral("正在查找库中的同名成果......"));
+        recheckNamesakes();
+        if (!m_in.overwrite.empty()) {
             QString why;
-            if (!deleteStored(m_tr, a, &why))
-                throw Failure(QStringLiteral("删除库中同名成果%1（单位代码%2）：").arg(a.item4, a.dqdm) + why);
+            if (!deleteStored(m_tr, m_in.overwrite, &why))
+                fail(QStringLiteral("删除库中的同名成果"), why);
+            m_out.overwritten = static_cast<long>(m_in.overwrite.size());
         }
         for (MemberRole r : {MemberRole::Main, MemberRole::Units, MemberRole::Completers, MemberRole::Committee,
                              MemberRole::Patents}) {
             store(r).SetSort({{kDqdm, true}, {kItem4, true}});
             store(r).Sort();
         }
-        if (m_agency) {
+        if (!m_agency) {
+            // Only an agency keeps an institution register.
+            m_out.skippedInstitutions = store(MemberRole::Institutions).RowCount();
+            m_out.skippedExperts = store(MemberRole::Experts).RowCount();
+        } else {
             progress(QStringLiteral("正在处理单位信息......"));
             mergeInstitutions();
             writeInstitutions();
             mergeExperts();
-            writeStore(store(MemberRole::Experts), QStringLiteral("存储单位专家数据"));
+            writeStore(store(MemberRole::Experts), QStringLiteral("存储机构的专家"));
             m_out.experts = store(MemberRole::Experts).RowCount();
         }
         numberAchievements();
@@ -316,9 +342,9 @@ SaveOutcome Save::run() {
         writeCounters();
         // No institution without a name stays in the register.
         check(m_tr.exec(QStringLiteral("delete from unit where item_9 = '' or item_9 is null")), m_tr,
-              QStringLiteral("删除没有名称的单位"));
+              QStringLiteral("删除没有名称的机构单位"));
         if (!scope.commit())
-            throw Failure(QStringLiteral("提交事务：") + m_tr.SQLErrText);
+            fail(QStringLiteral("完成存储"), m_tr.SQLErrText);
     } catch (const Failure &f) {
         scope.rollback();
         m_out = SaveOutcome{};
@@ -340,6 +366,39 @@ SaveOutcome Save::run() {
     return m_out;
 }
 
+// The duplicate check again, under the save's locks: another desk may have
+// stored the same package since the user's check.  Every stored namesake of
+// a loaded achievement must be one that this save overwrites.
+void Save::recheckNamesakes() {
+    rt::DataStore &main = store(MemberRole::Main);
+    QSet<MatchKey> loaded;
+    for (long row = 1; row <= main.RowCount(); ++row)
+        if (const auto k = rowMatchKey(main, row))
+            loaded.insert(*k);
+    const auto namesakes = storedNamesakes(m_tr, loaded);
+    if (!namesakes)
+        fail(QStringLiteral("查找库中的同名成果"), m_tr.SQLErrText);
+    if (namesakes->isEmpty())
+        return;
+    QSet<EditKey> overwritten;
+    for (const StoredAchievement &a : m_in.overwrite)
+        overwritten.insert(EditKey{a.item4, a.dqdm});
+    // The first, in the order of the edit area.
+    for (long row = 1; row <= main.RowCount(); ++row) {
+        const auto k = rowMatchKey(main, row);
+        if (!k)
+            continue;
+        const auto it = namesakes->constFind(*k);
+        if (it == namesakes->constEnd())
+            continue;
+        for (const StoredAchievement &a : *it)
+            if (!overwritten.contains(EditKey{a.item4, a.dqdm}))
+                throw Failure(QStringLiteral("成果“%1”（第一完成单位“%2”）在库中已有同名成果（登记号%3），"
+                                             "可能刚由其他工作站存储。请重新排重后再存储。")
+                                  .arg(k->name, k->unit, a.item4));
+    }
+}
+
 void Save::prepare() {
     // The own unit: exactly one registration, or nothing is saved.
     QVariantList row;
@@ -353,7 +412,7 @@ void Save::prepare() {
                           }
                           return true;
                       }),
-          m_tr, QStringLiteral("读取本单位信息"));
+          m_tr, QStringLiteral("读取本单位的注册信息"));
     const QString code = count == 1 && !nullCode ? row.value(0).toString().trimmed() : QString();
     if (count != 1 || (m_agency && code.isEmpty()))
         throw Failure(count == 0 ? QStringLiteral("本单位尚未注册，不能存储。")
@@ -401,11 +460,12 @@ void Save::mergeInstitutions() {
                               else if (sub > it->second)
                                   it->second = sub;
                           }
-                          if (!r.isNull(1))
-                              byName[trimBlanks(r.value(1).toString())].append(code);
+                          // A nameless institution is no one's namesake.
+                          if (const QString name = trimBlanks(r.value(1).toString()); !name.isEmpty())
+                              byName[name].append(code);
                           return true;
                       }),
-          m_tr, QStringLiteral("读取单位表unit"));
+          m_tr, QStringLiteral("读取已登记的机构单位"));
 
     m_merged = m_storedUnits > 0 || m_ifchange;
     if (!m_merged) {
@@ -415,7 +475,7 @@ void Save::mergeInstitutions() {
         QSet<QString> seen;
         for (long row = 1; row <= n; ++row) {
             const QString code = units.GetItemString(row, cCode);
-            if (!code.isNull() && seen.contains(code))
+            if (!code.isEmpty() && seen.contains(code))
                 throw Failure(QStringLiteral("上报包中有两个单位的代码都是%1，单位代码不能重复").arg(code));
             seen.insert(code);
         }
@@ -425,10 +485,10 @@ void Save::mergeInstitutions() {
 
     auto setText = [&](long row, int col, const QString &v) {
         if (units.SetItem(row, col, v) != 1)
-            throw Failure(QStringLiteral("单位表第%1行：").arg(row) + units.lastError());
+            fail(QStringLiteral("为第%1个机构单位编码").arg(row), units.lastError());
     };
     auto noteNew = [&](long row, const QString &code) {
-        if (code.isNull())
+        if (code.isEmpty())
             return;
         auto it = m_rowOfPackageCode.find(code);
         if (it == m_rowOfPackageCode.end() || row < *it)
@@ -438,10 +498,9 @@ void Save::mergeInstitutions() {
     // Pass 1: a package institution of a stored institution's name takes
     // that one's code and replaces it with its experts.
     for (long row = 1; row <= n; ++row) {
-        const QString name = units.GetItemString(row, cName);
-        if (name.isNull())
+        const QString key = trimBlanks(units.GetItemString(row, cName));
+        if (key.isEmpty())
             continue;
-        const QString key = trimBlanks(name);
         auto it = byName.find(key);
         if (it == byName.end() || it->isEmpty())
             continue;
@@ -456,6 +515,7 @@ void Save::mergeInstitutions() {
         setText(row, cBz, QStringLiteral("*"));
         noteNew(row, packageCode);
         m_replaced << stored;
+        ++m_out.institutionsReplaced;
         storedCodes.remove(stored);
         byName.erase(it);
     }
@@ -482,6 +542,7 @@ void Save::mergeInstitutions() {
         setText(row, cNew, packageCode);
         noteNew(row, packageCode);
         setText(row, cCode, m_userCode + digits(serial, 4) + QStringLiteral("000"));
+        ++m_out.institutionsRecoded;
     }
 
     // Pass 3: new sub-units continue their parent's sub-unit serials.
@@ -489,7 +550,7 @@ void Save::mergeInstitutions() {
         if (units.GetItemString(row, cBz) == u"*" || units.GetItemString(row, cLevel) != u"2")
             continue;
         const QString packageCode = units.GetItemString(row, cCode);
-        if (packageCode.isNull())
+        if (packageCode.isEmpty())
             continue;
         const auto parent = m_rowOfPackageCode.constFind(packageCode.left(7) + QStringLiteral("000"));
         if (parent == m_rowOfPackageCode.constEnd())
@@ -510,6 +571,7 @@ void Save::mergeInstitutions() {
         setText(row, cNew, packageCode);
         noteNew(row, packageCode);
         setText(row, cCode, prefix + digits(last, 2) + QStringLiteral("0"));
+        ++m_out.institutionsRecoded;
     }
 
     // The primary key is the last guard: a code that stays in the register
@@ -517,7 +579,7 @@ void Save::mergeInstitutions() {
     QSet<QString> issued;
     for (long row = 1; row <= n; ++row) {
         const QString code = units.GetItemString(row, cCode);
-        if (code.isNull())
+        if (code.isEmpty())
             continue;
         if (storedCodes.contains(code) || issued.contains(code))
             throw Failure(QStringLiteral("单位“%1”的代码%2与%3的单位重复")
@@ -529,18 +591,27 @@ void Save::mergeInstitutions() {
 }
 
 void Save::writeInstitutions() {
-    for (const QString &code : std::as_const(m_replaced)) {
-        check(m_tr.exec(QStringLiteral("delete from unit where unitcode = ?"), {code}), m_tr,
-              QStringLiteral("删除被替换的单位%1").arg(code));
-        check(m_tr.exec(QStringLiteral("delete from unitexpert where unitcode = ?"), {code}), m_tr,
-              QStringLiteral("删除被替换单位%1的专家").arg(code));
+    if (!m_replaced.isEmpty()) {
+        // The replaced institutions go with their experts, in one statement each.
+        std::vector<AchievementKey> codes;
+        codes.reserve(static_cast<size_t>(m_replaced.size()));
+        for (const QString &code : std::as_const(m_replaced))
+            codes.push_back({code, QStringLiteral("")});
+        QString why;
+        if (!loadKeyTable(m_tr, kReplacedCodes, codes, &why))
+            fail(QStringLiteral("删除被上报包替换的机构单位"), why);
+        KeyTableGuard guard{m_tr, kReplacedCodes};
+        const QString in = QStringLiteral(" where unitcode in (select item_4 from %1)").arg(kReplacedCodes);
+        check(m_tr.exec(QStringLiteral("delete from unit") + in), m_tr, QStringLiteral("删除被上报包替换的机构单位"));
+        check(m_tr.exec(QStringLiteral("delete from unitexpert") + in), m_tr,
+              QStringLiteral("删除被替换机构单位的专家"));
     }
     // The staging table holds exactly the institutions of this save.
-    check(m_tr.exec(QStringLiteral("delete from unit_ready")), m_tr, QStringLiteral("清空单位暂存表unit_ready"));
-    writeStore(store(MemberRole::Institutions), QStringLiteral("存储单位暂存表unit_ready"));
+    check(m_tr.exec(QStringLiteral("delete from unit_ready")), m_tr, QStringLiteral("准备存储机构单位"));
+    writeStore(store(MemberRole::Institutions), QStringLiteral("存储机构单位"));
     const QString columns = dw::tableRef(u"unit").columnNames().join(QStringLiteral(", "));
     check(m_tr.exec(QStringLiteral("insert into unit (%1) select %1 from unit_ready").arg(columns)), m_tr,
-          QStringLiteral("存储单位表unit"));
+          QStringLiteral("存储机构单位"));
 }
 
 void Save::mergeExperts() {
@@ -560,22 +631,24 @@ void Save::mergeExperts() {
                               m_expertCounters[r.value(0).toString()] = r.value(1).toLongLong();
                           return true;
                       }),
-          m_tr, QStringLiteral("读取单位专家表unitexpert"));
-    for (long row = 1; row <= experts.RowCount();) {
+          m_tr, QStringLiteral("读取已登记的专家"));
+    std::vector<long> orphans;
+    for (long row = 1; row <= experts.RowCount(); ++row) {
         const QString code = experts.GetItemString(row, cCode);
-        const auto found = code.isNull() ? m_rowOfPackageCode.constEnd() : m_rowOfPackageCode.constFind(code);
+        const auto found = code.isEmpty() ? m_rowOfPackageCode.constEnd() : m_rowOfPackageCode.constFind(code);
         if (found == m_rowOfPackageCode.constEnd()) {
             // Its institution is not in the package: not stored.
-            experts.DeleteRow(row);
-            ++m_out.droppedExperts;
+            orphans.push_back(row);
             continue;
         }
         const QString unitCode = units.GetItemString(*found, cUnitCode);
         const long next = ++m_expertCounters[unitCode];
         if (experts.SetItem(row, cCode, unitCode) != 1 || experts.SetItem(row, cSeq, static_cast<qlonglong>(next)) != 1)
-            throw Failure(QStringLiteral("单位专家第%1行：").arg(row) + experts.lastError());
-        ++row;
+            fail(QStringLiteral("为第%1名专家编号").arg(row), experts.lastError());
     }
+    m_out.droppedExperts = static_cast<long>(orphans.size());
+    if (!orphans.empty() && experts.DeleteRows(std::move(orphans)) < 0)
+        fail(QStringLiteral("去掉所属机构不在上报包中的专家"), experts.lastError());
 }
 
 std::optional<QString> Save::storedMaximum(const QString &year, const QString &unit) {
@@ -612,7 +685,7 @@ long Save::storedPatentMaximum(const QString &item4, const QString &year, const 
                               max.insert(r.value(0).toString(), r.value(1).toLongLong());
                               return true;
                           }),
-              m_tr, QStringLiteral("读取专利表zlqk"));
+              m_tr, QStringLiteral("读取已存储的专利"));
         it = m_patentMax.insert(key, max);
     }
     return it->value(item4, 0);
@@ -652,7 +725,7 @@ void Save::numberAchievements() {
 
     auto set = [&](long row, int c, const QVariant &v) {
         if (main.SetItem(row, c, v) != 1)
-            throw Failure(QStringLiteral("成果第%1行：").arg(row) + main.lastError());
+            fail(QStringLiteral("处理第%1项成果").arg(row), main.lastError());
     };
     auto setCode = [&](long row, int c, const CodeValue &before, const CodeValue &after) {
         if (before != after)
@@ -669,9 +742,13 @@ void Save::numberAchievements() {
                         item56 = cell(main, row, c56);
 
         // Older code values.
-        const ConversionRow read{cell(main, row, cGjkjjh), cell(main, row, c135), cell(main, row, cFl),
-                                 cell(main, row, c1241),   cell(main, row, c161), cell(main, row, cHz),
-                                 cell(main, row, c33),     cell(main, row, c126), cell(main, row, c140)};
+        // An empty field of the package is no value to the rules, as null is;
+        // a value no rule changes stays as it was read.
+        const ConversionRow read{packageValue(main, row, cGjkjjh), packageValue(main, row, c135),
+                                 packageValue(main, row, cFl),     packageValue(main, row, c1241),
+                                 packageValue(main, row, c161),    packageValue(main, row, cHz),
+                                 packageValue(main, row, c33),     packageValue(main, row, c126),
+                                 packageValue(main, row, c140)};
         const ConversionRow conv = convertOlderCodes(read);
         setCode(row, cGjkjjh, read.gjkjjh, conv.gjkjjh);
         setCode(row, c135, read.gjkjjh_135, conv.gjkjjh_135);
@@ -682,7 +759,7 @@ void Save::numberAchievements() {
         setCode(row, c33, read.item_33, conv.item_33);
 
         // The institution as this register now holds it.
-        const CodeValue belong = cell(main, row, cBelong);
+        const CodeValue belong = packageValue(main, row, cBelong);
         if (m_merged) {
             if (belong) {
                 const auto found = m_rowOfPackageCode.constFind(*belong);
@@ -728,9 +805,12 @@ void Save::numberAchievements() {
             seq = counter->second = next.sequence;
         }
         const QString newItem4 = year + digits(seq, 6);
+        const QString newDqdm = m_in.userType && *m_in.userType == u"2" ? QStringLiteral(".") : unit;
+        if (newItem4 != item4 || newDqdm != itemdqdm)
+            ++m_out.renumbered;
         set(row, c4, newItem4);
         set(row, cSjdr, QStringLiteral("1"));
-        set(row, cd, m_in.userType && *m_in.userType == u"2" ? QStringLiteral(".") : unit);
+        set(row, cd, newDqdm);
 
         // Without a patent member the patent named in the record becomes a
         // patent row under the new number.
@@ -743,7 +823,7 @@ void Save::numberAchievements() {
                 patents.SetItem(p, QStringLiteral("patent_no"), *item56) != 1 ||
                 patents.SetItem(p, QStringLiteral("patent_name"), variant(item52)) != 1 ||
                 patents.SetItem(p, QStringLiteral("patent_ty"), *item51) != 1)
-                throw Failure(QStringLiteral("成果第%1行的专利：").arg(row) + patents.lastError());
+                fail(QStringLiteral("为第%1项成果生成专利记录").arg(row), patents.lastError());
             set(row, c511, QStringLiteral("3"));
             set(row, c513, 1);
             if (is(item51, "2"))
@@ -762,45 +842,43 @@ void Save::numberAchievements() {
         if (r == MemberRole::Patents && !m_in.zlqk_exist)
             continue;
         rt::DataStore &child = store(r);
-        for (long row = child.RowCount(); row >= 1; --row) {
-            const std::optional<EditKey> k = rowKey(child, row);
-            if (!k || !rekey.contains(*k)) {
-                child.DeleteRow(row);
-                ++m_out.droppedChildren[i];
-            }
-        }
+        const long dropped =
+            deleteRowsWhere(child, [&](const std::optional<EditKey> &k) { return !k || !rekey.contains(*k); });
+        if (dropped < 0)
+            fail(QStringLiteral("去掉没有所属成果的附表记录"), child.lastError());
+        m_out.droppedChildren[i] = dropped;
         if (rekey.apply(child) < 0)
-            throw Failure(child.lastError());
+            fail(QStringLiteral("为附表记录换上新的成果登记号"), child.lastError());
     }
 }
 
 void Save::writeStore(rt::DataStore &s, const QString &what) {
     if (s.Update() != 1)
-        throw Failure(what + QStringLiteral("：") + s.lastError());
+        fail(what, s.lastError());
 }
 
 void Save::writeEditArea() {
     progress(QStringLiteral("正在存储科技成果主表数据") + QString(9, u' '));
-    writeStore(store(MemberRole::Main), QStringLiteral("存储科技成果主表vemb"));
+    writeStore(store(MemberRole::Main), QStringLiteral("存储科技成果"));
     progress(QStringLiteral("正在存储成果完成单位数据"));
-    writeStore(store(MemberRole::Units), QStringLiteral("存储成果完成单位表cgwcdw"));
+    writeStore(store(MemberRole::Units), QStringLiteral("存储成果完成单位"));
     progress(QStringLiteral("正在存储成果完成人数据"));
-    writeStore(store(MemberRole::Completers), QStringLiteral("存储成果完成人表cgwcr"));
+    writeStore(store(MemberRole::Completers), QStringLiteral("存储成果完成人"));
     progress(QStringLiteral("正在存储鉴定委员会人员数据"));
-    writeStore(store(MemberRole::Committee), QStringLiteral("存储鉴定委员会人员表jdwyhmd"));
-    writeStore(store(MemberRole::Patents), QStringLiteral("存储专利表zlqk"));
+    writeStore(store(MemberRole::Committee), QStringLiteral("存储鉴定委员会人员"));
+    writeStore(store(MemberRole::Patents), QStringLiteral("存储成果的专利"));
 }
 
 void Save::writeCounters() {
     // The working counters as this save leaves them.
-    auto fill = [&](const char *table, const std::function<void(rt::DataStore &)> &rows) {
+    auto fill = [&](const char *table, const QString &what, const std::function<void(rt::DataStore &)> &rows) {
         const rt::DataWindowDef def = dw::wholeTable(QString::fromLatin1(table));
         rt::DataStore s(def);
         s.SetTransObject(m_tr);
         rows(s);
-        writeStore(s, QStringLiteral("存储计数表%1").arg(QString::fromLatin1(table)));
+        writeStore(s, what);
     };
-    fill("cgsanf", [&](rt::DataStore &s) {
+    fill("cgsanf", QStringLiteral("记下成果编号"), [&](rt::DataStore &s) {
         for (const auto &[key, seq] : m_sequences) {
             const long r = s.InsertRow(0);
             s.SetItem(r, QStringLiteral("nf"), key.first);
@@ -810,16 +888,16 @@ void Save::writeCounters() {
     });
     if (!m_merged)
         return;
-    check(m_tr.exec(QStringLiteral("delete from unitcode2max")), m_tr, QStringLiteral("清空计数表unitcode2max"));
-    fill("unitcode2max", [&](rt::DataStore &s) {
+    check(m_tr.exec(QStringLiteral("delete from unitcode2max")), m_tr, QStringLiteral("记下下级单位的编号"));
+    fill("unitcode2max", QStringLiteral("记下下级单位的编号"), [&](rt::DataStore &s) {
         for (const auto &[prefix, sub] : m_subCounters) {
             const long r = s.InsertRow(0);
             s.SetItem(r, QStringLiteral("unitcode1"), prefix);
             s.SetItem(r, QStringLiteral("unitcode2max"), sub);
         }
     });
-    check(m_tr.exec(QStringLiteral("delete from unitexpertmax")), m_tr, QStringLiteral("清空计数表unitexpertmax"));
-    fill("unitexpertmax", [&](rt::DataStore &s) {
+    check(m_tr.exec(QStringLiteral("delete from unitexpertmax")), m_tr, QStringLiteral("记下专家的编号"));
+    fill("unitexpertmax", QStringLiteral("记下专家的编号"), [&](rt::DataStore &s) {
         for (const auto &[code, max] : m_expertCounters) {
             const long r = s.InsertRow(0);
             s.SetItem(r, QStringLiteral("unitcode"), code);
@@ -833,6 +911,45 @@ void Save::writeCounters() {
 SaveOutcome saveImport(const EditArea &area, rt::Transaction &tr, const SaveInput &in, const SaveHooks &hooks) {
     Save save(area, tr, in, hooks);
     return save.run();
+}
+
+QString saveNotice(const SaveOutcome &o) {
+    QStringList lines{QStringLiteral("数据存储完毕！")};
+    QString a = QStringLiteral("存储科技成果%1项").arg(o.achievements);
+    if (o.renumbered > 0)
+        a += QStringLiteral("（其中%1项换了新的成果登记号）").arg(o.renumbered);
+    if (o.overwritten > 0)
+        a += QStringLiteral("，覆盖库中同名成果%1项").arg(o.overwritten);
+    lines << a + QStringLiteral("。");
+    if (o.skippedInstitutions > 0 || o.skippedExperts > 0) {
+        lines << QStringLiteral("上报包中的%1个机构单位和%2名专家没有存储：只有成果管理机构存储机构单位和专家。")
+                     .arg(o.skippedInstitutions)
+                     .arg(o.skippedExperts);
+    } else {
+        QString u = QStringLiteral("存储机构单位%1个").arg(o.institutions);
+        QStringList parts;
+        if (o.institutionsReplaced > 0)
+            parts << QStringLiteral("%1个取代库中的同名单位").arg(o.institutionsReplaced);
+        if (o.institutionsRecoded > 0)
+            parts << QStringLiteral("%1个重新编码").arg(o.institutionsRecoded);
+        if (!parts.isEmpty())
+            u += QStringLiteral("（其中") + parts.join(QStringLiteral("，")) + QStringLiteral("）");
+        lines << u + QStringLiteral("，专家%1名。").arg(o.experts);
+    }
+    if (o.droppedExperts > 0)
+        lines << QStringLiteral("有%1名专家没有存储：其所属机构单位不在上报包中。").arg(o.droppedExperts);
+    long children = 0;
+    for (long n : o.droppedChildren)
+        children += n;
+    if (children > 0)
+        lines << QStringLiteral("有%1条附表记录没有存储（成果完成单位%2条，成果完成人%3条，鉴定委员会人员%4条，专利%5条）："
+                                "上报包中没有其所属的成果。")
+                     .arg(children)
+                     .arg(o.droppedChildren[0])
+                     .arg(o.droppedChildren[1])
+                     .arg(o.droppedChildren[2])
+                     .arg(o.droppedChildren[3]);
+    return lines.join(u'\n');
 }
 
 bool noteImportSaved() {

@@ -50,11 +50,21 @@ struct SaveOutcome {
     bool ok = false;
     QString message;                  // why the save failed ("" on success)
     long achievements = 0;            // main rows stored
+    long renumbered = 0;              // of them, stored under another number or unit than loaded
+    long overwritten = 0;             // stored namesakes deleted and replaced
     long institutions = 0;            // institution rows stored
+    long institutionsReplaced = 0;    // of them, taking over a stored namesake's code
+    long institutionsRecoded = 0;     // of them, given a new code of this register
     long experts = 0;                 // expert rows stored
     long droppedExperts = 0;          // experts whose institution the package lacks
+    long skippedInstitutions = 0;     // institutions of the package not stored: not an agency's save
+    long skippedExperts = 0;          // experts of the package not stored: not an agency's save
     std::array<long, 4> droppedChildren{};   // child rows without an achievement, per child role
 };
+
+// The save's closing notice: what was stored, renumbered and overwritten,
+// and what was left out and why.
+QString saveNotice(const SaveOutcome &out);
 
 // ---- its steps, for the save and its tests ------------------------------------
 

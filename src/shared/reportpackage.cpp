@@ -161,7 +161,7 @@ bool selectSqlite(sqlite3 *db, const QString &sql, const QVariantList &args, con
     const int n = static_cast<int>(layout.size());
     if (sqlite3_column_count(st) < n) {
         if (why)
-            *why = QStringLiteral("查询的列数少于上报文件的列数");
+            *why = QStringLiteral("从数据库读出的数据项少于上报文件的格式所需");
         return false;
     }
     ReportRow row(layout.size());
@@ -202,7 +202,7 @@ bool selectQt(rt::Transaction &tr, const QString &sql, const QVariantList &args,
     const int n = static_cast<int>(layout.size());
     if (q.record().count() < n) {
         if (why)
-            *why = QStringLiteral("查询的列数少于上报文件的列数");
+            *why = QStringLiteral("从数据库读出的数据项少于上报文件的格式所需");
         return false;
     }
     ReportRow row(layout.size());

@@ -2,6 +2,7 @@
 
 #include "datawindows/unitcode.h"
 #include "app/appcontext.h"
+#include "app/failuretext.h"
 #include "runtime/messagebox.h"
 #include "runtime/pointer.h"
 #include "runtime/writelock.h"
@@ -9,6 +10,8 @@
 
 #include <QHash>
 #include <QSqlRecord>
+
+#include <cstdio>
 
 namespace vemb {
 namespace {
@@ -20,8 +23,15 @@ void note(const QString &text) { rt::MessageBox(QStringLiteral("系统信息"), 
 
 // "数据存盘失败!" with the database's reason, when there is one.
 void saveFailed(const QString &reason) {
-    note(reason.trimmed().isEmpty() ? QStringLiteral("数据存盘失败!")
-                                    : QStringLiteral("数据存盘失败!\n") + reason.trimmed());
+    if (reason.trimmed().isEmpty()) {
+        note(QStringLiteral("数据存盘失败!"));
+        return;
+    }
+    // The database's own text is for standard error; the clerk reads why.
+    const QString shown = vemb::reasonInUserWords(reason);
+    if (shown != reason.trimmed())
+        std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral("单位注册：") + reason));
+    note(QStringLiteral("数据存盘失败!\n") + shown);
 }
 
 StoreOutcome refused(long row = 0, const QString &column = QString()) {

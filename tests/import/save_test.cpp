@@ -516,7 +516,7 @@ TEST_P(Save, AFailedSaveChangesNothingAndCanBeSavedAgain) {
     const Case cases[] = {
         {"the last child insert collides",
          [&] { exec(QStringLiteral("insert into zlqk (item_4, item_dqdm, item_no) values ('2025000043', 'ZZZ', 1)")); },
-         [&] { exec(QStringLiteral("delete from zlqk where item_4 = '2025000043'")); }, "zlqk"},
+         [&] { exec(QStringLiteral("delete from zlqk where item_4 = '2025000043'")); }, "存储成果的专利时出错：库中已有编号相同的记录"},
         {"a kept institution code is stored already",
          [&] {
              put(MemberRole::Institutions, {institution(QStringLiteral("ABC0001000"), QStringLiteral("甲所"), "1"),
@@ -617,7 +617,7 @@ TEST_P(Save, TwoConnectionsSavingAtOnceIssueDistinctNumbers) {
         for (int i = 1; i <= n; ++i) {
             const QString no = QStringLiteral("2025%1").arg(i, 6, 10, QLatin1Char('0'));
             const QString dq = QStringLiteral("D%1").arg(desk, 2, 10, QLatin1Char('0'));
-            main.push_back(itest::mainRow(no, dq, QStringLiteral("成果%1").arg(i)));
+            main.push_back(itest::mainRow(no, dq, QStringLiteral("第%1台成果%2").arg(desk).arg(i)));
             completers.push_back(itest::childRow(MemberRole::Completers, no, dq, 1));
         }
         put(a, MemberRole::Main, main);

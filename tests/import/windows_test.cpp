@@ -28,7 +28,10 @@
 #include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QHeaderView>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -218,6 +221,33 @@ TEST_F(ImportWindows, OpensFromTheFramesMenuBelowItsMenuBar) {
     QApplication::processEvents();
 }
 
+// The chooser with nothing highlighted takes no row on 确定, however the
+// list's current row stands; a click on a row highlights and chooses it.
+TEST_F(ImportWindows, TheChooserConfirmsOnlyAHighlightedRow) {
+    auto w = open<w_jgxz>(QStringLiteral("cgjg"), QStringLiteral("XYZ"));
+    ASSERT_EQ(w->dw_1->RowCount(), 3);
+    EXPECT_EQ(w->dw_1->GetSelectedRow(0), 0);
+    boxes.clear();
+    boxes.answer(1);   // stays open for a choice
+    QTest::mouseClick(w->cb_1, Qt::LeftButton, {}, w->cb_1->rect().center());
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("没有机构单位被选中"));
+    EXPECT_EQ(boxes.lastTitle(), u"提示信息");
+    EXPECT_FALSE(w->chosen());
+    EXPECT_TRUE(w->isVisible());
+    QTableView *grid = w->dw_1->grid();
+    ASSERT_NE(grid, nullptr);
+    int shownColumn = 0;
+    while (grid->isColumnHidden(shownColumn))
+        ++shownColumn;
+    const QRect second = grid->visualRect(grid->model()->index(1, shownColumn));
+    ASSERT_TRUE(grid->viewport()->rect().contains(second.center()));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_TRUE(w->dw_1->IsSelected(2));
+    QTest::mouseClick(w->cb_1, Qt::LeftButton, {}, w->cb_1->rect().center());
+    ASSERT_TRUE(w->chosen());
+    EXPECT_EQ(w->chosen()->code, u"ABC");
+}
+
 TEST_F(ImportWindows, EveryWindowGoesAwayOnScreenWhereverTheCursorIs) {
     EXPECT_GT(vtest::destroyOnScreenFromEachControl([&]() -> std::unique_ptr<QWidget> { return open<w_sjdr_copy>(); }),
               0);
@@ -261,7 +291,9 @@ TEST_F(ImportWindows, TheSaveStoresTheLoadedPackageAndOnlyThenSetsLautoAndOpensT
     w->cb_save->click();
     EXPECT_EQ(boxes.count(), 1);
     EXPECT_EQ(boxes.lastTitle(), u"系统提示信息");
-    EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("zlqk"))) << qPrintable(boxes.lastText());
+    EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("存储成果的专利时出错：库中已有编号相同的记录")))
+        << qPrintable(boxes.lastText());
+    EXPECT_FALSE(boxes.lastText().contains(QStringLiteral("zlqk"))) << qPrintable(boxes.lastText());
     EXPECT_EQ(inst.count(QStringLiteral("vemb")), 0);
     EXPECT_EQ(lauto(), u"0");
     EXPECT_TRUE(opened.isEmpty());
@@ -272,7 +304,11 @@ TEST_F(ImportWindows, TheSaveStoresTheLoadedPackageAndOnlyThenSetsLautoAndOpensT
     inst.exec(QStringLiteral("delete from zlqk"));
     boxes.clear();
     w->cb_save->click();
-    EXPECT_EQ(boxes.count(), 0) << qPrintable(boxes.lastText());
+    // One notice: what was stored, before the follow-up window.
+    ASSERT_EQ(boxes.count(), 1) << qPrintable(boxes.lastText());
+    EXPECT_EQ(boxes.lastTitle(), u"提示信息");
+    EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("数据存储完毕！\n存储科技成果3项")))
+        << qPrintable(boxes.lastText());
     EXPECT_EQ(inst.count(QStringLiteral("vemb")), 3);
     EXPECT_EQ(inst.count(QStringLiteral("cgwcr")), 9);
     EXPECT_EQ(lauto(), u"1");
@@ -357,6 +393,90 @@ TEST_F(ImportDuplicates, TheCheckStopsAtEachStoredAchievementInNameOrderThenOffe
     EXPECT_FALSE(w->cb_pc->isEnabled());
     w->cb_pc->click();
     EXPECT_EQ(shown.size(), 2);
+}
+
+// The row the check stops at is the current row, highlighted, with the
+// focus; the mark follows the current row; the current-record field
+// follows clicks (on no row: 0) and the arrow keys.
+TEST_F(ImportDuplicates, TheCheckMarksTheRowItStopsAtAndTheFieldFollowsTheCurrentRow) {
+    w->activateWindow();
+    QApplication::processEvents();
+    w->cb_pc->click();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(nameAt(1), u"成果1");
+    EXPECT_EQ(w->dw_1->GetRow(), 1);
+    EXPECT_TRUE(w->dw_1->IsSelected(1));
+    EXPECT_EQ(w->dw_1->GetSelectedRow(1), 0);
+    QWidget *focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus && (focus == w->dw_1 || w->dw_1->isAncestorOf(focus)))
+        << qPrintable(focus ? focus->objectName() : QStringLiteral("none"));
+    EXPECT_EQ(w->sle_4->text(), u"当前记录: 1");
+
+    QTableView *grid = w->dw_1->grid();
+    ASSERT_NE(grid, nullptr);
+    int shownColumn = 0;
+    while (grid->isColumnHidden(shownColumn))
+        ++shownColumn;
+    auto rowRect = [&](int row) { return grid->visualRect(grid->model()->index(row - 1, shownColumn)); };
+    const QRect third = rowRect(3);
+    ASSERT_TRUE(grid->viewport()->rect().contains(third.center()));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, third.center());
+    EXPECT_EQ(w->dw_1->GetRow(), 3);
+    EXPECT_EQ(w->sle_4->text(), u"当前记录: 3");
+    EXPECT_TRUE(w->dw_1->IsSelected(3));
+    EXPECT_FALSE(w->dw_1->IsSelected(1));
+
+    // Below the last row.
+    const QPoint below(third.center().x(), third.bottom() + 2 * third.height());
+    ASSERT_TRUE(grid->viewport()->rect().contains(below));
+    ASSERT_FALSE(grid->indexAt(below).isValid());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(w->sle_4->text(), u"当前记录: 0");
+
+    // The arrow keys move the current row and the field with it.
+    if (QWidget *editor = QApplication::focusWidget(); editor && editor != grid && grid->isAncestorOf(editor))
+        QTest::keyClick(editor, Qt::Key_Escape);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Up);
+    EXPECT_EQ(w->dw_1->GetRow(), 2);
+    EXPECT_EQ(w->sle_4->text(), u"当前记录: 2");
+    EXPECT_TRUE(w->dw_1->IsSelected(2));
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(w->sle_4->text(), u"当前记录: 3");
+}
+
+// An overwrite whose save fails leaves the buttons as they were and the
+// stored namesakes in place; a plain save then is refused, so the loaded
+// achievements are never stored beside them.
+TEST_F(ImportDuplicates, AFailedOverwriteNeverLeadsToStoredDuplicates) {
+    w->cb_pc->click();
+    ASSERT_FALSE(w->cb_save->isEnabled());
+    inst.exec(QStringLiteral("insert into zlqk (item_4, item_dqdm, item_no) values ('2025000003', 'ABC', 1)"));
+    boxes.clear();
+    boxes.answer(1);
+    w->cb_tmfg->click();
+    EXPECT_FALSE(w->saved());
+    EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("数据存储失败，数据库未作任何改动"))) << qPrintable(boxes.lastText());
+    EXPECT_FALSE(w->cb_save->isEnabled());
+    EXPECT_TRUE(w->cb_tmfg->isEnabled());
+    EXPECT_EQ(inst.count(QStringLiteral("vemb")), 3);
+    // Even a save forced on refuses the namesakes.
+    w->cb_save->setEnabled(true);
+    boxes.clear();
+    w->cb_save->click();
+    EXPECT_FALSE(w->saved());
+    EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("请重新排重"))) << qPrintable(boxes.lastText());
+    EXPECT_EQ(inst.count(QStringLiteral("vemb")), 3);
+    EXPECT_EQ(inst.value(QStringLiteral("select count(*) from vemb where trim(item_3) = '成果1'")), u"1");
+    // Once the cause is gone the overwrite stores the package, and says so.
+    inst.exec(QStringLiteral("delete from zlqk"));
+    boxes.clear();
+    boxes.answer(1);
+    w->cb_tmfg->click();
+    ASSERT_TRUE(w->saved()) << qPrintable(boxes.lastText());
+    EXPECT_EQ(inst.count(QStringLiteral("vemb")), 4);
+    EXPECT_EQ(inst.value(QStringLiteral("select count(*) from vemb where trim(item_3) = '成果1'")), u"1");
+    EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("覆盖库中同名成果2项"))) << qPrintable(boxes.lastText());
 }
 
 TEST_F(ImportDuplicates, TheListDeletesTheSelectedStoredRecord) {

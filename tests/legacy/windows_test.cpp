@@ -219,6 +219,12 @@ TEST_P(OlderWindows, AStoredNamesakeStopsTheCheckAndTheOverwriteAsksAndReplacesI
     w->cb_pc->click();
     EXPECT_EQ(namesakes, QStringList{u"成果2;某某研究所"_qs});
     EXPECT_FALSE(w->cb_save->isEnabled());
+    // The row it stopped at is the current one, and marked.
+    ASSERT_GT(w->dw_1->GetRow(), 0);
+    EXPECT_EQ(w->dw_1->GetItemString(w->dw_1->GetRow(), u"item_3"_qs).trimmed(), u"成果2");
+    EXPECT_TRUE(w->dw_1->IsSelected(w->dw_1->GetRow()));
+    EXPECT_EQ(w->dw_1->GetSelectedRow(w->dw_1->GetRow()), 0);
+    EXPECT_EQ(w->sle_4->text(), u"当前记录: "_qs + QString::number(w->dw_1->GetRow()));
 
     boxes.answer(2);   // not now: nothing is deleted
     w->cb_tmfg->click();

@@ -1,5 +1,6 @@
 #include "import/ui/importbuttons.h"
 
+#include "app/failuretext.h"
 #include "import/duplicates.h"
 #include "runtime/messagebox.h"
 #include "runtime/pointer.h"
@@ -66,7 +67,7 @@ void ImportButtons::checkDuplicates(rt::Transaction &tr, const QString &failureT
     st_cc->hide();
     st_3->hide();
     if (found < 0) {
-        rt::MessageBox(failureTitle, QStringLiteral("排重失败：") + tr.SQLErrText, rt::Icon::StopSign);
+        rt::MessageBox(failureTitle, failureText(QStringLiteral("排重"), tr.SQLErrText), rt::Icon::StopSign);
         return;
     }
     if (found > 0) {
@@ -74,15 +75,29 @@ void ImportButtons::checkDuplicates(rt::Transaction &tr, const QString &failureT
         const std::optional<MatchKey> k = rowMatchKey(*dw_1, found);
         if (namesakes && k)
             namesakes(k->name, k->unit);
-        dw_1->ScrollToRow(found);
-        dw_1->setFocus();
-        dw_1->SetColumn(QStringLiteral("item_3"));
+        markRow(found);
         if (showRow)
             showRow(found);
         cb_del->setEnabled(true);
         return;
     }
     askToSave(noticeTitle);
+}
+
+void ImportButtons::markRow(long row) const {
+    dw_1->SelectRow(0, false);
+    dw_1->ScrollToRow(row);
+    dw_1->SelectRow(dw_1->GetRow(), true);
+    dw_1->setFocus();
+    dw_1->SetColumn(QStringLiteral("item_3"));
+}
+
+void ImportButtons::followMark(long row) const {
+    const long marked = dw_1->GetSelectedRow(0);
+    if (marked <= 0 || marked == row || row <= 0)
+        return;
+    dw_1->SelectRow(0, false);
+    dw_1->SelectRow(row, true);
 }
 
 SaveOutcome saveShowingProgress(QWidget *window, QLabel *st_save, QLineEdit *sle_3, const EditArea &area,

@@ -45,6 +45,13 @@ struct ImportButtons {
     // After a delete in the edit area: the tools that need rows follow the row count.
     void afterDelete() const;
 
+    // Makes a row of dw_1 current and marks it (highlighted, with the
+    // focus), as the duplicate check leaves the row it stopped at.
+    void markRow(long row) const;
+    // A marked row follows the current row, so the mark always shows the
+    // row the delete would take.
+    void followMark(long row) const;
+
     // The duplicate check of the loaded rows: the first loaded row that is
     // stored already, or a loaded namesake, is shown (namesakes, showRow);
     // with none, the save may run. failureTitle heads the message of a

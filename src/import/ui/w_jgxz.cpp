@@ -61,7 +61,10 @@ void w_jgxz::highlight() {
 }
 
 void w_jgxz::confirm() {
-    const long row = dw_1->GetRow();
+    // The highlighted row: the list always has a current row once filled,
+    // but a unit is chosen only when its row is highlighted (preselected,
+    // clicked or moved to).
+    const long row = dw_1->GetSelectedRow(0);
     if (row <= 0) {
         if (rt::MessageBox(QStringLiteral("提示信息"), QStringLiteral("没有机构单位被选中"), rt::Icon::Exclamation,
                            rt::Buttons::OKCancel, 2) != 1)

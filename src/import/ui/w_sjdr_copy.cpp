@@ -1,6 +1,7 @@
 #include "import/ui/w_sjdr_copy.h"
 
 #include "app/codelookup.h"
+#include "app/failuretext.h"
 #include "app/help.h"
 #include "datawindows/definitions.h"
 #include "import/importsave.h"
@@ -217,6 +218,7 @@ w_sjdr_copy::w_sjdr_copy(QWidget *parent, rt::WindowParm parm) : rt::ResponseWin
     connect(cb_help, &QPushButton::clicked, this, &w_sjdr_copy::help);
     connect(dw_1, &rt::DataWindow::clicked, this, [this](long row, int) { showCurrentRecord(row); });
     connect(dw_1, &rt::DataWindow::itemFocusChanged, this, [this](long row, int) { showCurrentRecord(row); });
+    connect(dw_1, &rt::DataWindow::rowFocusChanged, this, [this](long row) { buttons().followMark(row); });
 }
 
 w_sjdr_copy::~w_sjdr_copy() = default;
@@ -327,6 +329,8 @@ bool w_sjdr_copy::saveEditArea(std::vector<vemb::StoredAchievement> overwrite) {
     buttons().saved();
     if (!vemb::noteImportSaved())
         rt::MessageBox(QStringLiteral("提示信息"), vemb::importNoteFailure(), rt::Icon::Exclamation);
+    // What the save did, before the follow-up window.
+    rt::MessageBox(QStringLiteral("提示信息"), vemb::saveNotice(out), rt::Icon::Information);
     rt::Open(QStringLiteral("w_jsxh_prompt"), this);
     dw_1->setFocus();
     dw_1->SetColumn(QStringLiteral("item_sjdr"));
@@ -381,7 +385,7 @@ void w_sjdr_copy::overwrite() {
         plan = vemb::overwritePlan(*dw_1, sqlca);
     }
     if (!plan) {
-        rt::MessageBox(QStringLiteral("系统提示信息"), QStringLiteral("查找库中同名成果失败：") + sqlca.SQLErrText,
+        rt::MessageBox(QStringLiteral("系统提示信息"), vemb::failureText(QStringLiteral("查找库中的同名成果"), sqlca.SQLErrText),
                        rt::Icon::StopSign);
         return;
     }
@@ -394,7 +398,9 @@ void w_sjdr_copy::overwrite() {
                            .arg(stored.size()),
                        rt::Icon::Question, rt::Buttons::OKCancel, 2) != 1)
         return;
-    buttons().readyToSave();
+    // The buttons change only with a save that succeeded: after a failed
+    // one the stored namesakes are still there, and a plain save must not
+    // be offered as if they were gone.
     saveEditArea(std::move(stored));
 }
 
@@ -460,7 +466,7 @@ void w_sjdr_copy::search() {
     }
     st_ss->hide();
     if (found < 0) {
-        rt::MessageBox(QStringLiteral("系统提示信息"), QStringLiteral("搜索失败：") + why, rt::Icon::Exclamation);
+        rt::MessageBox(QStringLiteral("系统提示信息"), vemb::failureText(QStringLiteral("搜索"), why), rt::Icon::Exclamation);
         return;
     }
     if (found == 0) {
@@ -484,7 +490,7 @@ void w_sjdr_copy::removeStored() {
     }
     st_cc->hide();
     if (removed < 0) {
-        rt::MessageBox(QStringLiteral("系统提示信息"), QStringLiteral("排重失败：") + sqlca.SQLErrText,
+        rt::MessageBox(QStringLiteral("系统提示信息"), vemb::failureText(QStringLiteral("排重"), sqlca.SQLErrText),
                        rt::Icon::StopSign);
         return;
     }

@@ -1,5 +1,7 @@
 #include "import/ui/w_vemb_pc1.h"
 
+#include "app/failuretext.h"
+
 #include "datawindows/definitions.h"
 #include "import/duplicates.h"
 #include "runtime/messagebox.h"
@@ -60,7 +62,8 @@ void w_vemb_pc1::deleteSelected() {
             m_deleted = true;
         else
             rt::MessageBox(QStringLiteral("系统提示信息"),
-                           QStringLiteral("删除库中成果%1失败，数据库未作任何改动。\n").arg(a.item4) + why,
+                           QStringLiteral("删除库中成果%1失败，数据库未作任何改动。\n").arg(a.item4) +
+                               vemb::failureText(QStringLiteral("删除库中的成果"), why),
                            rt::Icon::StopSign);
     }
     closeWindow();

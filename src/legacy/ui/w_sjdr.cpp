@@ -2,6 +2,7 @@
 
 
 #include "app/codelookup.h"
+#include "app/failuretext.h"
 #include "app/help.h"
 #include "app/startup.h"
 #include "import/importsave.h"
@@ -190,6 +191,7 @@ w_sjdr::w_sjdr(QWidget *parent, rt::WindowParm parm) : rt::ResponseWindow(parent
     connect(cb_help, &QPushButton::clicked, this, &w_sjdr::help);
     connect(dw_1, &rt::DataWindow::clicked, this, [this](long row, int) { showCurrentRecord(row); });
     connect(dw_1, &rt::DataWindow::itemFocusChanged, this, [this](long row, int) { showCurrentRecord(row); });
+    connect(dw_1, &rt::DataWindow::rowFocusChanged, this, [this](long row) { buttons().followMark(row); });
 }
 
 w_sjdr::~w_sjdr() = default;
@@ -305,6 +307,8 @@ bool w_sjdr::saveEditArea(std::vector<vemb::StoredAchievement> overwrite) {
     buttons().saved();
     if (!vemb::noteImportSaved())
         rt::MessageBox(kNotice, vemb::importNoteFailure(), rt::Icon::Exclamation);
+    // What the save did, before the follow-up window.
+    rt::MessageBox(kNotice, vemb::saveNotice(out), rt::Icon::Information);
     rt::Open(QStringLiteral("w_jsxh_prompt"), this);
     return true;
 }
@@ -355,7 +359,7 @@ void w_sjdr::overwrite() {
         plan = vemb::overwritePlan(*dw_1, sqlca);
     }
     if (!plan) {
-        rt::MessageBox(kNotice, QStringLiteral("查找库中同名成果失败：") + sqlca.SQLErrText, rt::Icon::StopSign);
+        rt::MessageBox(kNotice, vemb::failureText(QStringLiteral("查找库中的同名成果"), sqlca.SQLErrText), rt::Icon::StopSign);
         return;
     }
     // The stored namesakes go only when the user says so, and only together
@@ -368,7 +372,9 @@ void w_sjdr::overwrite() {
                            .arg(stored.size()),
                        rt::Icon::Question, rt::Buttons::YesNo, 2) != 1)
         return;
-    buttons().readyToSave();
+    // The buttons change only with a save that succeeded: after a failed
+    // one the stored namesakes are still there, and a plain save must not
+    // be offered as if they were gone.
     saveEditArea(std::move(stored));
 }
 
@@ -405,7 +411,7 @@ void w_sjdr::search() {
     }
     st_ss->hide();
     if (found < 0) {
-        rt::MessageBox(kSystem, QStringLiteral("搜索失败：") + why, rt::Icon::Exclamation);
+        rt::MessageBox(kSystem, vemb::failureText(QStringLiteral("搜索"), why), rt::Icon::Exclamation);
         return;
     }
     if (found == 0) {
@@ -430,7 +436,7 @@ void w_sjdr::removeStored() {
     }
     st_cc->hide();
     if (removed < 0) {
-        rt::MessageBox(kNotice, QStringLiteral("排重失败：") + sqlca.SQLErrText, rt::Icon::StopSign);
+        rt::MessageBox(kNotice, vemb::failureText(QStringLiteral("排重"), sqlca.SQLErrText), rt::Icon::StopSign);
         return;
     }
     sle_2->setText(QStringLiteral("编辑区记录数: ") + QString::number(dw_1->RowCount()));

@@ -1,5 +1,7 @@
 #include "legacy/ui/w_vembgmjj.h"
 
+#include "app/failuretext.h"
+
 #include "legacy/keyfill.h"
 #include "app/appcontext.h"
 #include "runtime/messagebox.h"
@@ -77,8 +79,9 @@ void w_vembgmjj::update() {
         return;
     const long n = dw_1->ModifiedCount();
     if (!rt::UpdateStoresLocked({QStringLiteral("vemb_gmjj")}, {dw_1})) {
-        rt::MessageBox(kTitle, QStringLiteral("键值存储失败，数据库未作改变：") +
-                           (dw_1->lastError().isEmpty() ? sqlca.SQLErrText : dw_1->lastError()),
+        rt::MessageBox(kTitle, QStringLiteral("键值存储失败，数据库未作改变。\n") +
+                           vemb::failureText(QStringLiteral("存储键值"), dw_1->lastError().isEmpty() ? sqlca.SQLErrText
+                                                                                             : dw_1->lastError()),
                        rt::Icon::StopSign);
         return;
     }

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -464,9 +465,12 @@ void DataWindow::buildView() {
                 if (!current.isValid())
                     return;
                 const quint64 id = GetRowIdFromRow(current.row() + 1);
-                if (id != m_currentId)
+                const bool rowChanged = id != m_currentId;
+                if (rowChanged)
                     setCurrentId(id, true);
-                if (current.column() + 1 != m_currentColumn) {
+                // The item has the focus: a new row (by a click or the
+                // arrow keys) or a new column.
+                if (rowChanged || current.column() + 1 != m_currentColumn) {
                     m_currentColumn = current.column() + 1;
                     emit itemFocusChanged(current.row() + 1, m_currentColumn);
                 }
@@ -476,9 +480,21 @@ void DataWindow::buildView() {
             m_grid->edit(i);
         emit clicked(i.row() + 1, i.column() + 1);
     });
+    // A click below the last row or beside the columns is a click on no
+    // row: clicked(0, 0).
+    m_grid->viewport()->installEventFilter(this);
     connect(m_grid, &QTableView::doubleClicked, this,
             [this](const QModelIndex &i) { emit doubleClicked(i.row() + 1, i.column() + 1); });
     layout()->addWidget(m_grid);
+}
+
+bool DataWindow::eventFilter(QObject *watched, QEvent *event) {
+    if (m_grid && watched == m_grid->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        const auto *e = static_cast<QMouseEvent *>(event);
+        if (e->button() == Qt::LeftButton && !m_grid->indexAt(e->position().toPoint()).isValid())
+            emit clicked(0, 0);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DataWindow::syncOpenEditor(long row, int col) {

@@ -24,7 +24,8 @@
 //
 // Signals follow the original events: itemChanged after a typed value was
 // stored, itemError when one was refused, rowFocusChanged when the current
-// row changes, clicked / doubleClicked.
+// row changes, itemFocusChanged when another row or column takes the focus,
+// clicked / doubleClicked (row 0 and column 0 for a click on no row).
 
 #include "runtime/datastore.h"
 
@@ -132,6 +133,7 @@ public:
 
 protected:
     void codeListChanged(int col) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     void itemChanged(long row, int column, const QString &data);
