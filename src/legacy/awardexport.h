@@ -101,6 +101,7 @@ struct AwardExportOptions {
     // Fault injection for tests, as ExportOptions'.
     std::function<QString()> failAfterPackage;
     std::function<QString()> failBeforeCommit;
+    std::function<QString()> crashAfterCommit;
 };
 
 struct AwardOutcome {
