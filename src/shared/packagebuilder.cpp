@@ -65,13 +65,10 @@ std::unique_ptr<ReportPackage> buildReportPackage(rt::Transaction &tr, const QSt
         return fail(QStringLiteral("目录 %1 不存在或不能写入").arg(shown(dir)));
     // The members in a private folder of the system's temporary folder;
     // only the archive is written beside its target.
-    QTemporaryDir work(rt::joinPath(QDir::tempPath(), QStringLiteral("vemb10-package-XXXXXX")));
-    if (!work.isValid())
-        return fail(QStringLiteral("不能在临时目录 %1 中建立文件夹：%2").arg(shown(QDir::tempPath()), work.errorString()));
     QString why;
-    if (!pkg->m_archive.prepare(pkg->m_target, &why, work.path()))
+    if (!pkg->m_archive.prepare(pkg->m_target, &why, true))
         return fail(why);
-
+    const QDir work(pkg->m_archive.workDir());
     if (!loadKeyTable(tr, kKeys, keys, &why))
         return fail(QStringLiteral("不能读取要导出的成果：%1").arg(why));
     KeyTableGuard keysGuard{tr, kKeys};

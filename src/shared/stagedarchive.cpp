@@ -95,13 +95,15 @@ const QRegularExpression &stagedPattern() {
     return re;
 }
 const QRegularExpression &partialPattern() {
-    // The zip library's file while it writes one of them: "." + that name
-    // + ".tmp" + pid + "." + n.
-    static const QRegularExpression re(QStringLiteral("^\\.(\\..+\\.tmp)\\.tmp([0-9]+)\\.[0-9]+$"));
+    // The files of the archive service while it writes one of them: "." +
+    // that name + ".tmp" + pid + "." + n, and the zip library's own beside
+    // that (+ "." + six characters).
+    static const QRegularExpression re(
+        QStringLiteral("^\\.(\\..+\\.tmp)\\.tmp([0-9]+)\\.[0-9]+(\\.[A-Za-z0-9]{6})?$"));
     return re;
 }
 const QRegularExpression &memberFolderPattern() {
-    static const QRegularExpression re(QStringLiteral("^\\.?vemb10-package-[A-Za-z0-9]{6}$"));
+    static const QRegularExpression re(QStringLiteral("^\\.?vemb10-package-([A-Za-z0-9]{6}|[0-9a-f]{8})$"));
     return re;
 }
 const QRegularExpression &journalPattern() {
@@ -359,6 +361,7 @@ void StagedArchive::release() {
     m_temp.clear();
     m_journal.clear();
     m_note.clear();
+    m_workDir.clear();
     m_staged = false;
 }
 
@@ -367,15 +370,13 @@ void StagedArchive::abandon() { release(); }
 void StagedArchive::discard() {
     if (!m_temp.isEmpty())
         ::unlink(enc(m_temp).constData());
-    if (!m_journal.isEmpty()) {
-        Journal j = readJournal(m_journal, QString());
-        removeMemberFolder(j.work);
+    removeMemberFolder(m_workDir);
+    if (!m_journal.isEmpty())
         removeJournal(m_journal);
-    }
     release();
 }
 
-bool StagedArchive::prepare(const QString &target, QString *why, const QString &workDir) {
+bool StagedArchive::prepare(const QString &target, QString *why, bool withWorkDir) {
     discard();
     m_target = QFileInfo(target).absoluteFilePath();
     m_placed.clear();
@@ -387,7 +388,9 @@ bool StagedArchive::prepare(const QString &target, QString *why, const QString &
         const QString hex = QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
         const QString temp = rt::joinPath(dir, QStringLiteral(".%1.%2.tmp").arg(fi.fileName(), hex));
         const QString journal = journalPath(journals, hex);
-        if (QFileInfo::exists(temp))
+        const QString workDir =
+            withWorkDir ? rt::joinPath(QDir::tempPath(), QStringLiteral("vemb10-package-%1").arg(hex)) : QString();
+        if (QFileInfo::exists(temp) || (withWorkDir && QFileInfo::exists(workDir)))
             continue;
         // The journal first: a run killed from here on leaves nothing the
         // next start does not find.
@@ -420,6 +423,15 @@ bool StagedArchive::prepare(const QString &target, QString *why, const QString &
             return false;
         }
         ::flock(tfd, LOCK_EX | LOCK_NB);
+        if (withWorkDir && !QDir().mkdir(workDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+            *why = QStringLiteral("不能在临时目录 %1 中建立文件夹").arg(shown(QDir::tempPath()));
+            ::close(tfd);
+            ::close(jfd);
+            ::unlink(enc(temp).constData());
+            ::unlink(enc(journal).constData());
+            return false;
+        }
+        m_workDir = workDir;
         m_journalFd = jfd;
         m_lockFd = tfd;
         m_journal = journal;
@@ -437,7 +449,11 @@ bool StagedArchive::stage(const QString &target, const std::vector<rt::PackMembe
             return false;
     const QFileInfo fi(m_target);
     rt::ArchiveError aerr;
-    if (!rt::packArchive(m_temp, rt::ArchiveFormat::Zip, members, rt::PackMode::Replace, &aerr)) {
+    const bool packed = rt::packArchive(m_temp, rt::ArchiveFormat::Zip, members, rt::PackMode::Replace, &aerr);
+    // The members' texts are not needed any more.
+    removeMemberFolder(m_workDir);
+    m_workDir.clear();
+    if (!packed) {
         *why = aerr.message;
         discard();
         return false;

@@ -68,9 +68,12 @@ public:
     StagedArchive &operator=(const StagedArchive &) = delete;
 
     // Reserves the temporary name beside target and writes the journal;
-    // workDir, when given, is the private folder of the members (removed by
-    // the recovery after a crash).  Sweeps stale leftovers from the folder.
-    bool prepare(const QString &target, QString *why, const QString &workDir = QString());
+    // withWorkDir makes, after the journal names it, a private folder for
+    // the members in the system's temporary folder (workDir; removed once
+    // the members are packed, and by the recovery after a crash).  Sweeps
+    // stale leftovers from the target's folder.
+    bool prepare(const QString &target, QString *why, bool withWorkDir = false);
+    const QString &workDir() const { return m_workDir; }
     // Packs the members (a fresh zip holding exactly them) into the
     // temporary file and checks it; sizes are the members' expected
     // uncompressed sizes.  Prepares first when prepare was not called.
@@ -105,6 +108,7 @@ private:
     QString m_journal;
     QString m_note;
     QString m_placed;
+    QString m_workDir;
     int m_journalFd = -1;
     int m_lockFd = -1;
     bool m_staged = false;

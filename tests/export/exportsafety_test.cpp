@@ -57,7 +57,8 @@ TEST(StagedArchiveSweep, OnlyTheProgramsOwnLeftoversGo) {
                               .arg(quint32(3735928559u), 8, 16, u'0');   // the name earlier versions gave
     const QStringList stale = {
         QStringLiteral(".cgsb101.zip.0123abcd.tmp"), QStringLiteral(".jlxx110.zip.89abcdef.tmp"), older,
-        QStringLiteral("..cgsbqy.zip.00ff00ff.tmp.tmp%1.0").arg(child)};
+        QStringLiteral("..cgsbqy.zip.00ff00ff.tmp.tmp%1.0").arg(child),
+        QStringLiteral("..cgsbqy.zip.00ff00ff.tmp.tmp%1.0.w5dWua").arg(child)};
     for (const QString &s : stale)
         put(s);
     QDir(out.path()).mkdir(QStringLiteral(".vemb10-package-AbC123"));
