@@ -309,7 +309,13 @@ ExportOutcome runChecked(rt::Transaction &tr, const QString &path, const std::ve
     bool conflict = false;
     const std::optional<QString> batch = recordBatch(tr, rec, &why, &conflict);
     if (!batch) {
-        pkg->archive().forgetBatch();
+        // Noted and not committed?  A failed commit may have gone in after
+        // all (a connection lost on the way): the ledger says.
+        if (const auto settled = pkg->archive().settleFailedCommit(tr); !settled.empty()) {
+            ExportOutcome o = failed(outcome, why);
+            o.message = settled.front().message;
+            return o;
+        }
         if (conflict) {
             pkg->discard();
             ExportOutcome o = refused(why);

@@ -411,7 +411,12 @@ AwardOutcome exportChecked(rt::Transaction &tr, const QString &path, const std::
     bool conflict = false;
     const std::optional<QString> batch = recordBatch(tr, rec, &why, &conflict);
     if (!batch) {
-        archive.forgetBatch();
+        // A failed commit may have gone in after all: the ledger says.
+        if (const auto settled = archive.settleFailedCommit(tr); !settled.empty()) {
+            AwardOutcome o = failed(outcome, why, true);
+            o.message = settled.front().message;
+            return o;
+        }
         if (conflict)
             return refused(0, why);
         return failed(outcome, why, true);

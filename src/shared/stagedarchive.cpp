@@ -625,103 +625,125 @@ int sweepStaleStaging(const QString &folder, const QString &journalFolder) {
     return removed;
 }
 
+namespace {
+
+// Finishes what one journal names (see finishInterruptedExports).
+void finishOne(rt::Transaction &tr, const QString &path, const QString &hex, std::vector<InterruptedExport> &out,
+               QSet<QString> &folders) {
+    const int fd = ::open(enc(path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {   // a run going on
+        ::close(fd);
+        return;
+    }
+    const Journal j = readJournal(path, hex);
+    const Note n = readNote(notePath(path));
+    if (!j.valid) {
+        // Not of the program's making, or cut short while written: the
+        // files it names are left alone.
+        if (!n.valid)
+            removeJournal(path);
+        ::close(fd);
+        return;
+    }
+    const QString dir = QFileInfo(j.target).absolutePath();
+    folders.insert(dir);
+    std::optional<bool> done = n.valid ? committed(tr, n) : std::optional<bool>(false);
+    if (!done) {   // the database cannot say now: next time
+        ::close(fd);
+        return;
+    }
+    if (!*done) {
+        removeUncommitted(j);
+        removeJournal(path);
+        ::close(fd);
+        return;
+    }
+    const QString what = QStringLiteral("上次导出的%1已记入导出台账，").arg(batchName(n));
+    InterruptedExport told;
+    if (!QFileInfo(dir).isDir()) {
+        told.message = what + QStringLiteral("但它的上报文件还在导出目录 %1 中没有放好，这个目录现在不能使用。"
+                                             "请接好这个目录所在的磁盘后，重新打开数据导出窗口或重新启动系统。")
+                                  .arg(shown(dir));
+        out.push_back(told);
+        ::close(fd);
+        return;
+    }
+    if (QFileInfo(j.staged).isFile()) {
+        QString placed, why;
+        const StagedArchive::Placed p = place(j.staged, j.target, n.year, n.batch, &placed, &why);
+        if (p == StagedArchive::Placed::Pending) {
+            told.message = what + QStringLiteral("但上报文件仍未能放到导出目录中：%1。\n上报文件暂存为 %2，"
+                                                 "下次打开数据导出窗口或下次启动时将再次放置。")
+                                      .arg(why, shown(j.staged));
+            out.push_back(told);
+            ::close(fd);
+            return;
+        }
+        told.placed = true;
+        told.message = p == StagedArchive::Placed::AsTarget
+                           ? what + QStringLiteral("但当时上报文件未能放到导出目录中。现已将上报文件放到 %1。")
+                                        .arg(shown(placed))
+                           : what + QStringLiteral("但上报文件不能以原名放到导出目录中：%1。\n现已将它保存为 %2，"
+                                                   "请改名为 %3 后再上报。")
+                                        .arg(why, shown(placed), QFileInfo(j.target).fileName());
+    } else {
+        // Renamed already?  The archive keeps its file identity.
+        QString found;
+        for (const QFileInfo &e : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+            struct stat st {};
+            if (::stat(enc(e.absoluteFilePath()).constData(), &st) == 0 && quint64(st.st_dev) == n.dev &&
+                quint64(st.st_ino) == n.ino && qint64(st.st_size) == n.size) {
+                found = e.absoluteFilePath();
+                break;
+            }
+        }
+        if (found == j.target) {
+            told.message.clear();
+        } else if (!found.isEmpty()) {
+            told.placed = true;
+            told.message = what + QStringLiteral("它的上报文件保存为 %1，请改名为 %2 后再上报。")
+                                      .arg(shown(found), QFileInfo(j.target).fileName());
+        } else {
+            told.message = what + QStringLiteral("但它的上报文件已不存在（应为 %1）。请重新导出这一批成果。")
+                                      .arg(shown(j.target));
+        }
+    }
+    removeMemberFolder(j.work);
+    removeJournal(path);
+    ::close(fd);
+    if (!told.message.isEmpty())
+        out.push_back(told);
+}
+
+} // namespace
+
 std::vector<InterruptedExport> finishInterruptedExports(rt::Transaction &tr, const QString &folder) {
     std::vector<InterruptedExport> out;
     const QDir journals(folder.isEmpty() ? exportJournalFolder() : folder);
     QSet<QString> folders;
     for (const QString &name : journals.entryList({QStringLiteral("vemb10-export-*.journal")}, QDir::Files)) {
         const auto m = journalPattern().match(name);
-        if (!m.hasMatch())
-            continue;
-        const QString path = journals.filePath(name);
-        const int fd = ::open(enc(path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0)
-            continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {   // a run going on
-            ::close(fd);
-            continue;
-        }
-        const Journal j = readJournal(path, m.captured(1));
-        const Note n = readNote(notePath(path));
-        if (!j.valid) {
-            // Not of the program's making, or cut short while written: the
-            // files it names are left alone.
-            if (!n.valid)
-                removeJournal(path);
-            ::close(fd);
-            continue;
-        }
-        const QString dir = QFileInfo(j.target).absolutePath();
-        folders.insert(dir);
-        std::optional<bool> done = n.valid ? committed(tr, n) : std::optional<bool>(false);
-        if (!done) {   // the database cannot say now: next time
-            ::close(fd);
-            continue;
-        }
-        if (!*done) {
-            removeUncommitted(j);
-            removeJournal(path);
-            ::close(fd);
-            continue;
-        }
-        const QString what = QStringLiteral("上次导出的%1已记入导出台账，").arg(batchName(n));
-        InterruptedExport told;
-        if (!QFileInfo(dir).isDir()) {
-            told.message = what + QStringLiteral("但它的上报文件还在导出目录 %1 中没有放好，这个目录现在不能使用。"
-                                                 "请接好这个目录所在的磁盘后，重新打开数据导出窗口或重新启动系统。")
-                                      .arg(shown(dir));
-            out.push_back(told);
-            ::close(fd);
-            continue;
-        }
-        if (QFileInfo(j.staged).isFile()) {
-            QString placed, why;
-            const StagedArchive::Placed p = place(j.staged, j.target, n.year, n.batch, &placed, &why);
-            if (p == StagedArchive::Placed::Pending) {
-                told.message = what + QStringLiteral("但上报文件仍未能放到导出目录中：%1。\n上报文件暂存为 %2，"
-                                                     "下次打开数据导出窗口或下次启动时将再次放置。")
-                                          .arg(why, shown(j.staged));
-                out.push_back(told);
-                ::close(fd);
-                continue;
-            }
-            told.placed = true;
-            told.message = p == StagedArchive::Placed::AsTarget
-                               ? what + QStringLiteral("但当时上报文件未能放到导出目录中。现已将上报文件放到 %1。")
-                                            .arg(shown(placed))
-                               : what + QStringLiteral("但上报文件不能以原名放到导出目录中：%1。\n现已将它保存为 %2，"
-                                                       "请改名为 %3 后再上报。")
-                                            .arg(why, shown(placed), QFileInfo(j.target).fileName());
-        } else {
-            // Renamed already?  The archive keeps its file identity.
-            QString found;
-            for (const QFileInfo &e : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
-                struct stat st {};
-                if (::stat(enc(e.absoluteFilePath()).constData(), &st) == 0 && quint64(st.st_dev) == n.dev &&
-                    quint64(st.st_ino) == n.ino && qint64(st.st_size) == n.size) {
-                    found = e.absoluteFilePath();
-                    break;
-                }
-            }
-            if (found == j.target) {
-                told.message.clear();
-            } else if (!found.isEmpty()) {
-                told.placed = true;
-                told.message = what + QStringLiteral("它的上报文件保存为 %1，请改名为 %2 后再上报。")
-                                          .arg(shown(found), QFileInfo(j.target).fileName());
-            } else {
-                told.message = what + QStringLiteral("但它的上报文件已不存在（应为 %1）。请重新导出这一批成果。")
-                                          .arg(shown(j.target));
-            }
-        }
-        removeMemberFolder(j.work);
-        removeJournal(path);
-        ::close(fd);
-        if (!told.message.isEmpty())
-            out.push_back(told);
+        if (m.hasMatch())
+            finishOne(tr, journals.filePath(name), m.captured(1), out, folders);
     }
     for (const QString &d : folders)
         sweepStaleStaging(d, journals.absolutePath());
+    return out;
+}
+
+std::vector<InterruptedExport> StagedArchive::settleFailedCommit(rt::Transaction &tr) {
+    std::vector<InterruptedExport> out;
+    if (m_note.isEmpty()) {
+        discard();
+        return out;
+    }
+    const QString journal = m_journal;
+    const QString hex = journalPattern().match(QFileInfo(journal).fileName()).captured(1);
+    release();
+    QSet<QString> folders;
+    finishOne(tr, journal, hex, out, folders);
     return out;
 }
 

@@ -53,6 +53,8 @@ struct BatchNote {
     std::vector<AchievementKey> keys;
 };
 
+struct InterruptedExport;
+
 class StagedArchive {
 public:
     enum class Placed {
@@ -93,6 +95,11 @@ public:
     bool noteBatch(const BatchNote &note, QString *why);
     // Forgets the batch again (the transaction rolled back).
     void forgetBatch();
+    // After a commit that reported failure with the batch noted: the ledger
+    // says whether it went in after all.  When it did, the archive is
+    // placed (or kept for the next start) and the messages say so; when it
+    // did not, everything is removed and nothing is returned.
+    std::vector<InterruptedExport> settleFailedCommit(rt::Transaction &tr);
 
     // Places the archive.  why says what failed when not AsTarget.
     Placed install(QString *why);

@@ -316,6 +316,22 @@ TEST_P(ExportSafety, ARenameFailingAfterTheCommitPlacesTheBatchUnderAVisibleName
     EXPECT_TRUE(app->journals().isEmpty());
 }
 
+TEST_P(ExportSafety, ACommitThatFailsAfterTheBatchIsNotedLeavesNothing) {
+    // A statement failing inside the transaction makes its commit fail.
+    vemb::stagingTrace() = [&](const QString &s) {
+        if (s == QLatin1String("note batch"))
+            tr.exec(QStringLiteral("SELECT no_such_column FROM dcqkk"));
+    };
+    const ExportOutcome r = run(options);
+    EXPECT_EQ(r.kind, Kind::Failed);
+    EXPECT_TRUE(r.batch.isEmpty());
+    EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("没有记录导出批次"))) << qPrintable(boxes.lastText());
+    expectNothingWritten("failed commit");
+    EXPECT_EQ(dirEntries(out.path()), QStringList{QStringLiteral("cgsb101.zip")});
+    vemb::stagingTrace() = {};
+    EXPECT_EQ(run(options).batch, QStringLiteral("1"));
+}
+
 TEST_P(ExportSafety, AStagedArchiveWhoseBatchNeverCommittedIsRemoved) {
     // What a kill leaves before the commit: the journal, the note of a
     // batch the ledger does not hold (or holds with other records: another
