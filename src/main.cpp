@@ -30,6 +30,7 @@
 #include "runtime/ui/qtmessagebox.h"
 #include "runtime/ui/translations.h"
 #include "runtime/ui/windows.h"
+#include "shared/stagedarchive.h"
 #include "units/ui/unitwindows.h"
 
 #include <QApplication>
@@ -131,6 +132,8 @@ int main(int argc, char **argv) {
     }
     gs_apppath = vemb::captureAppPath(dir);
     rt::setPictureFolder(gs_apppath);
+    // An export that a crash or a failure left unfinished is finished now.
+    vemb::tellInterruptedExports(sqlca);
 
     rt::Open(QStringLiteral("w_login"));
     int rc = app.exec();

@@ -7,6 +7,7 @@
 #include "runtime/writelock.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace vemb {
 namespace {
@@ -113,9 +114,31 @@ QString ledgerLocalNumber(const QString &item120) {
     return out;
 }
 
-std::optional<QString> recordBatch(rt::Transaction &tr, const BatchRecording &rec, QString *why) {
+QString exportedElsewhereMessage(long records) {
+    return QStringLiteral("选中的成果中有%1项已由其他工作站导出，本次导出没有进行。请重新打开数据导出窗口，"
+                          "在未导出成果中重新选择后再导出。")
+        .arg(records);
+}
+
+QString unplacedPackageMessage(const QString &batch, const QString &why, StagedArchive::Placed placed,
+                               const QString &placedPath, const QString &stagedPath, const QString &targetName,
+                               const QString &fileWord) {
+    QString text = QStringLiteral("第%1批导出已记入导出台账，但%2未能放到导出目录中：%3").arg(batch, fileWord, why);
+    if (placed == StagedArchive::Placed::Visible)
+        text += QStringLiteral("\n%1已保存为 %2，请改名为 %3 后再上报。")
+                    .arg(fileWord, QDir::toNativeSeparators(placedPath), targetName);
+    else if (!stagedPath.isEmpty())
+        text += QStringLiteral("\n%1暂存为 %2，下次打开数据导出窗口或下次启动时将再次放置。")
+                    .arg(fileWord, QDir::toNativeSeparators(stagedPath));
+    return text;
+}
+
+std::optional<QString> recordBatch(rt::Transaction &tr, const BatchRecording &rec, QString *why, bool *conflict) {
+    if (conflict)
+        *conflict = false;
     // Every writer of the ledger and of the records holds their locks, so
-    // the greatest batch read here is still the greatest at the commit.
+    // the greatest batch read here is still the greatest at the commit, and
+    // what is checked here of the records still holds then.
     rt::LockedScope t(tr, {rec.ledgerTable, rec.recordTable});
     if (!t.ok()) {
         *why = tr.SQLErrText;
@@ -144,24 +167,40 @@ std::optional<QString> recordBatch(rt::Transaction &tr, const BatchRecording &re
                     ledger, &e))
         return rollBack(QStringLiteral("不能写入导出台账：%1").arg(e));
 
+    // The records the new ledger rows name, as they are now.
+    const QString named = QStringLiteral("EXISTS (SELECT 1 FROM %2 d WHERE d.dcpc = ? AND d.nf = ? AND d.item_4 = "
+                                         "%1.item_4 AND d.item_dqdm = %1.item_dqdm)")
+                              .arg(rec.recordTable, rec.ledgerTable);
+    const long expected = static_cast<long>(rec.rows.size());
+    const std::optional<QVariant> present =
+        tr.selectValue(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(rec.recordTable, named), {batch, rec.year});
+    if (!present)
+        return rollBack(QStringLiteral("不能读取要导出的成果：%1").arg(tr.SQLErrText));
+    if (present->toLongLong() != expected)
+        return rollBack(QStringLiteral("导出期间有成果被删除，请重新导出"));
     if (rec.writeBack) {
-        // The exported records, found through their new ledger rows.
-        if (!tr.exec(QStringLiteral("UPDATE %1 SET item_sjdc = '1' WHERE EXISTS (SELECT 1 FROM %2 d WHERE "
-                                    "d.dcpc = ? AND d.nf = ? AND d.item_4 = %1.item_4 AND d.item_dqdm = "
-                                    "%1.item_dqdm)")
-                         .arg(rec.recordTable, rec.ledgerTable),
+        // Only what no other desk has exported meanwhile.
+        if (!tr.exec(QStringLiteral("UPDATE %1 SET item_sjdc = '1' WHERE item_sjdc = '0' AND %2")
+                         .arg(rec.recordTable, named),
                      {batch, rec.year}))
             return rollBack(QStringLiteral("不能写入导出标志：%1").arg(tr.SQLErrText));
-        if (tr.SQLNRows != static_cast<long>(rec.rows.size()))
-            return rollBack(QStringLiteral("导出期间有成果被删除，请重新导出"));
+        if (tr.SQLNRows != expected) {
+            if (conflict)
+                *conflict = true;
+            return rollBack(exportedElsewhereMessage(expected - std::max(0L, tr.SQLNRows)));
+        }
     }
     if (rec.failBeforeCommit)
         if (const QString f = rec.failBeforeCommit(); !f.isEmpty())
+            return rollBack(f);
+    if (rec.beforeCommit)
+        if (const QString f = rec.beforeCommit(batch); !f.isEmpty())
             return rollBack(f);
     if (!t.commit()) {
         *why = tr.SQLErrText.isEmpty() ? QStringLiteral("事务提交失败") : tr.SQLErrText;
         return std::nullopt;
     }
+    traceStaging(QStringLiteral("commit"));
     return batch;
 }
 
@@ -217,12 +256,17 @@ ExportOutcome runChecked(rt::Transaction &tr, const QString &path, const std::ve
             return refused(QStringLiteral("%1年的导出批次已经到了%2，不能再导出。").arg(outcome.year).arg(kMaxBatchNumber));
     }
 
-    // 2. The package, beside the older one.
+    // 2. The package, beside the older one.  A name taken by a folder is
+    // refused before anything is built.
+    if (QFileInfo(rt::joinPath(dir, own->names.archiveName())).isDir())
+        return failed(outcome, QStringLiteral("上报文件不能放到 %1：目录中已有名为 %2 的文件夹")
+                                   .arg(QDir::toNativeSeparators(rt::joinPath(dir, own->names.archiveName())),
+                                        own->names.archiveName()));
     std::unique_ptr<ReportPackage> pkg = buildReportPackage(tr, dir, own->names, keys, options.progress);
     if (!pkg->ok())
         return failed(outcome, pkg->error());
-    // Everything below that fails leaves no temporary archive and no
-    // transaction open when the user reads why.
+    // Everything below that fails before the commit leaves no temporary
+    // archive and no transaction open when the user reads why.
     auto drop = [&](const QString &reason) {
         pkg->discard();
         return failed(outcome, reason);
@@ -235,7 +279,8 @@ ExportOutcome runChecked(rt::Transaction &tr, const QString &path, const std::ve
         if (const QString f = options.failAfterPackage(); !f.isEmpty())
             return drop(f);
 
-    // 3. Batch number, ledger rows and exported flags as one unit.
+    // 3. Batch number, ledger rows and exported flags as one unit, the
+    // batch noted beside the package's journal before the commit.
     if (options.progress)
         options.progress(QStringLiteral("正在更新数据库...... "));
     BatchRecording rec;
@@ -244,26 +289,64 @@ ExportOutcome runChecked(rt::Transaction &tr, const QString &path, const std::ve
     rec.columns = {QStringLiteral("item_4"), QStringLiteral("item_3"), QStringLiteral("item_dqdm"),
                    QStringLiteral("item_120")};
     rec.rows.reserve(pkg->records().size());
-    for (const PackagedRecord &r : pkg->records())
+    BatchNote note;
+    note.ledgerTable = rec.ledgerTable;
+    note.year = outcome.year;
+    for (const PackagedRecord &r : pkg->records()) {
         rec.rows.push_back({r.key.item4, r.item3.isNull() ? QVariant() : r.item3, r.key.dqdm,
                             r.item120.isNull() ? QVariant() : ledgerLocalNumber(r.item120)});
+        note.keys.push_back(r.key);
+    }
     rec.writeBack = outcome.agency;
     rec.year = outcome.year;
     rec.today = today;
     rec.failBeforeCommit = options.failBeforeCommit;
-    const std::optional<QString> batch = recordBatch(tr, rec, &why);
-    if (!batch)
+    rec.beforeCommit = [&](const QString &batch) {
+        note.batch = batch;
+        QString e;
+        return pkg->archive().noteBatch(note, &e) ? QString() : e;
+    };
+    bool conflict = false;
+    const std::optional<QString> batch = recordBatch(tr, rec, &why, &conflict);
+    if (!batch) {
+        // Noted and not committed?  A failed commit may have gone in after
+        // all (a connection lost on the way): the ledger says.
+        if (const auto settled = pkg->archive().settleFailedCommit(tr); !settled.empty()) {
+            ExportOutcome o = failed(outcome, why);
+            o.message = settled.front().message;
+            return o;
+        }
+        if (conflict) {
+            pkg->discard();
+            ExportOutcome o = refused(why);
+            o.agency = outcome.agency;
+            o.year = outcome.year;
+            o.icon = rt::Icon::Exclamation;
+            return o;
+        }
         return drop(why);
+    }
     outcome.batch = *batch;
     outcome.exported = static_cast<long>(pkg->records().size());
+    if (options.crashAfterCommit)
+        if (const QString f = options.crashAfterCommit(); !f.isEmpty()) {
+            pkg->archive().abandon();
+            outcome.kind = ExportOutcome::Kind::Failed;
+            return outcome;
+        }
 
     // 4. The package replaces the older one only now.
-    if (!pkg->install(&why)) {
+    const QString staged = pkg->temporaryPath();
+    const StagedArchive::Placed placed = pkg->install(&why);
+    if (placed != StagedArchive::Placed::AsTarget) {
         outcome.kind = ExportOutcome::Kind::Failed;
         outcome.title = kTitle;
         outcome.icon = rt::Icon::StopSign;
-        outcome.message = QStringLiteral("第%1批导出已记入导出台账，但上报文件未能放到导出目录中：%2")
-                              .arg(outcome.batch, why);
+        if (placed == StagedArchive::Placed::Visible)
+            outcome.packagePath = pkg->archive().placedPath();
+        outcome.message = unplacedPackageMessage(outcome.batch, why, placed, pkg->archive().placedPath(),
+                                                 placed == StagedArchive::Placed::Pending ? staged : QString(),
+                                                 own->names.archiveName(), QStringLiteral("上报文件"));
         return outcome;
     }
     outcome.kind = ExportOutcome::Kind::Done;

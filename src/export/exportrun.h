@@ -3,20 +3,32 @@
 // the list become the next batch of the year in the export ledger and a
 // report package in the chosen directory.
 //
-// Order of the run, so that a failure anywhere leaves the database, the
-// ledger and an older package as they were:
+// Order of the run, so that the database, the ledger and the packages in
+// the directory agree whatever happens:
 //   1. checks: a directory, a list, a question before classified
-//      achievements leave, something ticked, the own unit's code;
-//   2. the stored records re-read by their keys (a record deleted
-//      meanwhile is left out and counted) and the package built under a
-//      temporary name in the directory, reopened and checked;
+//      achievements leave, something ticked, the own unit's code, the
+//      package's name not taken by a folder;
+//   2. the stored records re-read by their keys (a record deleted before
+//      this is left out and counted) and the package built under a
+//      temporary name in the directory (the members in the system's
+//      temporary folder), reopened, checked and flushed to disk, with a
+//      journal in the application directory (shared/stagedarchive.h);
 //   3. one transaction, serialised against other numbering work: the next
 //      batch number of the year (the year's batches compared as numbers),
-//      one ledger row per packed record, and for a management agency the
-//      exported flag of the packed records;
+//      one ledger row per packed record, for a management agency the
+//      exported flag of the packed records that are still unexported; the
+//      run is refused when one of them is gone or another desk has
+//      exported it meanwhile; then the batch noted in the journal and the
+//      rename checked possible;
 //   4. only after the commit the package is renamed over the older one.
-// Any failure rolls back, removes the temporary archive and says what
-// failed; "打包完成!" is the window's to show after a run that is done.
+// A failure before the commit rolls back, removes the temporary archive
+// and says what failed, with the database and an older package as they
+// were.  After the commit the package is placed under its name or, where
+// that cannot be, under a visible name naming the batch; when even that
+// fails, or the program is killed in between, the journal stays and the
+// next export window or start-up places it and says so
+// (finishInterruptedExports).  "打包完成!" is the window's to show after a
+// run that is done.
 
 #include "runtime/messagebox.h"
 #include "shared/packagebuilder.h"
@@ -52,9 +64,13 @@ std::optional<QStringList> ledgerBatches(rt::Transaction &tr, const QString &led
 // locks of the ledger and of the records: the next batch number of the
 // year, one ledger row per exported record (dcpc, nf and sj, then the
 // record's values in the order of `columns`), and when writeBack the
-// exported flag item_sjdc "1" of the records the new ledger rows name (all
-// of them, or the run fails).  The records are found by item_4 and
-// item_dqdm, which `columns` must hold.
+// exported flag item_sjdc "1" of the records the new ledger rows name.
+// Every record must still be there and, when writeBack, still unexported
+// (item_sjdc "0"): otherwise the run is refused, nothing written, and
+// conflict (when given) tells that another desk exported some of them.
+// The records are found by item_4 and item_dqdm, which `columns` must
+// hold.  beforeCommit, when set, runs last inside the transaction with the
+// batch number (the package's journal); a non-empty answer rolls back.
 struct BatchRecording {
     QString ledgerTable;   // dcqkk
     QString recordTable;   // vemb
@@ -64,9 +80,22 @@ struct BatchRecording {
     QString year;
     QDate today;
     std::function<QString()> failBeforeCommit;   // test seam, as ExportOptions'
+    std::function<QString(const QString &batch)> beforeCommit;
 };
 // The batch number recorded; nullopt with why (everything rolled back).
-std::optional<QString> recordBatch(rt::Transaction &tr, const BatchRecording &rec, QString *why);
+std::optional<QString> recordBatch(rt::Transaction &tr, const BatchRecording &rec, QString *why,
+                                   bool *conflict = nullptr);
+
+// The text of the refusal when another desk exported some of the ticked
+// records first.
+QString exportedElsewhereMessage(long records);
+
+// The message of a run whose batch is recorded but whose package could not
+// be placed under its name: where it is now, or that the next start
+// places it.
+QString unplacedPackageMessage(const QString &batch, const QString &why, StagedArchive::Placed placed,
+                               const QString &placedPath, const QString &stagedPath, const QString &targetName,
+                               const QString &fileWord);
 
 // A row of the export list as the run sees it.
 struct ExportListRow {
@@ -83,6 +112,10 @@ struct ExportOptions {
     // fails the run with that reason there.
     std::function<QString()> failAfterPackage;
     std::function<QString()> failBeforeCommit;
+    // Called after the commit, before the package is placed; a non-empty
+    // answer stops the run there as a killed program would stop (the
+    // journal and the temporary archive stay).
+    std::function<QString()> crashAfterCommit;
 };
 
 struct ExportOutcome {

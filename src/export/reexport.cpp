@@ -106,7 +106,7 @@ ReexportOutcome runChecked(rt::Transaction &tr, bool batchListOpen, const QStrin
     outcome.packagePath = pkg->targetPath();
     if (pkg->records().empty())
         return failed(outcome, QStringLiteral("选中的成果都已不在数据库中"));
-    if (!pkg->install(&why))
+    if (pkg->install(&why) != StagedArchive::Placed::AsTarget)
         return failed(outcome, why);
     outcome.exported = static_cast<long>(pkg->records().size());
     outcome.kind = ReexportOutcome::Kind::Done;

@@ -369,6 +369,11 @@ AwardOutcome exportChecked(rt::Transaction &tr, const QString &path, const std::
     if (!codeBytes)
         return failed(outcome, why, true);
     status(options.progress, QStringLiteral("正在打包导出文件，请等候...... "));
+    if (QFileInfo(outcome.packagePath).isDir())
+        return failed(outcome,
+                      QStringLiteral("导出文件不能放到 %1：目录中已有名为 %2 的文件夹")
+                          .arg(QDir::toNativeSeparators(outcome.packagePath), names.archive),
+                      true);
     StagedArchive archive;
     if (!archive.stage(outcome.packagePath,
                        {rt::PackMember::fromBytes(names.recordFile, *recordBytes),
@@ -379,32 +384,64 @@ AwardOutcome exportChecked(rt::Transaction &tr, const QString &path, const std::
         if (const QString f = options.failAfterPackage(); !f.isEmpty())
             return failed(outcome, f, true);
 
-    // 3. Batch number, ledger rows and exported flags as one unit.
+    // 3. Batch number, ledger rows and exported flags as one unit, the
+    // batch noted in the package's journal before the commit.
     status(options.progress, QStringLiteral("正在更新数据库...... "));
     const int c4 = 0;   // item_4, item_dqdm and xmmc lead the award layout
     BatchRecording rec;
     rec.ledgerTable = kAwardLedger;
     rec.recordTable = kAwardTable;
     rec.columns = {QStringLiteral("item_4"), QStringLiteral("item_3"), QStringLiteral("item_dqdm")};
-    for (const QVariantList &r : *records)
+    BatchNote note;
+    note.ledgerTable = kAwardLedger;
+    note.year = outcome.year;
+    for (const QVariantList &r : *records) {
         rec.rows.push_back({r.value(c4), r.value(2), r.value(1)});
+        note.keys.push_back({r.value(c4).toString(), r.value(1).toString()});
+    }
     rec.writeBack = true;
     rec.year = outcome.year;
     rec.today = today;
     rec.failBeforeCommit = options.failBeforeCommit;
-    const std::optional<QString> batch = recordBatch(tr, rec, &why);
-    if (!batch)
+    rec.beforeCommit = [&](const QString &batch) {
+        note.batch = batch;
+        QString e;
+        return archive.noteBatch(note, &e) ? QString() : e;
+    };
+    bool conflict = false;
+    const std::optional<QString> batch = recordBatch(tr, rec, &why, &conflict);
+    if (!batch) {
+        // A failed commit may have gone in after all: the ledger says.
+        if (const auto settled = archive.settleFailedCommit(tr); !settled.empty()) {
+            AwardOutcome o = failed(outcome, why, true);
+            o.message = settled.front().message;
+            return o;
+        }
+        if (conflict)
+            return refused(0, why);
         return failed(outcome, why, true);
+    }
     outcome.batch = *batch;
     outcome.exported = static_cast<long>(records->size());
+    if (options.crashAfterCommit)
+        if (const QString f = options.crashAfterCommit(); !f.isEmpty()) {
+            archive.abandon();
+            outcome.kind = AwardOutcome::Kind::Failed;
+            return outcome;
+        }
 
     // 4. The package replaces the older one only now.
-    if (!archive.install(&why)) {
+    const QString staged = archive.temporaryPath();
+    const StagedArchive::Placed placed = archive.install(&why);
+    if (placed != StagedArchive::Placed::AsTarget) {
         outcome.kind = AwardOutcome::Kind::Failed;
         outcome.title = kTitle;
         outcome.icon = rt::Icon::StopSign;
-        outcome.message =
-            QStringLiteral("第%1批导出已记入导出台账，但导出文件未能放到导出目录中：%2").arg(outcome.batch, why);
+        if (placed == StagedArchive::Placed::Visible)
+            outcome.packagePath = archive.placedPath();
+        outcome.message = unplacedPackageMessage(outcome.batch, why, placed, archive.placedPath(),
+                                                 placed == StagedArchive::Placed::Pending ? staged : QString(),
+                                                 names.archive, QStringLiteral("导出文件"));
         return outcome;
     }
     outcome.kind = AwardOutcome::Kind::Done;
@@ -447,7 +484,7 @@ AwardOutcome reexportChecked(rt::Transaction &tr, bool batchListOpen, const QStr
     StagedArchive archive;
     if (!archive.stage(outcome.packagePath, {rt::PackMember::fromBytes(names.recordFile, *bytes)}, {bytes->size()},
                        &why) ||
-        !archive.install(&why))
+        archive.install(&why) != StagedArchive::Placed::AsTarget)
         return failed(outcome, why, false);
     outcome.exported = static_cast<long>(records->size());
     outcome.kind = AwardOutcome::Kind::Done;

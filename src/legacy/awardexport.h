@@ -11,18 +11,23 @@
 // ledger page's year and batch queries and ticks (export/ledger.h) and the
 // list's ticks and sorting (export/exportlist.h).
 //
-// The run, so that a failure anywhere leaves the database and an older
-// package as they were:
+// The run, so that the database, the ledger and the package agree whatever
+// happens (as the achievement export's, export/exportrun.h):
 //   1. checks: a directory, a folder name of at most 7 GBK bytes, a list,
 //      every ticked record audited and assigned, something ticked, the own
 //      unit registered once with a three-character code;
 //   2. the ticked records re-read by their keys (one gone meanwhile is left
 //      out and counted) and the award code table, written as
 //      "jlxx"+C+".TXT" and "jlxxzdxx"+C+".TXT" into "jlxx"+C+".zip" under a
-//      temporary name in the directory, reopened and checked;
+//      temporary name in the directory, reopened, checked and flushed to
+//      disk, with its journal in the application directory;
 //   3. one transaction: the batch number, the ledger rows and the exported
-//      flags of the packed records;
-//   4. only after the commit the package is renamed over the older one.
+//      flags of the packed records, refused when one of them is gone or
+//      another desk has exported it meanwhile; the batch noted in the
+//      journal and the rename checked possible before the commit;
+//   4. only after the commit the package is renamed over the older one, or
+//      placed under a visible name, or left to the next start
+//      (shared/stagedarchive.h).
 
 #include "export/ledger.h"
 #include "runtime/datastore.h"
@@ -101,6 +106,7 @@ struct AwardExportOptions {
     // Fault injection for tests, as ExportOptions'.
     std::function<QString()> failAfterPackage;
     std::function<QString()> failBeforeCommit;
+    std::function<QString()> crashAfterCommit;
 };
 
 struct AwardOutcome {

@@ -200,7 +200,7 @@ QueryExportOutcome writeQueryPackage(rt::Transaction &tr, const QString &path, c
         return failed(o, QStringLiteral("选中的成果都已不在数据库中，没有生成上报文件。"));
     }
     QString why;
-    if (!pkg->install(&why))
+    if (pkg->install(&why) != StagedArchive::Placed::AsTarget)
         return failed(o, why);
     o.kind = QueryExportOutcome::Kind::Done;
     o.files << names.archiveName();

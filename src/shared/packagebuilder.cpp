@@ -23,74 +23,7 @@ const QString kKeys = QStringLiteral("vemb10_package_keys");
 
 QString shown(const QString &path) { return QDir::toNativeSeparators(path); }
 
-QString temporaryName(const QString &dir, const QString &archive) {
-    for (int i = 0; i < 100; ++i) {
-        const QString p = rt::joinPath(
-            dir, QStringLiteral(".%1.%2.tmp").arg(archive).arg(QRandomGenerator::global()->generate(), 8, 16, u'0'));
-        if (!QFileInfo::exists(p))
-            return p;
-    }
-    return QString();
-}
-
 } // namespace
-
-StagedArchive::~StagedArchive() { discard(); }
-
-void StagedArchive::discard() {
-    if (!m_temp.isEmpty())
-        rt::fileDelete(m_temp);
-    m_temp.clear();
-}
-
-bool StagedArchive::stage(const QString &target, const std::vector<rt::PackMember> &members,
-                          const std::vector<qint64> &sizes, QString *why) {
-    discard();
-    m_target = target;
-    const QFileInfo fi(target);
-    const QString dir = fi.absolutePath();
-    const QString temp = temporaryName(dir, fi.fileName());
-    if (temp.isEmpty()) {
-        *why = QStringLiteral("不能在目录 %1 中建立临时文件").arg(shown(dir));
-        return false;
-    }
-    rt::ArchiveError aerr;
-    if (!rt::packArchive(temp, rt::ArchiveFormat::Zip, members, rt::PackMode::Replace, &aerr)) {
-        *why = aerr.message;   // packArchive leaves nothing behind
-        return false;
-    }
-    m_temp = temp;
-    auto listed = rt::listArchive(m_temp, &aerr);
-    if (!listed) {
-        *why = QStringLiteral("生成的文件 %1 无法读取：%2").arg(fi.fileName(), aerr.message);
-        discard();
-        return false;
-    }
-    bool sound = listed->size() == members.size() && sizes.size() == members.size();
-    for (size_t i = 0; sound && i < members.size(); ++i)
-        sound = (*listed)[i].name == members[i].name && (*listed)[i].size == sizes[i];
-    if (!sound) {
-        *why = QStringLiteral("生成的文件 %1 内容不完整").arg(fi.fileName());
-        discard();
-        return false;
-    }
-    return true;
-}
-
-bool StagedArchive::install(QString *why) {
-    if (m_temp.isEmpty()) {
-        *why = QStringLiteral("文件 %1 没有生成").arg(shown(m_target));
-        return false;
-    }
-    if (::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_target).constData()) != 0) {
-        *why = QStringLiteral("不能将文件 %1 改名为 %2：%3")
-                   .arg(shown(m_temp), shown(m_target), QString::fromLocal8Bit(std::strerror(errno)));
-        m_temp.clear();   // keep it: the database has recorded what it holds
-        return false;
-    }
-    m_temp.clear();
-    return true;
-}
 
 ReportPackage::~ReportPackage() { discard(); }
 
@@ -103,10 +36,10 @@ qint64 ReportPackage::totalBytes() const {
     return n;
 }
 
-bool ReportPackage::install(QString *why) {
+StagedArchive::Placed ReportPackage::install(QString *why) {
     if (!m_archive.staged()) {
         *why = m_error.isEmpty() ? QStringLiteral("上报文件没有生成") : m_error;
-        return false;
+        return StagedArchive::Placed::Failed;
     }
     return m_archive.install(why);
 }
@@ -130,11 +63,12 @@ std::unique_ptr<ReportPackage> buildReportPackage(rt::Transaction &tr, const QSt
 
     if (!rt::isUsableDirectory(dir))
         return fail(QStringLiteral("目录 %1 不存在或不能写入").arg(shown(dir)));
-    QTemporaryDir work(rt::joinPath(dir, QStringLiteral(".vemb10-package-XXXXXX")));
-    if (!work.isValid())
-        return fail(QStringLiteral("不能在目录 %1 中建立临时目录：%2").arg(shown(dir), work.errorString()));
-
+    // The members in a private folder of the system's temporary folder;
+    // only the archive is written beside its target.
     QString why;
+    if (!pkg->m_archive.prepare(pkg->m_target, &why, true))
+        return fail(why);
+    const QDir work(pkg->m_archive.workDir());
     if (!loadKeyTable(tr, kKeys, keys, &why))
         return fail(QStringLiteral("不能读取要导出的成果：%1").arg(why));
     KeyTableGuard keysGuard{tr, kKeys};

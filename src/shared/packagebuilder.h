@@ -13,12 +13,14 @@
 //
 // The records are read by their achievement keys, in the order given; a key
 // whose record is not there (deleted meanwhile) is left out and counted.
-// The members are written row by row into a private folder inside the
-// target directory, packed into a temporary archive there, and the archive
-// is reopened and its members' names and sizes checked.
+// The members are written row by row into a private folder of the system's
+// temporary folder, packed into a temporary archive beside the target
+// (shared/stagedarchive.h), and the archive is reopened and its members'
+// names and sizes checked.
 
 #include "runtime/archive.h"
 #include "shared/reportpackage.h"
+#include "shared/stagedarchive.h"
 
 #include <QSet>
 #include <QString>
@@ -30,12 +32,6 @@
 #include <vector>
 
 namespace vemb {
-
-struct AchievementKey {
-    QString item4;
-    QString dqdm;
-    bool operator==(const AchievementKey &) const = default;
-};
 
 // The keys of the ticked rows of a list in list order, each once; ticked,
 // when given, counts the ticked rows, repeats included.  keyOf gives a
@@ -73,36 +69,6 @@ struct PackagedRecord {
 // shows it.  Called every few hundred rows, and at each step.
 using PackageProgress = std::function<void(const QString &status)>;
 
-// An archive built beside its target under a temporary name, reopened and
-// its members' names and sizes checked; it replaces the file of the target
-// name only by install(), after the caller's database work has committed.
-// An archive neither installed nor kept is removed with the object.
-class StagedArchive {
-public:
-    StagedArchive() = default;
-    ~StagedArchive();
-    StagedArchive(const StagedArchive &) = delete;
-    StagedArchive &operator=(const StagedArchive &) = delete;
-
-    // Packs the members (a fresh zip holding exactly them) into a temporary
-    // file in the target's folder and checks it; sizes are the members'
-    // expected uncompressed sizes.  False with why, nothing left behind.
-    bool stage(const QString &target, const std::vector<rt::PackMember> &members, const std::vector<qint64> &sizes,
-               QString *why);
-    bool staged() const { return !m_temp.isEmpty(); }
-    const QString &targetPath() const { return m_target; }
-    const QString &temporaryPath() const { return m_temp; }
-    // Renames the archive over an older file of the target name.  False
-    // with why (the temporary archive is then kept, and why names it).
-    bool install(QString *why);
-    // Removes the temporary archive now.
-    void discard();
-
-private:
-    QString m_target;
-    QString m_temp;
-};
-
 class ReportPackage {
 public:
     ~ReportPackage();
@@ -125,9 +91,12 @@ public:
     qint64 memberBytes(ReportMember m) const { return m_bytes[static_cast<size_t>(m)]; }
     qint64 totalBytes() const;
 
-    // Renames the archive over an older package of the same name.  False
-    // with why (the temporary archive is then kept, and why names it).
-    bool install(QString *why);
+    // The staged archive, for the steps around the caller's commit
+    // (checkInstallable, noteBatch).
+    StagedArchive &archive() { return m_archive; }
+    // Renames the archive over an older package of the same name (see
+    // StagedArchive::install).
+    StagedArchive::Placed install(QString *why);
     // Removes the temporary archive now (also done by the destructor).
     void discard();
 

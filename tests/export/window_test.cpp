@@ -183,6 +183,27 @@ TEST_F(ExportWindow, AnAgencyExportsInListOrderAndTheListRefreshes) {
     EXPECT_EQ(db->count("SELECT count(*) FROM dcqkk WHERE dcpc = '1' AND nf = '2026'"), 2);
 }
 
+TEST_F(ExportWindow, AnExportLeftUnfinishedIsFinishedWhenTheWindowOpens) {
+    // A run killed between its commit and the rename of its package.
+    vemb::ExportOptions killed;
+    killed.today = QDate(2026, 12, 29);
+    killed.crashAfterCommit = [] { return QStringLiteral("killed"); };
+    const auto rows = db->rows({{"2024000001101", true}, {"2024000002101", true}});
+    ASSERT_EQ(vemb::runExport(sqlca, out.path(), rows, killed).batch, QStringLiteral("1"));
+    ASSERT_FALSE(QFileInfo::exists(out.filePath(QStringLiteral("cgsb101.zip"))));
+
+    open("1");
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.lastTitle(), QStringLiteral("系统提示信息"));
+    EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("2026年第1批"))) << qPrintable(boxes.lastText());
+    EXPECT_TRUE(QFileInfo(out.filePath(QStringLiteral("cgsb101.zip"))).isFile());
+    EXPECT_EQ(etest::dirEntries(out.path()), QStringList{QStringLiteral("cgsb101.zip")});
+    // Once finished it is not told again.
+    boxes.clear();
+    open("1");
+    EXPECT_EQ(boxes.count(), 0) << qPrintable(boxes.lastText());
+}
+
 TEST_F(ExportWindow, ACompletingUnitKeepsItsRowsTicked) {
     db->exec("UPDATE userid SET unit_level = '2'");
     w_sjdc &win = open("2");

@@ -1,6 +1,9 @@
 #include "legacy/awardexport.h"
 
+#include "app/appcontext.h"
 #include "award_support.h"
+#include "shared/stagedarchive.h"
+#include "units/desks_support.h"
 #include "dbadmin/initialise.h"
 #include "support/files.h"
 #include "support/scriptedboxes.h"
@@ -262,6 +265,55 @@ TEST_P(AwardExport, AFailureLeavesNoLedgerRowNoFlagAndTheOlderPackage) {
     EXPECT_EQ(run(twoTicked()).kind, Kind::Failed);
     expectNothingWritten();
     EXPECT_EQ(vtest::readFile(path(QStringLiteral("jlxx110.zip"))), QByteArray("the older package"));
+}
+
+// Another desk exports the same records while this one builds its files:
+// one batch, and this desk refuses, writing and placing nothing.  A kill
+// after the commit is finished at the next window, naming the batch.
+TEST_P(AwardExport, AnotherDeskFirstIsRefusedAndAKillAfterTheCommitIsFinishedLater) {
+    QTemporaryDir app, otherOut;
+    const QString savedApp = gs_apppath;
+    gs_apppath = app.path() + u'/';
+    const QString otherDir = otherOut.filePath(QStringLiteral("B"));
+    ASSERT_TRUE(QDir().mkpath(otherDir));
+    vtest::writeFile(path(QStringLiteral("jlxx110.zip")), QByteArray("the older package"));
+    const desks::Connection conn = desks::Connection::of(tr);
+    AwardOutcome b;
+    vemb::AwardExportOptions o = options;
+    o.failAfterPackage = [&] {
+        rt::Transaction other;
+        if (!conn.connect(other))
+            return QStringLiteral("desk B: ") + other.SQLErrText;
+        b = vemb::runAwardExport(other, otherDir, twoTicked(), options);
+        other.Disconnect();
+        return QString();
+    };
+    const AwardOutcome a = vemb::runAwardExport(tr, dir, twoTicked(), o);
+    EXPECT_EQ(b.kind, Kind::Done) << qPrintable(b.message);
+    EXPECT_EQ(a.kind, Kind::Refused);
+    EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("已由其他工作站导出"))) << qPrintable(boxes.lastText());
+    EXPECT_EQ(db->count("SELECT count(DISTINCT dcpc) FROM dcqkk_dfjlxx"), 1);
+    EXPECT_EQ(db->count("SELECT count(*) FROM dcqkk_dfjlxx"), 2);
+    EXPECT_EQ(vtest::readFile(path(QStringLiteral("jlxx110.zip"))), QByteArray("the older package"));
+    EXPECT_EQ(dirEntries(dir), QStringList{QStringLiteral("jlxx110.zip")});
+    EXPECT_TRUE(QFileInfo(otherDir + QStringLiteral("/jlxx110.zip")).isFile());
+
+    // Killed after the commit of batch 2: the next window places it.
+    db->exec("UPDATE jlxx SET item_sjdc = '0'");
+    o.failAfterPackage = {};
+    o.crashAfterCommit = [] { return QStringLiteral("killed"); };
+    const AwardOutcome k = vemb::runAwardExport(tr, dir, twoTicked(), o);
+    EXPECT_EQ(k.batch, QStringLiteral("2"));
+    EXPECT_EQ(vtest::readFile(path(QStringLiteral("jlxx110.zip"))), QByteArray("the older package"));
+    boxes.clear();
+    vemb::tellInterruptedExports(tr);
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("2026年第2批"))) << qPrintable(boxes.lastText());
+    const auto m = atest::AwardDb::members(path(QStringLiteral("jlxx110.zip")));
+    EXPECT_EQ(m.at(QStringLiteral("jlxx110.TXT")).size(), 2u);
+    EXPECT_EQ(dirEntries(dir), QStringList{QStringLiteral("jlxx110.zip")});
+    EXPECT_TRUE(QDir(app.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    gs_apppath = savedApp;
 }
 
 TEST_P(AwardExport, TheLedgerOpensOnTheGreatestYearsGreatestBatch) {

@@ -13,6 +13,7 @@
 #include "runtime/ui/layoutunits.h"
 #include "runtime/ui/picture.h"
 #include "runtime/ui/windows.h"
+#include "shared/stagedarchive.h"
 #include "shared/ui/drivepickercontrols.h"
 
 #include <QButtonGroup>
@@ -215,6 +216,9 @@ void w_sjdc_dfjlxx::onOpen() {
 
     dw_1->SetTransObject(sqlca);
     dw_2->SetTransObject(sqlca);
+
+    // An export that a crash or a failure left unfinished is finished now.
+    vemb::tellInterruptedExports(sqlca);
 }
 
 bool w_sjdc_dfjlxx::retrieveList(const QString &year) { return listed(m_list->retrieve(sqlca, year)); }
