@@ -283,9 +283,10 @@ TEST_P(QueryExport, StagingFailureClaimsNoTable) {
     // The staging table still holds the earlier export.
     EXPECT_EQ(db->count("SELECT count(*) FROM vembdbf"), 1);
 
-    // A staging table the database refuses to empty (a view in its place).
+    // A staging table the database refuses to empty (a view in the place
+    // of this connection's own table).
     db->exec("DROP TABLE vembdbf");
-    db->exec("CREATE VIEW vembdbf AS SELECT 'x' AS item_4");
+    db->exec("CREATE TEMPORARY VIEW vembdbf AS SELECT 'x' AS item_4");
     QTemporaryDir third;
     const vemb::QueryExportOutcome v = vemb::writeDbaseFiles(tr, third.path(), sel);
     ASSERT_EQ(v.kind, Kind::Failed);
