@@ -79,13 +79,14 @@ TEST_P(SharedWork, EachDeskSeesOnlyItsOwnSearchResults) {
     EXPECT_EQ(data.value("select item_4 from vemb_pc"), QStringLiteral("2024000001"));
 }
 
-// Two desks export dBASE files of different records at the same moment,
-// again and again, while a third holds the write lock of the records:
-// both finish, each staging its own records, none failing on the other's
-// keys or waiting for the writer (filling the key table is a plain read).
+// Two desks export dBASE files of different records into one folder at the
+// same moment, again and again, while a third holds the write lock of the
+// records: both finish, each staging its own records, none failing on the
+// other's keys or temporary files or waiting for the writer (filling the
+// key table is a plain read), and no temporary file is left.
 TEST_P(SharedWork, TwoDesksExportDbaseFilesAtOnceEachWithItsOwnRecords) {
-    QTemporaryDir one, two;
-    ASSERT_TRUE(one.isValid() && two.isValid());
+    QTemporaryDir one;
+    ASSERT_TRUE(one.isValid());
     auto exporter = [](const QString &dir, std::initializer_list<std::tuple<const char *, bool, bool>> rows,
                        int expected) {
         std::vector<std::tuple<const char *, bool, bool>> keep(rows);
@@ -113,7 +114,7 @@ TEST_P(SharedWork, TwoDesksExportDbaseFilesAtOnceEachWithItsOwnRecords) {
     std::future<QString> a = desks::atDesk(
         desk, exporter(one.path(), {{"2024000001101", true, true}, {"2023000003102", true, true}}, 2), &start);
     std::future<QString> b = desks::atDesk(
-        desk, exporter(two.path(), {{"2024000001101", true, true}, {"2024000002101", true, true},
+        desk, exporter(one.path(), {{"2024000001101", true, true}, {"2024000002101", true, true},
                                     {"2023000003102", true, true}}, 3), &start);
     ASSERT_EQ(a.wait_for(60s), std::future_status::ready) << "an export waited for the writer";
     ASSERT_EQ(b.wait_for(60s), std::future_status::ready) << "an export waited for the writer";
@@ -122,6 +123,8 @@ TEST_P(SharedWork, TwoDesksExportDbaseFilesAtOnceEachWithItsOwnRecords) {
     ASSERT_TRUE(writer.commit()) << qPrintable(sqlca.SQLErrText);
     // The shared table of that name never held a desk's rows.
     EXPECT_EQ(count("select count(*) from vembdbf"), 0);
+    EXPECT_EQ(vtest::dirEntries(one.path()), (QStringList{"cgdw110.DBF", "cgwcr110.DBF", "jdmd110.DBF", "vemb110.TXT",
+                                                          "vemb110.dbf", "vemb110.dbt", "zlqk110.DBF"}));
 }
 
 // Another desk holds what an action writes for longer than the bounded
