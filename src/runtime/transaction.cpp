@@ -272,9 +272,11 @@ long Transaction::Connect() {
     }
     if (dbms() == Dbms::PostgreSQL) {
         // A statement that waits for another desk's lock gives up after the
-        // bounded wait (busyText()), advisory locks included.
+        // bounded wait (busyText()), advisory locks included.  The server's
+        // notices ("already exists, skipping") are not for the user.
         QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("SET lock_timeout = %1").arg(lockWait()))) {
+        if (!q.exec(QStringLiteral("SET lock_timeout = %1").arg(lockWait())) ||
+            !q.exec(QStringLiteral("SET client_min_messages = warning"))) {
             QSqlError e = q.lastError();
             q = QSqlQuery();
             db = QSqlDatabase();

@@ -145,7 +145,7 @@ bool selectSqlite(sqlite3 *db, const QString &sql, const QVariantList &args, con
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &st, nullptr) != SQLITE_OK) {
         if (why)
-            *why = QString::fromUtf8(sqlite3_errmsg(db));
+            *why = rt::systemErrorText(QString::fromUtf8(sqlite3_errmsg(db)));
         return false;
     }
     struct Finalize {
@@ -155,7 +155,7 @@ bool selectSqlite(sqlite3 *db, const QString &sql, const QVariantList &args, con
     for (qsizetype i = 0; i < args.size(); ++i)
         if (bindSqlite(st, static_cast<int>(i) + 1, args[i]) != SQLITE_OK) {
             if (why)
-                *why = QString::fromUtf8(sqlite3_errmsg(db));
+                *why = rt::systemErrorText(QString::fromUtf8(sqlite3_errmsg(db)));
             return false;
         }
     const int n = static_cast<int>(layout.size());
@@ -171,7 +171,7 @@ bool selectSqlite(sqlite3 *db, const QString &sql, const QVariantList &args, con
             return true;
         if (rc != SQLITE_ROW) {
             if (why)
-                *why = QString::fromUtf8(sqlite3_errmsg(db));
+                *why = rt::systemErrorText(QString::fromUtf8(sqlite3_errmsg(db)));
             return false;
         }
         for (int i = 0; i < n; ++i)
