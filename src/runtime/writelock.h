@@ -19,6 +19,10 @@
 // A whole-table replacement therefore never interleaves with another desk's
 // writes to that table: every multi-statement writer of the table holds the
 // table's lock while it works (LockedScope is the only way to take them).
+// The working tables a desk fills for itself alone (the search's vemb_pc,
+// the dBASE export's vembdbf, the exports' key tables) are temporary tables
+// of its connection (dw::useConnectionTable): no other desk reads or writes
+// them, so they need no lock.
 //
 // A locked action is one unit of its own: a LockedScope refuses to open
 // inside a transaction that is already open (the locks would come after
