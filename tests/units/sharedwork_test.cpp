@@ -127,6 +127,24 @@ TEST_P(SharedWork, TwoDesksExportDbaseFilesAtOnceEachWithItsOwnRecords) {
                                                           "vemb110.dbf", "vemb110.dbt", "zlqk110.DBF"}));
 }
 
+// The query export's package reads the records through its key table: it
+// goes ahead while another desk holds the write lock of the records.
+TEST_P(SharedWork, AnExportPackageIsMadeWhileAnotherDeskWrites) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    rt::LockedScope writer(sqlca, {QStringLiteral("vemb"), QStringLiteral("dcqkk")});
+    ASSERT_TRUE(writer.ok()) << qPrintable(sqlca.SQLErrText);
+    std::future<QString> other = desks::atDesk(desk, [path = dir.path()](rt::Transaction &tr) {
+        vemb::ListSelection sel = qtest::selection({{"2024000001101", true, true}, {"2023000003102", true, true}});
+        const vemb::QueryExportOutcome o = vemb::writeQueryPackage(tr, path, sel);
+        return o.kind == vemb::QueryExportOutcome::Kind::Done ? QString() : o.message;
+    });
+    ASSERT_EQ(other.wait_for(20s), std::future_status::ready);
+    EXPECT_EQ(other.get(), QString());
+    ASSERT_TRUE(writer.commit());
+    EXPECT_EQ(vtest::dirEntries(dir.path()), QStringList{QStringLiteral("cgsb110.zip")});
+}
+
 // Another desk holds what an action writes for longer than the bounded
 // wait: the action gives up with the system's busy message, in about the
 // wait's time, and has changed nothing.  Once the desk is done it goes
