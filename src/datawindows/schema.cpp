@@ -661,6 +661,14 @@ QStringList TableDef::createIndexStatements() const {
     return out;
 }
 
+bool useConnectionTable(rt::Transaction &tr, QStringView name) {
+    const TableDef &t = tableRef(name);
+    // The table's own definition, temporary; no index (the key's own).
+    QString sql = t.createTableStatement(tr.dbms());
+    sql.replace(0, QStringLiteral("create table ").size(), QStringLiteral("create temporary table if not exists "));
+    return tr.exec(sql);
+}
+
 QStringList TableDef::createStatements(rt::Dbms dbms) const {
     return QStringList{createTableStatement(dbms)} + createIndexStatements();
 }

@@ -64,6 +64,15 @@ const TableDef *table(QStringView name);   // ignoring case; nullptr when missin
 // The registered table; aborts when it is not registered (a program error).
 const TableDef &tableRef(QStringView name);
 
+// The working tables that every desk fills for itself (the search's results
+// vemb_pc, the dBASE export's records vembdbf).  Each connection works on a
+// temporary table of its own under the registered name, made here when it
+// is missing; it hides the shared table of that name on this connection
+// only, so that no desk sees another's rows or collides with its keys, and
+// filling it takes no write lock.  False with SQLErrText when it cannot be
+// made.
+bool useConnectionTable(rt::Transaction &tr, QStringView name);
+
 // Names of the achievement tables in the order the initialisation drops them
 // and in the order it creates them.
 QStringList achievementDropOrder();

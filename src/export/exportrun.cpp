@@ -77,7 +77,7 @@ std::optional<OwnPackage> ownPackage(rt::Transaction &tr, QString *refusal) {
     QString why;
     const std::optional<OwnUnit> unit = readOwnUnit(tr, &why);
     if (!unit) {
-        *refusal = QStringLiteral("不能读取本单位的注册信息：%1").arg(why);
+        *refusal = why;
         return std::nullopt;
     }
     OwnPackage p;

@@ -415,7 +415,13 @@ long searchStored(rt::Transaction &tr, const QString &column, const QString &tex
     const dw::TableDef &staging = dw::tableRef(u"vemb_pc");
     const QString cols = staging.columnNames().join(QStringLiteral(", "));
     const QString pattern = u'%' + rt::escapeLike(trimBlanks(text)) + u'%';
-    rt::TransactionScope scope(tr);
+    // The results are this desk's own (a temporary table); filling them
+    // only reads the database.
+    if (!dw::useConnectionTable(tr, u"vemb_pc")) {
+        *why = tr.SQLErrText;
+        return -1;
+    }
+    rt::TransactionScope scope(tr, rt::Transaction::Intent::Read);
     long rows = -1;
     if (scope.ok() && tr.exec(QStringLiteral("delete from vemb_pc")) &&
         tr.exec(QStringLiteral("insert into vemb_pc (%1) select %1 from vemb where %2 like ? escape '\\'").arg(cols, col),

@@ -10,6 +10,7 @@
 #include "runtime/profile.h"
 #include "runtime/writelock.h"
 #include "shared/packagebuilder.h"
+#include "shared/reportpackage.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -401,24 +402,15 @@ void Save::recheckNamesakes() {
 
 void Save::prepare() {
     // The own unit: exactly one registration, or nothing is saved.
-    QVariantList row;
-    long count = 0;
-    bool nullCode = true;
-    check(m_tr.select(QStringLiteral("select unit_code from userid"), {},
-                      [&](const QSqlRecord &r) {
-                          if (++count == 1) {
-                              row = {r.value(0)};
-                              nullCode = r.isNull(0);
-                          }
-                          return true;
-                      }),
-          m_tr, QStringLiteral("读取本单位的注册信息"));
-    const QString code = count == 1 && !nullCode ? row.value(0).toString().trimmed() : QString();
-    if (count != 1 || (m_agency && code.isEmpty()))
-        throw Failure(count == 0 ? QStringLiteral("本单位尚未注册，不能存储。")
-                                 : count > 1 ? QStringLiteral("本单位注册了%1次，只能注册一次，不能存储。").arg(count)
-                                             : QStringLiteral("本单位注册信息中没有单位代码，不能存储。"));
-    m_userCode = nullCode ? QString() : row.value(0).toString();
+    QString why;
+    const std::optional<OwnUnit> own = readOwnUnit(m_tr, &why);
+    if (!own)
+        throw Failure(why);
+    const bool nullCode = own->code.isNull();
+    if (!own->registered || (m_agency && own->code.trimmed().isEmpty()))
+        throw Failure(!own->registered ? QStringLiteral("本单位尚未注册，不能存储。")
+                                       : QStringLiteral("本单位注册信息中没有单位代码，不能存储。"));
+    m_userCode = own->code;
     if (m_in.dwsx == u"wcdw")
         m_target = m_agency ? trimBlanks(m_in.st_wcdw) : QStringLiteral(".");
     else

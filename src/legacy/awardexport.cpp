@@ -286,26 +286,22 @@ AwardFileNames awardFileNames(const QString &unitCode) {
 }
 
 std::optional<QString> awardOwnCode(rt::Transaction &tr, QString *refusal) {
-    std::vector<QString> codes;
-    const bool ok = tr.select(QStringLiteral("SELECT unit_code FROM userid"), {}, [&](const QSqlRecord &r) {
-        codes.push_back(r.value(0).isNull() ? QString() : r.value(0).toString());
-        return codes.size() < 3;
-    });
-    if (!ok) {
-        *refusal = QStringLiteral("不能读取本单位的注册信息：%1").arg(tr.SQLErrText);
+    QString why;
+    const std::optional<OwnUnit> unit = readOwnUnit(tr, &why);
+    if (!unit) {
+        *refusal = why;
         return std::nullopt;
     }
-    if (codes.size() != 1) {
-        *refusal = codes.empty() ? QStringLiteral("本单位尚未注册，导出文件不能命名。请先在“用户注册”中登记本单位，再进行导出。")
-                                 : QStringLiteral("用户注册表中有多条本单位记录，导出文件不能命名。请先在“用户注册”中改正，再进行导出。");
+    if (!unit->registered) {
+        *refusal = QStringLiteral("本单位尚未注册，导出文件不能命名。请先在“用户注册”中登记本单位，再进行导出。");
         return std::nullopt;
     }
-    if (!isPackageUnitCode(codes.front())) {
+    if (!isPackageUnitCode(unit->code)) {
         *refusal = QStringLiteral("本单位的单位代码“%1”不是三位代码，导出文件不能命名。请先在“用户注册”中改正单位代码，再进行导出。")
-                       .arg(codes.front().trimmed());
+                       .arg(unit->code.trimmed());
         return std::nullopt;
     }
-    return codes.front().trimmed();
+    return unit->code.trimmed();
 }
 
 namespace {

@@ -43,7 +43,7 @@ std::optional<QueryExportOutcome> readUnit(rt::Transaction &tr, OwnUnit *unit) {
     QString why;
     const std::optional<OwnUnit> u = readOwnUnit(tr, &why);
     if (!u)
-        return refused(QStringLiteral("不能读取本单位的注册信息：%1").arg(why));
+        return refused(why);
     if (u->agency() && !isPackageUnitCode(u->code))
         return refused(QStringLiteral("本单位是管理机构，但单位代码“%1”不是三位代码，上级单位不能导入这样的文件。"
                                       "请先在“用户注册”中改正单位代码，再进行导出。")
@@ -82,36 +82,14 @@ rt::DbaseField fieldOf(const rt::TabColumn &c, const QString &name) {
     return f;
 }
 
-// Copies a finished file from the staging folder into the target under
-// its name: a temporary file beside the target, flushed, renamed over it.
-bool placeFile(const QString &from, const QString &dir, const QString &name, QString *why) {
+// Copies a finished file from the staging folder over its namesake in the
+// target, through a temporary file of its own beside it (unique to this
+// desk and run), flushed and renamed into place.
+bool copyIntoTarget(const QString &from, const QString &dir, const QString &name, QString *why) {
     const QString target = rt::joinPath(dir, name);
-    const QString temp = rt::joinPath(dir, QStringLiteral(".%1.tmp").arg(name));
-    QFile in(from);
-    QFile out(temp);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *why = QStringLiteral("不能读取暂存的文件 %1：%2").arg(name, in.errorString());
-        return false;
-    }
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        *why = QStringLiteral("不能写入文件 %1：%2").arg(shown(target), out.errorString());
-        return false;
-    }
-    bool ok = true;
-    while (ok && !in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 20);
-        ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
-    }
-    ok = ok && out.flush() && ::fsync(out.handle()) == 0;
-    out.close();
-    if (!ok || out.error() != QFileDevice::NoError) {
-        *why = QStringLiteral("不能写入文件 %1：%2").arg(shown(target), out.errorString());
-        QFile::remove(temp);
-        return false;
-    }
-    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
-        *why = QStringLiteral("不能写入文件 %1：%2").arg(shown(target), QString::fromLocal8Bit(std::strerror(errno)));
-        QFile::remove(temp);
+    QString err;
+    if (!rt::copyFileReplace(from, target, &err)) {
+        *why = QStringLiteral("不能写入文件 %1：%2").arg(shown(target), err);
         return false;
     }
     return true;
@@ -124,16 +102,14 @@ QString keyText(const ReportRow &row, int c4, int cdq) {
 
 // The staging table holds the exported records, in one transaction.
 bool stage(rt::Transaction &tr, const std::vector<ReportRow> &rows, const QueryExportOptions &options, QString *why) {
+    // The staged records are this desk's own (a temporary table): filling
+    // them only reads the database.
     const dw::TableDef &t = dw::tableRef(u"vembdbf");
-    if (!tr.exec(QStringLiteral("SELECT item_4 FROM vembdbf WHERE 1 = 0"))) {
-        // An installation made before the table was registered.
-        for (const QString &s : t.createStatements(tr.dbms()))
-            if (!tr.exec(s)) {
-                *why = tr.SQLErrText;
-                return false;
-            }
+    if (!dw::useConnectionTable(tr, u"vembdbf")) {
+        *why = tr.SQLErrText;
+        return false;
     }
-    rt::TransactionScope scope(tr);
+    rt::TransactionScope scope(tr, rt::Transaction::Intent::Read);
     if (!scope.ok()) {
         *why = tr.SQLErrText;
         return false;
@@ -383,7 +359,7 @@ QueryExportOutcome writeDbaseFiles(rt::Transaction &tr, const QString &path, con
 
     // 3. The text and the child tables into the target.
     for (const QString &name : QStringList{files.mainText} + files.childTables) {
-        if (!placeFile(staging.filePath(name), dir, name, &why))
+        if (!copyIntoTarget(staging.filePath(name), dir, name, &why))
             return failed(o, why);
         o.files << name;
     }
@@ -426,11 +402,14 @@ QueryExportOutcome writeDbaseFiles(rt::Transaction &tr, const QString &path, con
         if (!w.finish())
             return failed(o, w.error());
     }
-    for (const QString &name : {files.table, files.memo}) {
-        if (!placeFile(staging.filePath(name), dir, name, &why))
+    // The memo file first and the table last: a new table never stands
+    // beside an older memo file (its memo numbers would point at other
+    // texts), and the table's arrival marks the pair complete.  A failure
+    // in between is reported as a table not made whole.
+    for (const QString &name : {files.memo, files.table})
+        if (!copyIntoTarget(staging.filePath(name), dir, name, &why))
             return failed(o, QStringLiteral("%1；dBASE表%2没有完整生成").arg(why, files.table));
-        o.files << name;
-    }
+    o.files << files.table << files.memo;
     o.kind = QueryExportOutcome::Kind::Done;
     return o;
 }

@@ -19,7 +19,7 @@
 namespace rt::detail {
 namespace {
 
-QString errorOf(sqlite3 *db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
+QString errorOf(sqlite3 *db) { return systemErrorText(QString::fromUtf8(sqlite3_errmsg(db))); }
 
 bool isAscii(const unsigned char *p, int n) {
     for (int i = 0; i < n; ++i)

@@ -43,7 +43,7 @@ sqlite3 *directSqlite(Transaction &tr) {
 
 SqliteBulkWriter::SqliteBulkWriter(sqlite3 *db, const QString &sql) : m_db(db) {
     if (sqlite3_prepare16_v2(db, sql.utf16(), static_cast<int>(sql.size() * 2), &m_st, nullptr) != SQLITE_OK) {
-        m_error = QString::fromUtf8(sqlite3_errmsg(db));
+        m_error = systemErrorText(QString::fromUtf8(sqlite3_errmsg(db)));
         m_code = sqlite3_extended_errcode(db);
         m_st = nullptr;
     }
@@ -57,7 +57,7 @@ SqliteBulkWriter::~SqliteBulkWriter() {
 bool SqliteBulkWriter::check(int rc) {
     if (rc == SQLITE_OK)
         return true;
-    m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+    m_error = systemErrorText(QString::fromUtf8(sqlite3_errmsg(m_db)));
     m_code = sqlite3_extended_errcode(m_db);
     return false;
 }
@@ -113,7 +113,7 @@ long SqliteBulkWriter::exec() {
     if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
         changed = sqlite3_changes(m_db);
     } else {
-        m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+        m_error = systemErrorText(QString::fromUtf8(sqlite3_errmsg(m_db)));
         m_code = sqlite3_extended_errcode(m_db);
     }
     sqlite3_reset(m_st);

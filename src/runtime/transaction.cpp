@@ -10,12 +10,17 @@
 #include <QSqlError>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cstdio>
+#include <initializer_list>
+
 rt::Transaction sqlca;
 
 namespace rt {
 namespace {
 
 QAtomicInt g_connectionCounter;
+QAtomicInt g_lockWait = 5000;
 
 // "ConnectString='DSN=x;UID=y'" → "DSN=x;UID=y"; other parameters ignored.
 QString connectStringFrom(const QString &dbparm) {
@@ -68,13 +73,43 @@ Transaction::~Transaction() {
         dropConnection();
 }
 
+void setLockWait(int milliseconds) { g_lockWait.storeRelaxed(std::max(0, milliseconds)); }
+int lockWait() { return g_lockWait.loadRelaxed(); }
+
+QString busyText() { return QStringLiteral("数据库正由其他工作站使用，请稍后再试。"); }
+
+QString systemErrorText(const QString &databaseText) {
+    struct Wording {
+        std::initializer_list<const char *> english;
+        const char *words;
+    };
+    static const Wording wordings[] = {
+        {{"database is locked", "database table is locked", "database schema is locked", "lock timeout",
+          "could not obtain lock", "deadlock detected"},
+         "数据库正由其他工作站使用，请稍后再试。"},
+        {{"database or disk is full", "no space left on device", "could not extend file", "disk quota exceeded"},
+         "磁盘空间已满，数据库不能写入。请腾出磁盘空间后再试。"},
+        {{"attempt to write a readonly database", "read-only transaction", "read-only file system",
+          "readonly database"},
+         "数据库只能读取，不能写入。请检查数据库文件及其所在目录的写权限后再试。"},
+    };
+    for (const Wording &w : wordings)
+        for (const char *e : w.english)
+            if (databaseText.contains(QLatin1StringView(e), Qt::CaseInsensitive)) {
+                std::fprintf(stderr, "vemb10: %s\n", databaseText.toLocal8Bit().constData());
+                return QString::fromUtf8(w.words);
+            }
+    return databaseText;
+}
+
 void Transaction::setError(const QString &text, long dbCode) {
+    const QString shown = systemErrorText(text);
     SQLCode = -1;
     SQLNRows = 0;
     SQLDBCode = dbCode;
-    SQLErrText = text;
+    SQLErrText = shown;
     if (m_depth > 0)
-        markRollbackOnly(text, dbCode, true);
+        markRollbackOnly(shown, dbCode, true);
 }
 
 void Transaction::markRollbackOnly(const QString &text, long code, bool restart) {
@@ -117,7 +152,7 @@ QString databaseErrorText(const QSqlError &e) {
         text = e.driverText();
     else if (!e.driverText().isEmpty() && !text.contains(e.driverText()))
         text = text + u' ' + e.driverText();
-    return text.trimmed();
+    return systemErrorText(text.trimmed());
 }
 
 void Transaction::setError(const QSqlError &e) {
@@ -181,7 +216,7 @@ long Transaction::Connect() {
             break;
         }
         db.setDatabaseName(file);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(lockWait()));
         break;
     }
     case Dbms::ODBC: {
@@ -235,6 +270,21 @@ long Transaction::Connect() {
             SQLErrText = QStringLiteral("无法连接数据库。");
         return SQLCode;
     }
+    if (dbms() == Dbms::PostgreSQL) {
+        // A statement that waits for another desk's lock gives up after the
+        // bounded wait (busyText()), advisory locks included.  The server's
+        // notices ("already exists, skipping") are not for the user.
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SET lock_timeout = %1").arg(lockWait())) ||
+            !q.exec(QStringLiteral("SET client_min_messages = warning"))) {
+            QSqlError e = q.lastError();
+            q = QSqlQuery();
+            db = QSqlDatabase();
+            dropConnection();
+            setError(e);
+            return SQLCode;
+        }
+    }
     if (dbms() == Dbms::SQLite) {
         // Opening never reads the file; a first query tells a database from
         // any other file.
@@ -265,6 +315,7 @@ void Transaction::dropConnection() {
 
 long Transaction::Disconnect() {
     m_depth = 0;
+    m_heldLocks.clear();
     clearTransactionState();
     dropConnection();
     setOk();
@@ -374,12 +425,16 @@ std::optional<QVariant> Transaction::selectValue(const QString &sql, const QVari
     return row.front();
 }
 
-bool Transaction::begin() {
+bool Transaction::begin(Intent intent) {
     if (!isConnected()) {
         setError(QStringLiteral("没有连接数据库。"));
         return false;
     }
     if (m_depth > 0) {
+        if (m_readOnly && intent == Intent::Write) {
+            setError(QStringLiteral("写入数据库的操作不能在只读的事务中开始。"));
+            return false;
+        }
         ++m_depth;
         return true;
     }
@@ -387,9 +442,9 @@ bool Transaction::begin() {
     if (dbms() == Dbms::SQLite) {
         // The write lock is taken at the start, so that two connections to
         // one file wait for each other (busy timeout) instead of one failing
-        // when it moves from reading to writing.
+        // when it moves from reading to writing.  A read takes none.
         QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        if (!q.exec(intent == Intent::Write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"))) {
             setError(q.lastError());
             return false;
         }
@@ -399,6 +454,8 @@ bool Transaction::begin() {
     }
     m_depth = 1;
     clearTransactionState();
+    m_readOnly = intent == Intent::Read;
+    m_heldLocks.clear();
     setOk();
     return true;
 }
@@ -441,6 +498,7 @@ void Transaction::afterCommit(std::function<void()> f) {
 }
 
 void Transaction::endTransaction(bool committed) {
+    m_heldLocks.clear();
     std::vector<std::function<void()>> hooks;
     hooks.swap(m_afterCommit);
     if (committed)

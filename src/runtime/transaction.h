@@ -96,10 +96,25 @@ public:
     // work so far is dropped then, where SQLite drops it at the end, and so
     // are the advisory locks it held), so that later statements run and the
     // statements prepared so far can still be freed.
-    bool begin();
+    //
+    // A transaction that writes the database (Intent::Write) holds SQLite's
+    // write lock from its start (BEGIN IMMEDIATE), so that desks wait for
+    // each other at the start instead of one failing half-way.  Work that
+    // only reads the database, writing at most this connection's own
+    // temporary tables, begins with Intent::Read and takes no write lock:
+    // it goes ahead while another desk writes.  A write begun inside a
+    // read transaction is refused (SQLite could not take its lock then
+    // without risking a deadlock).
+    enum class Intent { Write, Read };
+    bool begin(Intent intent = Intent::Write);
     bool commit();
     bool rollback();
     bool inTransaction() const { return m_depth > 0; }
+    bool inReadTransaction() const { return m_depth > 0 && m_readOnly; }
+    // The kinds whose write locks the open transaction took at its start
+    // (rt::LockedScope, writelock.h), lower case; empty outside one.
+    const QStringList &heldLocks() const { return m_heldLocks; }
+    void setHeldLocks(const QStringList &kinds) { m_heldLocks = kinds; }
     bool isRollbackOnly() const { return m_depth > 0 && m_rollbackOnly; }
     // Runs f once the outermost transaction has committed (at once when
     // none is open); dropped when it rolls back or its commit fails.
@@ -126,6 +141,8 @@ private:
     bool m_registered = false;
     int m_depth = 0;
     bool m_rollbackOnly = false;
+    bool m_readOnly = false;  // the outermost transaction began as Intent::Read
+    QStringList m_heldLocks;
     QString m_failure;        // why the transaction is rollback-only
     long m_failureCode = 0;
     bool m_restarting = false;
@@ -137,7 +154,8 @@ private:
 // Commits on commit(); rolls back when it goes out of scope without one.
 class TransactionScope {
 public:
-    explicit TransactionScope(Transaction &t) : m_t(t), m_ok(t.begin()) {}
+    explicit TransactionScope(Transaction &t, Transaction::Intent intent = Transaction::Intent::Write)
+        : m_t(t), m_ok(t.begin(intent)) {}
     ~TransactionScope() {
         if (m_ok && !m_done)
             m_t.rollback();
@@ -172,10 +190,29 @@ sqlite3 *directSqlite(Transaction &tr);
 void setDirectSqliteEnabled(bool enabled);
 
 // The text of a driver's error as the system shows it: the database's own
-// text, with the driver's added where it says more.  The one wording of a
+// text, with the driver's added where it says more, in the system's words
+// where the user can act on it (systemErrorText).  The one wording of a
 // database error for the transaction object, the stores and the
 // maintenance actions.
 QString databaseErrorText(const QSqlError &e);
+
+// The failures a user can do something about, in the system's words: the
+// database is busy with another desk (SQLite's "database is locked", a
+// PostgreSQL lock timeout), the disk is full, the database may not be
+// written (read-only file, folder or server).  Any other text comes back
+// unchanged.  The driver's own text goes to standard error for whoever
+// looks into the failure.  Every error the transaction object records
+// passes through here.
+QString systemErrorText(const QString &databaseText);
+// The message of a database that another desk holds for longer than the
+// bounded wait.
+QString busyText();
+
+// How long a statement waits for a lock another desk holds before it fails
+// with busyText(): SQLite's busy timeout and PostgreSQL's lock_timeout,
+// taken at Connect (5 seconds unless changed).
+void setLockWait(int milliseconds);
+int lockWait();
 
 // Escapes "%", "_" and the escape character "\" for a LIKE pattern that is
 // written with ESCAPE '\'.

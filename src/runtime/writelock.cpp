@@ -59,6 +59,10 @@ int lockKey(const QString &kind) {
     return static_cast<int>(h);
 }
 
+namespace {
+
+// Takes the locks of the kinds for the open transaction.  False with
+// SQLErrText when the server refused or the wait ran out.
 bool lockKinds(Transaction &tr, const QStringList &kinds) {
     if (!tr.inTransaction() || kinds.isEmpty())
         return true;
@@ -96,6 +100,10 @@ bool lockKinds(Transaction &tr, const QStringList &kinds) {
         keys.push_back(lockKey(k));
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    // The wait for another desk's lock is bounded here as well, whatever
+    // the connection was opened with (ODBC).
+    if (!tr.exec(QStringLiteral("SET LOCAL lock_timeout = %1").arg(lockWait())))
+        return false;
     for (int key : keys) {
         if (!tr.select(QStringLiteral("select 1 from pg_advisory_xact_lock(?, ?)"), {kLockClass, key},
                        [](const QSqlRecord &) { return true; }))
@@ -105,15 +113,63 @@ bool lockKinds(Transaction &tr, const QStringList &kinds) {
     return true;
 }
 
-namespace {
-Transaction &withServerKnown(Transaction &t) {
-    findServerBehind(t);
-    return t;
-}
 } // namespace
 
-LockedScope::LockedScope(Transaction &t, const QStringList &kinds)
-    : m_scope(withServerKnown(t)), m_ok(m_scope.ok() && lockKinds(t, kinds)) {}
+LockedScope::LockedScope(Transaction &t, const QStringList &kinds, const Recheck &recheck) : m_t(t) {
+    QStringList wanted;
+    for (const QString &k : kinds)
+        wanted << k.trimmed().toLower();
+    wanted.removeDuplicates();
+    if (t.inTransaction()) {
+        // A part of a locked action that holds every lock this part needs
+        // joins it; anything else would take locks half-way, and fails the
+        // open unit as well: it must not commit what it wrote without them.
+        const QStringList &held = t.heldLocks();
+        const bool covered = std::all_of(wanted.begin(), wanted.end(), [&](const QString &k) { return held.contains(k); });
+        if (!covered || t.inReadTransaction()) {
+            t.setError(QStringLiteral("加锁的操作不能在已打开的事务中开始（程序错误），操作没有进行。"));
+            return;
+        }
+        m_begun = t.begin();
+    } else {
+        findServerBehind(t);
+        m_begun = t.begin();
+        if (!m_begun || !lockKinds(t, wanted))
+            return;
+        t.setHeldLocks(wanted);
+    }
+    if (!m_begun)
+        return;
+    if (recheck) {
+        const QString refusal = recheck(t);
+        if (!refusal.isEmpty()) {
+            rollback();
+            m_refusal = refusal;
+            t.setError(refusal);
+            return;
+        }
+        if (t.isRollbackOnly())   // the re-check's own statement failed
+            return;
+    }
+    m_ok = true;
+}
+
+LockedScope::~LockedScope() { rollback(); }
+
+bool LockedScope::commit() {
+    if (!m_ok) {
+        rollback();
+        return false;
+    }
+    m_done = true;
+    return m_t.commit();
+}
+
+void LockedScope::rollback() {
+    if (m_begun && !m_done)
+        m_t.rollback();
+    m_done = true;
+}
 
 bool UpdateStoresLocked(const QStringList &kinds, std::initializer_list<DataStore *> stores) {
     Transaction *tr = nullptr;

@@ -275,7 +275,9 @@ bool loadKeyTable(rt::Transaction &tr, const QString &table, const std::vector<A
     qlonglong pos = 0;
     for (const AchievementKey &k : keys)
         rows.push_back({++pos, k.item4, k.dqdm});
-    rt::TransactionScope scope(tr);
+    // The keys are this connection's own (a temporary table): one unit for
+    // speed, that only reads the database and takes no write lock.
+    rt::TransactionScope scope(tr, rt::Transaction::Intent::Read);
     if (!scope.ok() ||
         !insertRows(tr, table, {QStringLiteral("pos"), QStringLiteral("item_4"), QStringLiteral("item_dqdm")}, rows,
                     why) ||

@@ -145,7 +145,7 @@ bool selectSqlite(sqlite3 *db, const QString &sql, const QVariantList &args, con
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &st, nullptr) != SQLITE_OK) {
         if (why)
-            *why = QString::fromUtf8(sqlite3_errmsg(db));
+            *why = rt::systemErrorText(QString::fromUtf8(sqlite3_errmsg(db)));
         return false;
     }
     struct Finalize {
@@ -155,7 +155,7 @@ bool selectSqlite(sqlite3 *db, const QString &sql, const QVariantList &args, con
     for (qsizetype i = 0; i < args.size(); ++i)
         if (bindSqlite(st, static_cast<int>(i) + 1, args[i]) != SQLITE_OK) {
             if (why)
-                *why = QString::fromUtf8(sqlite3_errmsg(db));
+                *why = rt::systemErrorText(QString::fromUtf8(sqlite3_errmsg(db)));
             return false;
         }
     const int n = static_cast<int>(layout.size());
@@ -171,7 +171,7 @@ bool selectSqlite(sqlite3 *db, const QString &sql, const QVariantList &args, con
             return true;
         if (rc != SQLITE_ROW) {
             if (why)
-                *why = QString::fromUtf8(sqlite3_errmsg(db));
+                *why = rt::systemErrorText(QString::fromUtf8(sqlite3_errmsg(db)));
             return false;
         }
         for (int i = 0; i < n; ++i)
@@ -282,24 +282,30 @@ bool isPackageUnitCode(const QString &unitCode) {
 }
 
 std::optional<OwnUnit> readOwnUnit(rt::Transaction &tr, QString *why) {
-    QVariantList row;
-    const rt::Transaction::Found f =
-        tr.selectRow(QStringLiteral("SELECT unit_level, unit_code FROM userid"), {}, &row);
     OwnUnit u;
-    switch (f) {
-    case rt::Transaction::Found::None:
-        return u;
-    case rt::Transaction::Found::Error:
+    long rows = 0;
+    auto text = [](const QSqlRecord &r, int i) { return r.isNull(i) ? QString() : r.value(i).toString(); };
+    const bool ok = tr.select(QStringLiteral("SELECT unit_level, unit_code, unit_name FROM userid"), {},
+                              [&](const QSqlRecord &r) {
+                                  if (++rows == 1) {
+                                      u.level = text(r, 0);
+                                      u.code = text(r, 1);
+                                      u.name = text(r, 2);
+                                  }
+                                  return true;
+                              });
+    if (!ok) {
         if (why)
-            *why = tr.SQLErrText;
+            *why = QStringLiteral("不能读取本单位的注册信息：%1").arg(tr.SQLErrText);
         return std::nullopt;
-    case rt::Transaction::Found::One:
-    case rt::Transaction::Found::Many:   // the table has one row; take the first
-        break;
     }
-    u.registered = true;
-    u.level = row.value(0).isNull() ? QString() : row.value(0).toString();
-    u.code = row.value(1).isNull() ? QString() : row.value(1).toString();
+    if (rows > 1) {
+        if (why)
+            *why = QStringLiteral("本单位注册了%1次（用户注册表中有%1条记录），只能注册一次。请先在“用户注册”中改正，再进行操作。")
+                       .arg(rows);
+        return std::nullopt;
+    }
+    u.registered = rows == 1;
     return u;
 }
 

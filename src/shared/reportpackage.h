@@ -107,10 +107,14 @@ bool isPackageUnitCode(const QString &unitCode);
 struct OwnUnit {
     bool registered = false;   // the table holds a row
     QString level;             // null when null or no row
-    QString code;
+    QString code;              // null when null or no row
+    QString name;              // null when null or no row
     bool agency() const { return isManagementAgency(level); }
 };
-// Reads it; nullopt with the database's text in why when the read fails.
+// Reads it: the one reading of the own unit for every action that names
+// files or stores by it.  nullopt with the whole message in why when the
+// read fails ("不能读取本单位的注册信息：…") or the table holds several rows
+// (the own unit is registered once; which row counts cannot be guessed).
 std::optional<OwnUnit> readOwnUnit(rt::Transaction &tr, QString *why = nullptr);
 
 // The kind and names a reader takes from the archive's file name:

@@ -9,6 +9,8 @@
 #include "support/office.h"
 #include "datawindows/schema.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -378,9 +380,10 @@ TEST_P(QueryExport, StagingFailureClaimsNoTable) {
     // The staging table still holds the earlier export.
     EXPECT_EQ(db->count("SELECT count(*) FROM vembdbf"), 1);
 
-    // A staging table the database refuses to empty (a view in its place).
+    // A staging table the database refuses to empty (a view in the place
+    // of this connection's own table).
     db->exec("DROP TABLE vembdbf");
-    db->exec("CREATE VIEW vembdbf AS SELECT 'x' AS item_4");
+    db->exec("CREATE TEMPORARY VIEW vembdbf AS SELECT 'x' AS item_4");
     QTemporaryDir third;
     const vemb::QueryExportOutcome v = vemb::writeDbaseFiles(tr, third.path(), sel);
     ASSERT_EQ(v.kind, Kind::Failed);
@@ -388,6 +391,36 @@ TEST_P(QueryExport, StagingFailureClaimsNoTable) {
     EXPECT_FALSE(QFile::exists(third.filePath(QStringLiteral("vemb110.dbf"))));
     EXPECT_FALSE(QFile::exists(third.filePath(QStringLiteral("vemb110.dbt"))));
     db->exec("DROP VIEW vembdbf");
+}
+
+// The memo file is placed before its table: when the table cannot take its
+// place (a folder holds its name), the new memo file is there, the table's
+// name untouched, the message says the table is not whole, and no
+// temporary file is left in the folder.
+TEST_P(QueryExport, TheMemoFileComesBeforeItsTable) {
+    vemb::ListSelection sel = chosen();
+    ASSERT_TRUE(QDir(out.path()).mkdir(QStringLiteral("vemb110.dbf")));
+    const vemb::QueryExportOutcome o = vemb::writeDbaseFiles(tr, out.path(), sel);
+    ASSERT_EQ(o.kind, Kind::Failed);
+    EXPECT_TRUE(o.message.contains(QStringLiteral("dBASE表vemb110.dbf没有完整生成"))) << qPrintable(o.message);
+    EXPECT_FALSE(o.message.contains(QStringLiteral("导出完成")));
+    EXPECT_TRUE(QFileInfo(out.filePath(QStringLiteral("vemb110.dbf"))).isDir());
+    EXPECT_GT(QFileInfo(out.filePath(QStringLiteral("vemb110.dbt"))).size(), 512);
+    EXPECT_EQ(dirEntries(out.path()), (QStringList{"cgdw110.DBF", "cgwcr110.DBF", "jdmd110.DBF", "vemb110.TXT",
+                                                   "vemb110.dbf", "vemb110.dbt", "zlqk110.DBF"}));
+}
+
+// Several own-unit rows: neither export guesses which one names the files.
+TEST_P(QueryExport, SeveralOwnUnitRowsAreRefused) {
+    db->exec("INSERT INTO userid (unit_code, unit_name, unit_level) VALUES ('111', '另一个', '1')");
+    vemb::ListSelection sel = chosen();
+    for (const bool dbase : {false, true}) {
+        const vemb::QueryExportOutcome o =
+            dbase ? vemb::writeDbaseFiles(tr, out.path(), sel) : vemb::writeQueryPackage(tr, out.path(), sel);
+        EXPECT_EQ(o.kind, Kind::Refused) << dbase;
+        EXPECT_TRUE(o.message.contains(QStringLiteral("本单位注册了2次"))) << qPrintable(o.message);
+        EXPECT_TRUE(dirEntries(out.path()).isEmpty());
+    }
 }
 
 TEST_P(QueryExport, AValueOutsideGbkIsRefusedByKey) {

@@ -268,8 +268,16 @@ TEST_P(ReportWriter, OwnUnitIsReadFromUserid) {
     EXPECT_TRUE(nullLevel->registered);
     EXPECT_TRUE(nullLevel->level.isNull());
     EXPECT_FALSE(nullLevel->agency());
-    exec(QStringLiteral("UPDATE userid SET unit_level = '1'"));
+    exec(QStringLiteral("UPDATE userid SET unit_level = '1', unit_name = '某省科技厅'"));
     EXPECT_TRUE(vemb::readOwnUnit(tr)->agency());
+    EXPECT_EQ(vemb::readOwnUnit(tr)->name, QStringLiteral("某省科技厅"));
+    // Several rows: which one is the own unit cannot be guessed.
+    exec(QStringLiteral("INSERT INTO userid (unit_code, unit_level) VALUES ('102', '2')"));
+    exec(QStringLiteral("INSERT INTO userid (unit_code, unit_level) VALUES ('103', '2')"));
+    QString why;
+    EXPECT_FALSE(vemb::readOwnUnit(tr, &why));
+    EXPECT_TRUE(why.contains(QStringLiteral("本单位注册了3次"))) << qPrintable(why);
+    EXPECT_TRUE(why.contains(QStringLiteral("用户注册"))) << qPrintable(why);
 }
 
 } // namespace
