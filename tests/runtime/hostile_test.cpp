@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <malloc.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -117,6 +119,38 @@ TEST(HostileMember, TheReadersRefuseWhatNoLayoutAllowsWithinBoundedMemory) {
             }
         }
     }
+}
+
+// The store reserves its rows before it reads them: from what the bytes
+// can hold (every row takes its tabs and a line end), not from the count of
+// line ends.  3 MB of line ends between two rows of 40 fields reserved 3
+// million rows (96 MB) before; under an address-space limit far below that
+// the read must still end in its plain refusal.
+TEST(HostileMember, RowStorageIsReservedFromWhatTheBytesCanHold) {
+    if (!vtest::kPeakMeasured)
+        GTEST_SKIP() << "an address-space limit does not go with the address sanitizer";
+    rt::DataWindowDef wide;
+    wide.name = QStringLiteral("d_wide");
+    for (int i = 1; i <= 40; ++i) {
+        rt::DwColumn col;
+        col.name = QStringLiteral("c%1").arg(i);
+        col.type = ColType::Char;
+        col.width = 1;
+        wide.columns.push_back(col);
+    }
+    const QByteArray row = repeated("x\t", 79) + "\r\n";
+    const QByteArray bytes = row + repeated("\n", 3 * kMB) + row;
+    const vtest::ChildPeak p = peakInChild([&] {
+        ::malloc_trim(0);
+        struct rlimit rl;
+        rl.rlim_cur = rl.rlim_max = static_cast<rlim_t>(vtest::procStatusKb("VmSize:") * 1024 + 32 * kMB);
+        ::setrlimit(RLIMIT_AS, &rl);
+        rt::DataStore s(wide);
+        return s.ImportString(bytes, QStringLiteral("w.TXT")) == rt::ImportInvalidInput &&
+               s.lastImportError().line == 2 && s.lastImportError().reason.contains(QStringLiteral("实有1个"));
+    });
+    ASSERT_TRUE(p.ran) << "the read ended the process";
+    EXPECT_TRUE(p.result);
 }
 
 TEST(HostileMember, ARefusalQuotesOnlyAShortHeadOfTheValue) {

@@ -61,7 +61,14 @@ inline ChildPeak peakInChild(const std::function<bool()> &work) {
             std::fclose(f);
         }
         const qint64 before = procStatusKb("VmRSS:");
-        const bool result = work();
+        bool result = false;
+        // Nothing of the work may reach the test runner in the child: an
+        // exception ends the child as a crash would.
+        try {
+            result = work();
+        } catch (...) {
+            ::_exit(3);
+        }
         const qint64 peak = std::max(procStatusKb("VmHWM:"), procStatusKb("VmRSS:"));
         const qint64 report[2] = {result ? 1 : 0, (peak - before) * 1024};
         (void)!::write(fds[1], report, sizeof report);
