@@ -5,7 +5,10 @@
 // what it says.
 //
 // The package is read through the archive service into memory when it is
-// chosen and never unpacked beside itself, so nothing of an earlier
+// chosen, within the report package's limits (shared/packagelimits.h: the
+// member and total sizes, members at the top of the package, each member
+// judged against its layout's bounds as it comes out), and never unpacked
+// beside itself, so nothing of an earlier
 // package can be loaded and nothing in the package's folder is touched.
 // A new choice drops the earlier package; a cancelled dialog changes
 // nothing.  The load lets go of each member's bytes as soon as its store
