@@ -8,6 +8,7 @@
 #include "runtime/pointer.h"
 #include "runtime/writelock.h"
 #include "shared/archiver.h"
+#include "shared/packagelimits.h"
 
 #include <QDir>
 
@@ -107,7 +108,11 @@ PackageChoice::Outcome TopicClassImport::choosePackage(const QString &pathName, 
     m_importEnabled = false;
     const PackageChoice::Outcome o = m_package.choose(pathName, fileName,
                                                       {QStringLiteral("dfjhxx.zip"), QStringLiteral("dfjhxx.arj")},
-                                                      QStringLiteral("dfjhxx.txt"));
+                                                      QStringLiteral("dfjhxx.txt"),
+                                                      packageUnpackOptions(PackageKind::CodeTable,
+                                                                           [](const QString &) -> std::optional<rt::TabLayout> {
+                                                                               return rt::tabLayout(exportLayout());
+                                                                           }));
     if (const QString text = m_package.noticeFor(o, QStringLiteral("所选文件非信息文件，请重新选择！")); !text.isEmpty())
         notice(text);
     m_importEnabled = o == PackageChoice::Outcome::Unpacked;

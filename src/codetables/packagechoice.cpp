@@ -7,7 +7,8 @@
 namespace vemb {
 
 PackageChoice::Outcome PackageChoice::choose(const QString &pathName, const QString &fileName,
-                                             const QStringList &acceptedNames, const QString &member) {
+                                             const QStringList &acceptedNames, const QString &member,
+                                             const rt::UnpackOptions &options) {
     forget();
     m_path = pathName.trimmed();
     m_fileName = fileName.trimmed();
@@ -25,7 +26,7 @@ PackageChoice::Outcome PackageChoice::choose(const QString &pathName, const QStr
     if (!acceptedNames.contains(m_fileName.toLower()))
         return Outcome::WrongName;
 
-    UnpackedPackage p = unpackPackage(m_path, {{member, false}});
+    UnpackedPackage p = unpackPackage(m_path, {{member, false}}, options);
     if (!p) {
         m_reason = p.result.message;
         return Outcome::NotUnpacked;

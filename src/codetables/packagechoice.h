@@ -9,6 +9,8 @@
 // offered.  Every new choice starts afresh, so an import never reads what
 // an earlier choice left behind.
 
+#include "runtime/archive.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -26,8 +28,9 @@ public:
 
     // acceptedNames in lower case; member is the name of the file the
     // package holds (found regardless of letter case).
+    // options: the limits and screens of the package's kind.
     Outcome choose(const QString &pathName, const QString &fileName, const QStringList &acceptedNames,
-                   const QString &member);
+                   const QString &member, const rt::UnpackOptions &options = {});
     // Forgets the package: no member, flag empty.  Path and folder stay.
     void forget();
     // Forgets everything, path and folder too.

@@ -4,6 +4,9 @@
 #include "datawindows/definitions.h"
 #include "runtime/messagebox.h"
 #include "runtime/pointer.h"
+#include "shared/packagelimits.h"
+
+#include <new>
 
 namespace vemb {
 namespace {
@@ -47,7 +50,15 @@ CodeTableLoad loadCodeTable(rt::Transaction &tr, const CodeTablePackage &p, cons
     CodeTableLoad out;
     const rt::DataWindowDef &layout = p.definition();
     rt::TabTextError err;
-    std::optional<MemberRows> rows = readMemberRows(member, layout, memberName, &err);
+    std::optional<MemberRows> rows;
+    // Memory that runs out while the member is read refuses it like any
+    // other fault; the table has not been touched.
+    try {
+        rows = readMemberRows(member, layout, memberName, &err);
+    } catch (const std::bad_alloc &) {
+        rows.reset();
+        err = rt::TabTextError{memberName, 0, 0, QString(), QStringLiteral("内存不足，不能读入代码文件")};
+    }
     if (!rows) {
         out.result = CodeTableLoad::Result::Refused;
         out.message = err.message();
@@ -91,7 +102,12 @@ PackageChoice::Outcome SystemTableUpdate::choosePackage(const QString &pathName,
         m_package.clear();
         return PackageChoice::Outcome::Cancelled;
     }
-    const PackageChoice::Outcome o = m_package.choose(pathName, fileName, {importFile()}, m_chosen->member());
+    const CodeTablePackage *chosen = m_chosen;
+    const PackageChoice::Outcome o = m_package.choose(
+        pathName, fileName, {importFile()}, m_chosen->member(),
+        packageUnpackOptions(PackageKind::CodeTable, [chosen](const QString &) -> std::optional<rt::TabLayout> {
+            return rt::tabLayout(chosen->definition());
+        }));
     if (const QString text = m_package.noticeFor(o, QStringLiteral("所选文件非所要的代码文件，请重新选择！")); !text.isEmpty())
         notice(text);
     m_importEnabled = o == PackageChoice::Outcome::Unpacked;

@@ -1,5 +1,6 @@
 #include "codetables/tablefile.h"
 
+#include "runtime/codec.h"
 #include "runtime/sqlitebulk.h"
 #include "runtime/writelock.h"
 
@@ -20,7 +21,7 @@ QString keyShown(const MemberRows &rows, long row, const std::vector<int> &cols,
         const rt::DwColumn &d = layout.columns[static_cast<size_t>(c)];
         const QString v = rows.isText(c) ? rows.text(row, c).toString()
                                          : rt::tabValueText(rows.value(row, c), {d.name, d.type, d.width, d.scale});
-        parts << QStringLiteral("%1 = %2").arg(d.name, v);
+        parts << QStringLiteral("%1 = %2").arg(d.name, rt::messageHead(v));
     }
     return parts.join(QStringLiteral("，"));
 }
@@ -74,7 +75,7 @@ std::optional<MemberRows> readMemberRows(QByteArrayView bytes, const rt::DataWin
         unique.push_back(columnsOf(u));
 
     rt::TabTextParser parser;
-    if (!parser.open(bytes, member, &e))
+    if (!parser.open(bytes, member, &e, rt::tabLineLimits(cols)))
         return std::nullopt;
     MemberRows out;
     out.m_emptyFile = parser.isEmptyFile();
@@ -82,8 +83,10 @@ std::optional<MemberRows> readMemberRows(QByteArrayView bytes, const rt::DataWin
     for (const rt::TabColumn &c : cols)
         out.m_textColumn.push_back(c.type == rt::ColType::Char || c.type == rt::ColType::LongVarchar);
 
-    // About one line per 50 bytes.
-    const size_t expected = static_cast<size_t>(bytes.size() / 50 + 16);
+    // About one line per 50 bytes, and never more than the bytes can hold
+    // (a row takes its tabs and a line end).
+    const size_t expected = static_cast<size_t>(
+        std::min<qsizetype>(bytes.size() / 50, bytes.size() / std::max<qsizetype>(1, static_cast<qsizetype>(cols.size()))) + 16);
     out.m_cells.reserve(expected * cols.size());
     out.m_values.reserve(expected * cols.size());
     out.m_lines.reserve(expected);
@@ -104,8 +107,7 @@ std::optional<MemberRows> readMemberRows(QByteArrayView bytes, const rt::DataWin
         const long line = parser.lineNumber();
         const long row = out.rowCount();
         if (fields.size() != cols.size()) {
-            e = rt::TabTextError{member, line, 0, QString(),
-                                 QStringLiteral("应有%1个字段，实有%2个").arg(cols.size()).arg(fields.size())};
+            e = rt::TabTextError{member, line, 0, QString(), rt::tabFieldCountReason(cols.size(), fields.size(), false)};
             return std::nullopt;
         }
         out.m_records.push_back(parser.text());

@@ -4,6 +4,7 @@
 #include "runtime/codec.h"
 #include "runtime/messagebox.h"
 #include "runtime/tabtext.h"
+#include "shared/packagelimits.h"
 #include "shared/reportpackage.h"
 
 #include <QCryptographicHash>
@@ -11,6 +12,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <new>
 
 namespace vemb {
 namespace {
@@ -115,22 +117,26 @@ void ImportEngine::forgetPackage() {
 bool ImportEngine::readPackage(const QString &path, std::optional<rt::UnpackedArchive> &package,
                                QString *reason) const {
     std::vector<rt::ExpectedMember> expected;
-    for (const ImportMemberSpec &m : m_members)
+    std::vector<std::pair<QString, rt::TabLayout>> layouts;
+    for (const ImportMemberSpec &m : m_members) {
         expected.push_back({nameOf(m.role), true});
+        layouts.emplace_back(nameOf(m.role),
+                             rt::tabLayout(dw::definitionRef(QString::fromLatin1(m.definition)), 1, m.columns));
+    }
+    // The members lie at the top of the package and are judged against
+    // their layouts as they come out, within the limits of the caller.
+    const rt::UnpackOptions options =
+        withMemberRules(m_options, [layouts](const QString &name) -> std::optional<rt::TabLayout> {
+            for (const auto &[n, l] : layouts)
+                if (n.compare(name, Qt::CaseInsensitive) == 0)
+                    return l;
+            return std::nullopt;
+        });
     rt::ArchiveError err;
-    package = rt::unpackArchive(path, expected, &err, m_options);
+    package = rt::unpackArchive(path, expected, &err, options);
     if (!package) {
         *reason = err.message;
         return false;
-    }
-    // The members lie at the top of the package; one in a folder is not
-    // what the export wrote.
-    for (const rt::UnpackedMember &m : package->members) {
-        if (m.present && (m.storedName.contains(u'/') || m.storedName.contains(u'\\'))) {
-            *reason = QStringLiteral("上报包中的文件“%1”在子目录中，不是本系统导出的上报包").arg(m.storedName);
-            package.reset();
-            return false;
-        }
     }
     return true;
 }
@@ -304,13 +310,13 @@ bool ImportEngine::checkMainKeys(const rt::DataStore &main, QString *why) const 
         const QString item4 = main.GetItemString(row, c4);
         if (item4.size() != 10 || !isAsciiDigits(item4))
             return refuse(row, c4,
-                          QStringLiteral("成果登记号“%1”不是十位数字（四位年份和六位序号）").arg(item4));
+                          QStringLiteral("成果登记号“%1”不是十位数字（四位年份和六位序号）").arg(rt::messageHead(item4)));
         const EditKey key{item4, main.GetItemString(row, cd)};
         const auto it = seen.constFind(key);
         if (it != seen.constEnd())
             return refuse(row, c4,
                           QStringLiteral("成果登记号“%1”与单位代码“%2”已在第%3行出现")
-                              .arg(key.item4, key.dqdm)
+                              .arg(rt::messageHead(key.item4), rt::messageHead(key.dqdm))
                               .arg(recordLine(member->bytes, member->storedName, *it)));
         seen.insert(key, row);
     }
@@ -385,19 +391,22 @@ ImportEngine::LoadOutcome ImportEngine::load(const EditArea &area, rt::Transacti
     area.reset();
     Read read;
     QString why;
-    if (!readMembers(area, read, &why)) {
+    bool readOk = false;
+    // A package within the limits may still not fit in the memory left:
+    // the load is refused like any other, and nothing stored has changed.
+    try {
+        readOk = readMembers(area, read, &why);
+    } catch (const std::bad_alloc &) {
+        area.reset();
+        why = QStringLiteral("内存不足，不能读入上报包中的数据");
+    }
+    if (!readOk) {
         area.reset();
         notice(QStringLiteral("数据导入失败!\n") + why);
         return out;
     }
     zlqk_exist = read.counts[static_cast<size_t>(MemberRole::Patents)].present;
 
-    // The staging table holds the institutions of the package being saved.
-    if (!tr.exec(QStringLiteral("delete from unit_ready"))) {
-        area.reset();
-        notice(QStringLiteral("数据导入失败!\n") + tr.SQLErrText);
-        return out;
-    }
     const QString judgement = judgeLoad(m_members, read.counts);
     if (!judgement.isEmpty()) {
         area.reset();
@@ -408,6 +417,13 @@ ImportEngine::LoadOutcome ImportEngine::load(const EditArea &area, rt::Transacti
                 detail += QStringLiteral("\n上报包中没有文件%1").arg(nameOf(m.role));
         }
         notice(judgement + detail);
+        return out;
+    }
+    // The staging table holds the institutions of the package being saved;
+    // it is emptied only for a package that has been judged good.
+    if (!tr.exec(QStringLiteral("delete from unit_ready"))) {
+        area.reset();
+        notice(QStringLiteral("数据导入失败!\n") + tr.SQLErrText);
         return out;
     }
 

@@ -5,7 +5,10 @@
 // what it says.
 //
 // The package is read through the archive service into memory when it is
-// chosen and never unpacked beside itself, so nothing of an earlier
+// chosen, within the report package's limits (shared/packagelimits.h: the
+// member and total sizes, members at the top of the package, each member
+// judged against its layout's bounds as it comes out), and never unpacked
+// beside itself, so nothing of an earlier
 // package can be loaded and nothing in the package's folder is touched.
 // A new choice drops the earlier package; a cancelled dialog changes
 // nothing.  The load lets go of each member's bytes as soon as its store
@@ -26,6 +29,7 @@
 #include "import/packagename.h"
 #include "runtime/archive.h"
 #include "runtime/transaction.h"
+#include "shared/packagelimits.h"
 #include "shared/reportpackage.h"
 
 #include <QDateTime>
@@ -89,13 +93,14 @@ public:
     // pathName and fileName as the file dialog gives them; userType the
     // own unit's kind (gs_usertype).
     Choice choose(const QString &pathName, const QString &fileName, const std::optional<QString> &userType,
-                  const rt::UnpackOptions &options = {});
+                  const rt::UnpackOptions &options = packageUnpackOptions(PackageKind::Report));
     // A choice whose kind and code the window fixed before the dialog (the
     // older import window): the file's name must be archiveName regardless
     // of letter case, otherwise WrongName; the members are those of
     // `package`.
     Choice chooseAs(const QString &pathName, const QString &fileName, const PackageName &package,
-                    const QString &archiveName, const rt::UnpackOptions &options = {});
+                    const QString &archiveName,
+                    const rt::UnpackOptions &options = packageUnpackOptions(PackageKind::Report));
     // The notice for an outcome ("" when there is nothing to say).
     QString choiceNotice(Choice c) const;
 

@@ -51,7 +51,7 @@ public:
     PackageName expectedPackage() const;
 
     ImportEngine::Choice choose(const QString &pathName, const QString &fileName,
-                                const rt::UnpackOptions &options = {});
+                                const rt::UnpackOptions &options = packageUnpackOptions(PackageKind::Report));
     // The load of the chosen package into the edit area, its target the
     // unit of the choice.
     ImportEngine::LoadOutcome load(const EditArea &area, rt::Transaction &tr, ImportEngine::LoadHooks hooks = {});

@@ -11,9 +11,11 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -145,7 +147,7 @@ bool matchExpected(const std::vector<Entry> &entries, const std::vector<Expected
                    const UnpackOptions &options, std::vector<int> &found, ArchiveError *err) {
     for (const Entry &e : entries)
         if (isUnsafeStoredName(e.stored))
-            return fail(err, Kind::UnsafeName, QStringLiteral("压缩文件中的文件名“%1”不安全，不能解包").arg(e.stored),
+            return fail(err, Kind::UnsafeName, QStringLiteral("压缩文件中的文件名“%1”不安全，不能解包").arg(messageHead(e.stored)),
                         e.stored);
     found.assign(expected.size(), -1);
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -177,6 +179,9 @@ bool matchExpected(const std::vector<Entry> &entries, const std::vector<Expected
         if (e.continues)
             return fail(err, Kind::Unsupported,
                         QStringLiteral("压缩文件中的 %1 分卷存放，不能解包").arg(e.stored), want);
+        if (options.topLevelOnly && normalisedName(e.stored).contains(u'/'))
+            return fail(err, Kind::InFolder,
+                        QStringLiteral("压缩文件中的 %1 在子目录中，不是本系统生成的文件，不能读取").arg(e.stored), want);
         if (e.size > options.maxMemberSize || e.size < 0)
             return fail(err, Kind::Oversized,
                         QStringLiteral("压缩文件中的 %1 过大（%2 字节，最多允许 %3 字节）")
@@ -185,7 +190,37 @@ bool matchExpected(const std::vector<Entry> &entries, const std::vector<Expected
                             .arg(options.maxMemberSize),
                         want);
     }
+    // The members together, as their headers give them; what comes out is
+    // held to these sizes as it is read.
+    qint64 total = 0;
+    for (int k : found)
+        if (k >= 0)
+            total += entries[static_cast<size_t>(k)].size;
+    if (total > options.maxTotalSize)
+        return fail(err, Kind::Oversized,
+                    QStringLiteral("压缩文件中要读取的文件共 %1 字节，超过了允许的 %2 字节")
+                        .arg(total)
+                        .arg(options.maxTotalSize));
     return true;
+}
+
+// The screen of an expected member, or none.
+std::unique_ptr<MemberScreen> screenFor(const UnpackOptions &options, const QString &expected) {
+    return options.screen ? options.screen(expected) : nullptr;
+}
+
+bool screened(MemberScreen *screen, QByteArrayView bytes, const QString &member, ArchiveError *err) {
+    QString why;
+    if (!screen || screen->feed(bytes, &why))
+        return true;
+    return fail(err, Kind::Refused, why, member);
+}
+
+bool screenDone(MemberScreen *screen, const QString &member, ArchiveError *err) {
+    QString why;
+    if (!screen || screen->finish(&why))
+        return true;
+    return fail(err, Kind::Refused, why, member);
 }
 
 // ---- zip --------------------------------------------------------------
@@ -249,14 +284,14 @@ bool zipEntries(zip_t *za, const QString &path, std::vector<Entry> &out, Archive
 }
 
 bool readZipMember(zip_t *za, const Entry &e, const QString &path, const UnpackOptions &options, QByteArray &bytes,
-                   ArchiveError *err) {
+                   MemberScreen *screen, ArchiveError *err) {
     const QString damaged = QStringLiteral("压缩文件 %1 已损坏，不能读取其中的 %2（%3）");
     zip_file_t *f = zip_fopen_index(za, e.zipIndex, 0);
     if (!f)
         return fail(err, Kind::Damaged, damaged.arg(shownName(path), e.stored, zipErrorText(zip_get_error(za))),
                     e.stored);
     bytes.clear();
-    bytes.reserve(static_cast<qsizetype>(e.size));
+    bytes.reserve(static_cast<qsizetype>(std::min(e.size, options.maxMemberSize)));
     char buf[1 << 16];
     bool ok = true;
     for (;;) {
@@ -277,6 +312,17 @@ bool readZipMember(zip_t *za, const Entry &e, const QString &path, const UnpackO
             ok = false;
             break;
         }
+        // Nor does a member yield more than its header said: the limits
+        // were judged on that size.
+        if (bytes.size() + n > e.size) {
+            fail(err, Kind::Damaged, damaged.arg(shownName(path), e.stored, QStringLiteral("长度不符")), e.stored);
+            ok = false;
+            break;
+        }
+        if (!screened(screen, QByteArrayView(buf, static_cast<qsizetype>(n)), e.stored, err)) {
+            ok = false;
+            break;
+        }
         bytes.append(buf, static_cast<qsizetype>(n));
     }
     const int rc = zip_fclose(f);
@@ -289,7 +335,112 @@ bool readZipMember(zip_t *za, const Entry &e, const QString &path, const UnpackO
     }
     if (ok && bytes.size() != e.size)
         return fail(err, Kind::Damaged, damaged.arg(shownName(path), e.stored, QStringLiteral("长度不符")), e.stored);
-    return ok;
+    return ok && screenDone(screen, e.stored, err);
+}
+
+// ---- the zip directory ----------------------------------------------------
+
+// Where each entry's data lies, read from the archive's central directory
+// (the library does not tell): no two entries may share or overlap their
+// data, as no archiver writes them so and a crafted archive does so to
+// multiply one compressed stream.
+quint16 le16(const uchar *p) { return static_cast<quint16>(p[0] | (p[1] << 8)); }
+quint32 le32(const uchar *p) {
+    return static_cast<quint32>(p[0]) | (static_cast<quint32>(p[1]) << 8) | (static_cast<quint32>(p[2]) << 16) |
+           (static_cast<quint32>(p[3]) << 24);
+}
+quint64 le64(const uchar *p) { return static_cast<quint64>(le32(p)) | (static_cast<quint64>(le32(p + 4)) << 32); }
+
+bool zipDataApart(const QString &path, ArchiveError *err) {
+    const QString damaged = QStringLiteral("压缩文件 %1 不完整或已损坏（%2）");
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return fail(err, Kind::Unreadable, QStringLiteral("不能读取文件 %1：%2").arg(shownPath(path), f.errorString()));
+    const qint64 size = f.size();
+    const qint64 tailSize = std::min<qint64>(size, 22 + 65535 + 20);
+    if (!f.seek(size - tailSize))
+        return fail(err, Kind::Unreadable, QStringLiteral("不能读取文件 %1：%2").arg(shownPath(path), f.errorString()));
+    const QByteArray tail = f.read(tailSize);
+    const auto *t = reinterpret_cast<const uchar *>(tail.constData());
+    qsizetype eocd = -1;
+    for (qsizetype i = tail.size() - 22; i >= 0; --i)
+        if (le32(t + i) == 0x06054b50u) {
+            eocd = i;
+            break;
+        }
+    if (eocd < 0)
+        return fail(err, Kind::Damaged, damaged.arg(shownName(path), QStringLiteral("找不到压缩文件的目录")));
+    quint64 count = le16(t + eocd + 10);
+    quint64 cdSize = le32(t + eocd + 12);
+    quint64 cdOffset = le32(t + eocd + 16);
+    if ((count == 0xFFFF || cdSize == 0xFFFFFFFFu || cdOffset == 0xFFFFFFFFu) && eocd >= 20 &&
+        le32(t + eocd - 20) == 0x07064b50u) {
+        const quint64 at = le64(t + eocd - 20 + 8);
+        if (at > static_cast<quint64>(size) || !f.seek(static_cast<qint64>(at)))
+            return fail(err, Kind::Damaged, damaged.arg(shownName(path), QStringLiteral("目录有误")));
+        const QByteArray z = f.read(56);
+        const auto *zp = reinterpret_cast<const uchar *>(z.constData());
+        if (z.size() != 56 || le32(zp) != 0x06064b50u)
+            return fail(err, Kind::Damaged, damaged.arg(shownName(path), QStringLiteral("目录有误")));
+        count = le64(zp + 32);
+        cdSize = le64(zp + 40);
+        cdOffset = le64(zp + 48);
+    }
+    if (cdOffset > static_cast<quint64>(size) || cdSize > static_cast<quint64>(size) - cdOffset ||
+        count > cdSize / 46 + 1 || !f.seek(static_cast<qint64>(cdOffset)))
+        return fail(err, Kind::Damaged, damaged.arg(shownName(path), QStringLiteral("目录有误")));
+    const QByteArray cd = f.read(static_cast<qint64>(cdSize));
+    if (cd.size() != static_cast<qsizetype>(cdSize))
+        return fail(err, Kind::Damaged, damaged.arg(shownName(path), QStringLiteral("文件不完整")));
+    const auto *c = reinterpret_cast<const uchar *>(cd.constData());
+    struct Range {
+        quint64 start, end;
+        QString name;
+    };
+    std::vector<Range> ranges;
+    qsizetype at = 0;
+    for (quint64 i = 0; i < count; ++i) {
+        if (at + 46 > cd.size() || le32(c + at) != 0x02014b50u)
+            return fail(err, Kind::Damaged, damaged.arg(shownName(path), QStringLiteral("目录有误")));
+        quint64 packed = le32(c + at + 20);
+        quint64 original = le32(c + at + 24);
+        const int nameLen = le16(c + at + 28);
+        const int extraLen = le16(c + at + 30);
+        const int commentLen = le16(c + at + 32);
+        quint64 offset = le32(c + at + 42);
+        if (at + 46 + nameLen + extraLen + commentLen > cd.size())
+            return fail(err, Kind::Damaged, damaged.arg(shownName(path), QStringLiteral("目录有误")));
+        // Sizes and offset too large for their fields are in the zip64 field.
+        for (qsizetype x = at + 46 + nameLen; x + 4 <= at + 46 + nameLen + extraLen;) {
+            const int id = le16(c + x);
+            const int len = le16(c + x + 2);
+            if (id == 0x0001) {
+                qsizetype v = x + 4;
+                const qsizetype end = v + len;
+                auto take = [&](quint64 &field, quint64 wide) {
+                    if (field == wide && v + 8 <= end) {
+                        field = le64(c + v);
+                        v += 8;
+                    }
+                };
+                take(original, 0xFFFFFFFFu);
+                take(packed, 0xFFFFFFFFu);
+                take(offset, 0xFFFFFFFFu);
+            }
+            x += 4 + len;
+        }
+        const QString name = decodeStoredName(QByteArray(reinterpret_cast<const char *>(c + at + 46), nameLen));
+        // The local header is at least 30 bytes and the name.
+        ranges.push_back({offset, offset + 30 + static_cast<quint64>(nameLen) + packed, name});
+        at += 46 + nameLen + extraLen + commentLen;
+    }
+    std::sort(ranges.begin(), ranges.end(), [](const Range &a, const Range &b) { return a.start < b.start; });
+    for (size_t i = 1; i < ranges.size(); ++i)
+        if (ranges[i].start < ranges[i - 1].end)
+            return fail(err, Kind::Overlapping,
+                        QStringLiteral("压缩文件 %1 中的 %2 与 %3 共用同一段数据，不是正常的压缩文件，不能解包")
+                            .arg(shownName(path), messageHead(ranges[i - 1].name), messageHead(ranges[i].name)));
+    return true;
 }
 
 // ---- arj --------------------------------------------------------------
@@ -306,11 +457,6 @@ constexpr quint8 kArjTypeLabel = 4;
 constexpr quint8 kArjTypeChapter = 5;
 constexpr int kArjMaxHeader = 2600;
 
-quint16 le16(const uchar *p) { return static_cast<quint16>(p[0] | (p[1] << 8)); }
-quint32 le32(const uchar *p) {
-    return static_cast<quint32>(p[0]) | (static_cast<quint32>(p[1]) << 8) | (static_cast<quint32>(p[2]) << 16) |
-           (static_cast<quint32>(p[3]) << 24);
-}
 
 bool arjEntries(const QString &path, std::vector<Entry> &out, bool &volumeArchive, ArchiveError *err) {
     QFile f(path);
@@ -484,11 +630,16 @@ std::vector<DiskFile> listFolder(const QString &dir) {
     return out;
 }
 
-bool readRawFile(const QByteArray &rawPath, qint64 limit, QByteArray &bytes) {
+// Reads a file the program wrote, at most limit bytes (more is a damaged
+// member), through the member's screen.  False with err set by the screen,
+// or with err untouched for a file that cannot be read or is too long.
+bool readRawFile(const QByteArray &rawPath, qint64 limit, QByteArray &bytes, MemberScreen *screen,
+                 const QString &member, ArchiveError *err) {
     const int fd = ::open(rawPath.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return false;
     bytes.clear();
+    bytes.reserve(static_cast<qsizetype>(limit));
     char buf[1 << 16];
     bool ok = true;
     for (;;) {
@@ -501,6 +652,10 @@ bool readRawFile(const QByteArray &rawPath, qint64 limit, QByteArray &bytes) {
         }
         if (n == 0)
             break;
+        if (!screened(screen, QByteArrayView(buf, n), member, err)) {
+            ok = false;
+            break;
+        }
         bytes.append(buf, n);
     }
     ::close(fd);
@@ -538,42 +693,67 @@ std::optional<UnpackedArchive> unpackArj(const QString &path, const std::vector<
         return refuse(err, Kind::Unreadable, QStringLiteral("不能读取文件 %1：%2").arg(shownPath(path), why));
     if (!QDir().mkdir(outDir))
         return refuse(err, Kind::WriteFailed, QStringLiteral("不能建立临时目录 %1").arg(shownPath(outDir)));
-    QByteArray output;
-    bool tooLarge = false;
-    if (!runArj({QStringLiteral("e"), QStringLiteral("-y"), QStringLiteral("package.arj"), QStringLiteral("out/")},
-                work.path(), options.maxMemberSize + 1, output, tooLarge, err)) {
-        if (tooLarge)
-            fail(err, Kind::Oversized,
-                 QStringLiteral("压缩文件中有文件过大（超过允许的 %1 字节）").arg(options.maxMemberSize));
-        else if (err && err->kind == Kind::ArjFailed && output.contains("encrypted"))
-            fail(err, Kind::Encrypted, QStringLiteral("压缩文件 %1 已加密，不能解包").arg(shownName(path)));
-        else if (err && err->kind == Kind::ArjFailed)
-            err->message = QStringLiteral("压缩文件 %1 未能解包：%2").arg(shownName(path), err->message);
-        return std::nullopt;
-    }
-    const std::vector<DiskFile> files = listFolder(outDir);
+    // Only the expected members are extracted, one at a time, each into
+    // a folder of its own and held to the size its header gave (a file
+    // the program writes beyond it stops the program), so that nothing
+    // else of the archive reaches the disk and the limits judged on the
+    // headers hold for what comes out.
     for (size_t i = 0; i < expected.size(); ++i) {
         if (found[i] < 0)
             continue;
         const Entry &e = entries[static_cast<size_t>(found[i])];
+        // The name is given to the program as it is stored: one that it
+        // would take as a switch, a list file or a pattern is not asked for.
+        if (e.stored.startsWith(u'-') || e.stored.startsWith(u'!') || e.stored.contains(u'*') || e.stored.contains(u'?'))
+            return refuse(err, Kind::UnsafeName,
+                          QStringLiteral("压缩文件中的文件名“%1”不安全，不能解包").arg(messageHead(e.stored)),
+                          expected[i].name);
+        const QString memberDir = QStringLiteral("out/%1/").arg(i);
+        if (!QDir().mkpath(work.filePath(memberDir)))
+            return refuse(err, Kind::WriteFailed, QStringLiteral("不能建立临时目录 %1").arg(shownPath(work.filePath(memberDir))));
+        QByteArray output;
+        bool tooLarge = false;
+        if (!runArj({QStringLiteral("e"), QStringLiteral("-y"), QStringLiteral("package.arj"), memberDir, e.stored},
+                    work.path(), e.size + 1, output, tooLarge, err)) {
+            if (tooLarge)
+                fail(err, Kind::Oversized,
+                     QStringLiteral("压缩文件中的 %1 解出的内容超过了其文件头所记的 %2 字节").arg(e.stored).arg(e.size),
+                     expected[i].name);
+            else if (err && err->kind == Kind::ArjFailed && output.contains("encrypted"))
+                fail(err, Kind::Encrypted, QStringLiteral("压缩文件 %1 已加密，不能解包").arg(shownName(path)));
+            else if (err && err->kind == Kind::ArjFailed)
+                err->message = QStringLiteral("压缩文件 %1 未能解包：%2").arg(shownName(path), err->message);
+            return std::nullopt;
+        }
+        const std::vector<DiskFile> files = listFolder(work.filePath(memberDir));
         const QString want = baseName(e.stored);
-        // The program drops folders; a name whose "\\" it kept stays whole.
         const DiskFile *hit = nullptr;
+        // The program drops folders; a name whose "\\" it kept stays whole.
         for (const DiskFile &f : files)
             if (f.name == want || f.name == e.stored.mid(e.stored.lastIndexOf(u'/') + 1))
                 hit = &f;
-        if (!hit || !hit->regular)
+        if (files.size() != 1 || !hit || !hit->regular)
             return refuse(err, Kind::Damaged,
-                        QStringLiteral("压缩文件 %1 未能解出 %2").arg(shownName(path), e.stored), expected[i].name);
+                          QStringLiteral("压缩文件 %1 未能解出 %2").arg(shownName(path), e.stored), expected[i].name);
         UnpackedMember &m = result.members[i];
-        if (!readRawFile(hit->rawPath, options.maxMemberSize, m.bytes))
-            return refuse(err, Kind::Oversized,
-                        QStringLiteral("压缩文件中的 %1 过大（超过允许的 %2 字节）").arg(e.stored).arg(options.maxMemberSize),
-                        expected[i].name);
+        const std::unique_ptr<MemberScreen> screen = screenFor(options, expected[i].name);
+        if (!readRawFile(hit->rawPath, e.size, m.bytes, screen.get(), e.stored, err)) {
+            if (err && err->kind == Kind::None)
+                fail(err, Kind::Damaged, QStringLiteral("压缩文件 %1 已损坏，%2 长度不符").arg(shownName(path), e.stored));
+            if (err)
+                err->member = expected[i].name;
+            return std::nullopt;
+        }
         if (m.bytes.size() != e.size)
             return refuse(err, Kind::Damaged,
                         QStringLiteral("压缩文件 %1 已损坏，%2 长度不符").arg(shownName(path), e.stored),
                         expected[i].name);
+        if (!screenDone(screen.get(), e.stored, err)) {
+            if (err)
+                err->member = expected[i].name;
+            return std::nullopt;
+        }
+        ::unlink(hit->rawPath.constData());
         m.storedName = e.stored;
         m.present = true;
     }
@@ -589,7 +769,7 @@ std::optional<UnpackedArchive> unpackZip(const QString &path, const std::vector<
     if (!zipEntries(za.get(), path, entries, err))
         return std::nullopt;
     std::vector<int> found;
-    if (!matchExpected(entries, expected, options, found, err))
+    if (!zipDataApart(path, err) || !matchExpected(entries, expected, options, found, err))
         return std::nullopt;
     UnpackedArchive result;
     result.format = ArchiveFormat::Zip;
@@ -597,7 +777,8 @@ std::optional<UnpackedArchive> unpackZip(const QString &path, const std::vector<
         UnpackedMember m{expected[i].name, {}, {}, false};
         if (found[i] >= 0) {
             const Entry &e = entries[static_cast<size_t>(found[i])];
-            if (!readZipMember(za.get(), e, path, options, m.bytes, err)) {
+            const std::unique_ptr<MemberScreen> screen = screenFor(options, expected[i].name);
+            if (!readZipMember(za.get(), e, path, options, m.bytes, screen.get(), err)) {
                 if (err)
                     err->member = expected[i].name;
                 return std::nullopt;
@@ -889,8 +1070,15 @@ std::optional<UnpackedArchive> unpackArchive(const QString &archivePath, const s
     const auto format = archiveFormat(archivePath, err);
     if (!format)
         return std::nullopt;
-    return *format == ArchiveFormat::Zip ? unpackZip(archivePath, expected, err, options)
-                                         : unpackArj(archivePath, expected, err, options);
+    // Within the limits a member may still not fit in this machine's
+    // memory: that is a refusal like the others, never the end of the program.
+    try {
+        return *format == ArchiveFormat::Zip ? unpackZip(archivePath, expected, err, options)
+                                             : unpackArj(archivePath, expected, err, options);
+    } catch (const std::bad_alloc &) {
+        return refuse(err, Kind::Oversized,
+                      QStringLiteral("内存不足，不能读取压缩文件 %1 中的文件").arg(shownName(archivePath)));
+    }
 }
 
 UnpackedFolder::UnpackedFolder() = default;

@@ -13,7 +13,12 @@
 // folder under the expected names).  A member name from an archive is never
 // used as a path.  Ambiguous, encrypted and oversized members are refused,
 // and so is any archive holding a name that climbs out of its folder or is
-// absolute, since no package of the system has one.
+// absolute, since no package of the system has one, or zip entries that
+// share or overlap their data.  The sizes a header gives are checked
+// against the limits before anything is read, and what really comes out is
+// counted as it comes: a member never yields more than its header said.
+// A caller may judge each member's bytes as they come out (MemberScreen),
+// so that a member plainly not of its layout is refused before it is held.
 //
 // All calls run on the calling thread and return when the work is done.
 
@@ -22,6 +27,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -42,7 +48,10 @@ struct ArchiveError {
         Ambiguous,       // two members match one expected name
         UnsafeName,      // a member name climbs out of its folder, is absolute or a link
         Encrypted,       // the member needs a password
-        Oversized,       // the member is larger than the caller allows
+        Oversized,       // the member (or the members together) larger than the caller allows
+        Overlapping,     // zip entries that share or overlap their data
+        InFolder,        // an expected member lies in a folder of the archive
+        Refused,         // the caller's screen refused a member's contents
         BadMemberName,   // a name given to pack is not a plain file name
         ArjMissing,      // the arj program cannot be found or started
         ArjFailed,       // the arj program ended with an error
@@ -90,9 +99,27 @@ struct ExpectedMember {
     bool optional = false;
 };
 
+// Judges one member's bytes in order as they come out of the archive.
+// feed() gets each piece, finish() is called once after the last; false
+// with the reason (in the system's words) refuses the member and stops the
+// unpack at once.
+class MemberScreen {
+public:
+    virtual ~MemberScreen() = default;
+    virtual bool feed(QByteArrayView bytes, QString *why) = 0;
+    virtual bool finish(QString *why) = 0;
+};
+
 struct UnpackOptions {
     // Largest member (uncompressed) that is read.
     qint64 maxMemberSize = qint64(512) * 1024 * 1024;
+    // Largest size of the expected members together (uncompressed).
+    qint64 maxTotalSize = qint64(1024) * 1024 * 1024;
+    // An expected member must lie at the top of the archive, not in a folder.
+    bool topLevelOnly = false;
+    // A screen for the member of an expected name (nullptr or no factory:
+    // the member is not judged while it is read).
+    std::function<std::unique_ptr<MemberScreen>(const QString &expected)> screen;
 };
 
 struct UnpackedMember {

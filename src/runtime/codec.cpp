@@ -377,4 +377,13 @@ bool isValidUtf8(QByteArrayView bytes) {
     return true;
 }
 
+QString messageHead(QStringView text, qsizetype chars) {
+    if (text.size() <= chars)
+        return text.toString();
+    qsizetype n = chars;
+    if (n > 0 && text[n - 1].isHighSurrogate())
+        --n;   // no half a character
+    return text.left(n).toString() + QStringLiteral("…");
+}
+
 } // namespace rt

@@ -51,6 +51,11 @@ bool gbkFits(QStringView text, qsizetype width, qsizetype *length = nullptr);
 // character.
 QString gbkLeft(QStringView text, qsizetype maxBytes);
 
+// A value as a message quotes it: at most its first `chars` characters,
+// with "…" after them when there is more (a refused field may be megabytes
+// long; a message shows what it is, not all of it).
+QString messageHead(QStringView text, qsizetype chars = 32);
+
 // True when the bytes are well-formed UTF-8.
 bool isValidUtf8(QByteArrayView bytes);
 

@@ -70,7 +70,7 @@ long DataStore::importBytes(QByteArrayView bytes, const QString &member, int fir
     }
     const TabLayout layout = tabLayout(*m_def, first, count);
     TabTextParser parser;
-    if (!parser.open(bytes, member, &m_importError)) {
+    if (!parser.open(bytes, member, &m_importError, tabLineLimits(layout))) {
         setError(m_importError.message());
         return ImportInvalidInput;
     }
@@ -80,7 +80,9 @@ long DataStore::importBytes(QByteArrayView bytes, const QString &member, int fir
         return ImportEmptyFile;
     }
     detail::Arena::Scope scope(arena());   // before the rows made in it
-    // As many rows as lines at most: one allocation for the row list.
+    // One allocation for the row list: as many rows as lines at most, and
+    // no more than the bytes can hold (a row takes its tabs and a line end),
+    // so that line ends alone reserve nothing they could not fill.
     std::vector<StoreRow> added;
     {
         size_t lines = 1;
@@ -90,7 +92,8 @@ long DataStore::importBytes(QByteArrayView bytes, const QString &member, int fir
             if (consumed)
                 consumed(std::min(at + step, bytes.size()));
         }
-        added.reserve(lines);
+        const size_t rowBytes = std::max<size_t>(1, layout.size());
+        added.reserve(std::min(lines, static_cast<size_t>(bytes.size()) / rowBytes + 1));
     }
     const qint64 total = bytes.size();
     auto cancelled = [&] {
@@ -104,7 +107,7 @@ long DataStore::importBytes(QByteArrayView bytes, const QString &member, int fir
     while (parser.next(fields, &m_importError)) {
         if (fields.size() != layout.size()) {
             m_importError = TabTextError{member, parser.lineNumber(), 0, QString(),
-                                         QStringLiteral("应有%1个字段，实有%2个").arg(layout.size()).arg(fields.size())};
+                                         tabFieldCountReason(layout.size(), fields.size(), false)};
             setError(m_importError.message());
             return ImportInvalidInput;
         }

@@ -76,6 +76,50 @@ TabLayout tabLayout(const DataWindowDef &def, int first, int count) {
     return out;
 }
 
+namespace {
+
+// The widest field a column allows as written: a text at its width with
+// every character a doubled quote, inside quotes; a number or a date with
+// room for blanks around it.
+constexpr qsizetype kNumberFieldBytes = 130;
+
+qsizetype textWidth(const TabColumn &c) { return c.width > 0 ? c.width : kLongTextMaxBytes; }
+
+qsizetype widestField(const TabColumn &c) {
+    switch (c.type) {
+    case ColType::Char:
+    case ColType::LongVarchar:
+        return 2 * textWidth(c) + 2;
+    case ColType::Integer:
+    case ColType::Numeric:
+    case ColType::Date:
+        break;
+    }
+    return kNumberFieldBytes;
+}
+
+} // namespace
+
+TabLineLimits tabLineLimits(const TabLayout &layout) {
+    TabLineLimits l;
+    l.fields = layout.size();
+    if (layout.empty())
+        return l;
+    l.maxBytes = static_cast<qsizetype>(layout.size()) - 1;   // the tabs
+    for (const TabColumn &c : layout)
+        l.maxBytes += widestField(c);
+    return l;
+}
+
+QString tabFieldCountReason(size_t expected, size_t found, bool more) {
+    return more ? QStringLiteral("应有%1个字段，实有多于%2个").arg(expected).arg(found)
+                : QStringLiteral("应有%1个字段，实有%2个").arg(expected).arg(found);
+}
+
+QString tabLineTooLongReason(qsizetype maxBytes) {
+    return QStringLiteral("这一行超过了%1字节，长于本文件的格式所允许的最长一行").arg(maxBytes);
+}
+
 QString TabTextError::message() const {
     QString where;
     if (line > 0 && column > 0) {
@@ -93,8 +137,10 @@ QString TabTextError::message() const {
 
 // ---- parsing ---------------------------------------------------------------
 
-bool TabTextParser::open(QByteArrayView bytes, const QString &member, TabTextError *err) {
+bool TabTextParser::open(QByteArrayView bytes, const QString &member, TabTextError *err,
+                         const TabLineLimits &limits) {
     m_member = member;
+    m_limits = limits;
     m_bytes = bytes;
     m_record.clear();
     m_pos = m_end = 0;
@@ -130,6 +176,10 @@ bool TabTextParser::open(QByteArrayView bytes, const QString &member, TabTextErr
     m_end = bytes.size();
     while (m_end > 0 && (bytes[m_end - 1] == '\n' || bytes[m_end - 1] == '\r'))
         --m_end;
+    // A few line ends after the last line are harmless; megabytes of them
+    // are no table file.
+    if (m_limits.maxBytes > 0 && bytes.size() - m_end > m_limits.maxBytes)
+        return fail(static_cast<long>(bytes.first(m_end).count('\n')) + 2, 0, QStringLiteral("文件末尾的空行过多"));
     return true;
 }
 
@@ -148,7 +198,17 @@ bool TabTextParser::next(std::vector<QStringView> &fields, TabTextError *err) {
     long inner = 0;
     bool atFieldStart = true;
     bool quoted = false;
+    // The bounds of the layout are judged on the bytes, before the line is
+    // decoded or split (a CR before the line end is not counted).
+    const qsizetype longest = m_limits.maxBytes > 0 ? m_pos + m_limits.maxBytes + 1 : m_end;
+    size_t tabs = 0;
     for (; e < m_end; ++e) {
+        if (e > longest) {
+            m_failed = true;
+            if (err)
+                *err = TabTextError{m_member, m_line, 0, QString(), tabLineTooLongReason(m_limits.maxBytes)};
+            return false;
+        }
         const char c = b[e];
         if (quoted) {
             if (c == '"') {
@@ -169,10 +229,25 @@ bool TabTextParser::next(std::vector<QStringView> &fields, TabTextError *err) {
         atFieldStart = c == '\t';
         if (c == '\n')
             break;
+        // Split no further than the layout's fields and one more: a line
+        // with more than that is refused without counting on.
+        if (atFieldStart && m_limits.fields > 0 && ++tabs > m_limits.fields) {
+            m_failed = true;
+            if (err)
+                *err = TabTextError{m_member, m_line, 0, QString(),
+                                    tabFieldCountReason(m_limits.fields, m_limits.fields + 1, true)};
+            return false;
+        }
     }
     qsizetype stop = e;
     if (e < m_end && stop > m_pos && b[stop - 1] == '\r')
         --stop;   // CR LF
+    if (m_limits.maxBytes > 0 && stop - m_pos > m_limits.maxBytes) {
+        m_failed = true;
+        if (err)
+            *err = TabTextError{m_member, m_line, 0, QString(), tabLineTooLongReason(m_limits.maxBytes)};
+        return false;
+    }
     const QByteArrayView raw(b + m_pos, stop - m_pos);
     m_pos = e < m_end ? e + 1 : m_end;
     m_physical += inner + 1;
@@ -254,9 +329,9 @@ bool parseTabField(QStringView text, const TabColumn &col, TabValue *out, QStrin
     case ColType::Char:
     case ColType::LongVarchar: {
         qsizetype len = 0;
-        if (!gbkFits(text, col.width, &len)) {
+        if (!gbkFits(text, textWidth(col), &len)) {
             if (reason)
-                *reason = QStringLiteral("长度为%1字节，超过了规定的%2字节").arg(len).arg(col.width);
+                *reason = QStringLiteral("长度为%1字节，超过了规定的%2字节").arg(len).arg(textWidth(col));
             return false;
         }
         out->kind = TabValue::Text;
@@ -272,7 +347,7 @@ bool parseTabField(QStringView text, const TabColumn &col, TabValue *out, QStrin
             return true;
         case NumberText::NotANumber:
             if (reason)
-                *reason = QStringLiteral("“%1”不是数字").arg(text);
+                *reason = QStringLiteral("“%1”不是数字").arg(messageHead(text));
             return false;
         case NumberText::DoesNotFit:
             return false;
@@ -296,7 +371,7 @@ bool parseTabField(QStringView text, const TabColumn &col, TabValue *out, QStrin
         const QDate d = parseIsoDate(text);
         if (!d.isValid()) {
             if (reason)
-                *reason = QStringLiteral("“%1”不是有效的日期（应为YYYY-MM-DD）").arg(text);
+                *reason = QStringLiteral("“%1”不是有效的日期（应为YYYY-MM-DD）").arg(messageHead(text));
             return false;
         }
         out->kind = TabValue::Date;
@@ -336,7 +411,7 @@ bool parseTabValue(QStringView text, const TabColumn &col, QVariant *out, QStrin
 std::optional<TabTextRows> readTabText(QByteArrayView bytes, const TabLayout &layout, const QString &member,
                                        TabTextError *err) {
     TabTextParser parser;
-    if (!parser.open(bytes, member, err))
+    if (!parser.open(bytes, member, err, tabLineLimits(layout)))
         return std::nullopt;
     TabTextRows out;
     out.emptyFile = parser.isEmptyFile();
@@ -345,7 +420,7 @@ std::optional<TabTextRows> readTabText(QByteArrayView bytes, const TabLayout &la
         if (fields.size() != layout.size()) {
             if (err)
                 *err = TabTextError{member, parser.lineNumber(), 0, QString(),
-                                    QStringLiteral("应有%1个字段，实有%2个").arg(layout.size()).arg(fields.size())};
+                                    tabFieldCountReason(layout.size(), fields.size(), false)};
             return std::nullopt;
         }
         QVariantList row;
@@ -365,6 +440,90 @@ std::optional<TabTextRows> readTabText(QByteArrayView bytes, const TabLayout &la
     if (parser.failed())
         return std::nullopt;
     return out;
+}
+
+// ---- the screen ------------------------------------------------------------
+
+TabTextScreen::TabTextScreen(const TabLayout &layout, const QString &member)
+    : m_limits(tabLineLimits(layout)), m_member(member) {}
+
+bool TabTextScreen::refuse(long line, int column, const QString &reason, QString *why) {
+    m_failed = true;
+    if (why)
+        *why = TabTextError{m_member, line, column, QString(), reason}.message();
+    return false;
+}
+
+// The end of a line outside quotes: the line ends of blank lines are
+// counted until the next line with text.
+bool TabTextScreen::endLine(QString *why) {
+    const qsizetype content = m_bytes - (m_cr ? 1 : 0);
+    if (content == 0 && m_fields == 1) {
+        if (m_blank == 0)
+            m_blankLine = m_physical;
+        m_blank += m_bytes + 1;
+        if (m_limits.maxBytes > 0 && m_blank > m_limits.maxBytes)
+            return refuse(m_blankLine, 0, QStringLiteral("空行过多"), why);
+    } else {
+        m_blank = 0;
+    }
+    ++m_physical;
+    m_recordLine = m_physical;
+    m_fields = 1;
+    m_bytes = 0;
+    m_cr = false;
+    m_atFieldStart = true;
+    return true;
+}
+
+bool TabTextScreen::feed(QByteArrayView bytes, QString *why) {
+    if (m_failed)
+        return false;
+    const qsizetype longest = m_limits.maxBytes > 0 ? m_limits.maxBytes + 1 : -1;   // with a CR
+    for (const char c : bytes) {
+        if (m_quoted) {
+            if (!m_quoteSeen) {
+                if (c == '"')
+                    m_quoteSeen = true;
+                else if (c == '\n')
+                    ++m_physical;
+                if (++m_bytes > longest && longest >= 0)
+                    return refuse(m_recordLine, 0, tabLineTooLongReason(m_limits.maxBytes), why);
+                continue;
+            }
+            m_quoteSeen = false;
+            if (c == '"') {   // a doubled quote
+                if (++m_bytes > longest && longest >= 0)
+                    return refuse(m_recordLine, 0, tabLineTooLongReason(m_limits.maxBytes), why);
+                continue;
+            }
+            m_quoted = false;   // the value ended at the quote before
+        }
+        if (c == '\n') {
+            if (!endLine(why))
+                return false;
+            continue;
+        }
+        if (++m_bytes > longest && longest >= 0)
+            return refuse(m_recordLine, 0, tabLineTooLongReason(m_limits.maxBytes), why);
+        m_cr = c == '\r';
+        if (c == '\t') {
+            m_atFieldStart = true;
+            if (++m_fields > m_limits.fields + 1 && m_limits.fields > 0)
+                return refuse(m_recordLine, 0, tabFieldCountReason(m_limits.fields, m_limits.fields + 1, true), why);
+            continue;
+        }
+        if (c == '"' && m_atFieldStart)
+            m_quoted = true;
+        m_atFieldStart = false;
+    }
+    return true;
+}
+
+bool TabTextScreen::finish(QString *why) {
+    // What is left (an unclosed quote, a line of too few fields) is the
+    // reader's to name.
+    return !m_failed;
 }
 
 // ---- writing ---------------------------------------------------------------

@@ -15,8 +15,17 @@
 //     for numbers and dates and "" for text; values are checked against
 //     their column's type and width (GBK bytes).  The whole member is read
 //     and checked before the caller gets any row, so a refused file changes
-//     nothing.  Errors name member, line and column.
+//     nothing.  Errors name member, line and column, and quote at most a
+//     short head of the value refused.
+//   - Bounds that follow from a layout (TabLineLimits): a line is split
+//     no further than the layout's field count plus one, and a line longer
+//     than the widest row the layout allows is refused before it is
+//     decoded; a long text holds at most kLongTextMaxBytes GBK bytes.  The
+//     same bounds judge a member while it comes out of its archive
+//     (TabTextScreen), so that a member of the wrong shape is refused
+//     before it is held whole.
 
+#include "runtime/archive.h"
 #include "runtime/dwdef.h"
 
 #include <QByteArray>
@@ -38,6 +47,21 @@ struct TabColumn {
     int scale = 0;
 };
 using TabLayout = std::vector<TabColumn>;
+
+// The most GBK bytes a text of a column without a declared width (long
+// varchar) holds in a file read: 256 KiB, 131,072 Chinese characters, far
+// more than any record of the system holds.  It bounds the widest row of
+// every layout.
+inline constexpr qsizetype kLongTextMaxBytes = 256 * 1024;
+
+// What a layout allows a line: its number of fields and the bytes of its
+// widest row as written (every text at its width, quoted with its quotes
+// doubled; numbers and dates with room for blanks).  0: no bound.
+struct TabLineLimits {
+    size_t fields = 0;
+    qsizetype maxBytes = 0;
+};
+TabLineLimits tabLineLimits(const TabLayout &layout);
 
 // The layout of columns first .. first+count-1 (from 1) of a definition;
 // count 0 takes all columns from first on.
@@ -73,8 +97,12 @@ std::optional<TabTextRows> readTabText(QByteArrayView bytes, const TabLayout &la
 class TabTextParser {
 public:
     // Takes the member; the bytes must stay as they are while the parser
-    // reads them.  False (with err) for what is plainly no GBK text.
-    bool open(QByteArrayView bytes, const QString &member, TabTextError *err = nullptr);
+    // reads them.  False (with err) for what is plainly no GBK text, or
+    // for line ends at the end longer than the widest row.  With limits, a
+    // line with more fields than limits.fields or longer than
+    // limits.maxBytes is refused by next() before it is decoded.
+    bool open(QByteArrayView bytes, const QString &member, TabTextError *err = nullptr,
+              const TabLineLimits &limits = {});
     bool isEmptyFile() const { return m_emptyFile; }
     // The next line's fields; false at the end, or on a malformed line
     // (bytes that are not GB18030, an unterminated quote, text after a
@@ -100,6 +128,43 @@ private:
     bool m_emptyFile = false;
     bool m_failed = false;
     std::deque<QString> m_unquoted;   // storage of the current line's quoted values
+    TabLineLimits m_limits;
+};
+
+// The messages of the bounds, shared by the parser, the readers and the screen.
+QString tabFieldCountReason(size_t expected, size_t found, bool more);
+QString tabLineTooLongReason(qsizetype maxBytes);
+
+// Judges a member against its layout's bounds as its bytes come out of the
+// archive, as the parser judges them: no line with more than the layout's
+// fields and one more, no line longer than the widest row, no run of blank
+// lines longer than that.  What stays within the bounds is the reader's to
+// judge when the member is read.  The reason names member and line like
+// the reader's.
+class TabTextScreen : public MemberScreen {
+public:
+    TabTextScreen(const TabLayout &layout, const QString &member);
+    bool feed(QByteArrayView bytes, QString *why) override;
+    bool finish(QString *why) override;
+
+private:
+    bool refuse(long line, int column, const QString &reason, QString *why);
+    bool endLine(QString *why);
+
+
+    TabLineLimits m_limits;
+    QString m_member;
+    long m_physical = 1;      // line the screen is on
+    long m_recordLine = 1;    // line where the current record starts
+    size_t m_fields = 1;      // fields of the current record so far
+    qsizetype m_bytes = 0;    // bytes of the current record so far
+    qsizetype m_blank = 0;    // bytes of blank lines since the last line with text
+    long m_blankLine = 0;     // the first of them
+    bool m_quoted = false;
+    bool m_quoteSeen = false;   // a quote inside a quoted value: its end or the first of two
+    bool m_atFieldStart = true;
+    bool m_cr = false;          // the last byte of the record was a CR
+    bool m_failed = false;
 };
 
 // One field's value, checked against its column: the one reading of a

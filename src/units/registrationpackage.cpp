@@ -1,13 +1,17 @@
 #include "units/registrationpackage.h"
 
+#include "datawindows/definitions.h"
 #include "datawindows/unitcode.h"
 #include "app/appcontext.h"
 #include "runtime/codec.h"
 #include "runtime/fileops.h"
 #include "runtime/writelock.h"
+#include "shared/packagelimits.h"
 #include "units/registration.h"
 
 #include <QDir>
+
+#include <new>
 
 namespace vemb {
 namespace {
@@ -92,11 +96,11 @@ bool checkOwnUnit(const rt::DataStore &own, QString *why) {
         }
     } else if (level == u"2") {
         if (code != u".") {
-            *why = at(member, 1) + QStringLiteral("成果完成单位的代码应为“.”，而不是“%1”").arg(code);
+            *why = at(member, 1) + QStringLiteral("成果完成单位的代码应为“.”，而不是“%1”").arg(rt::messageHead(code));
             return false;
         }
     } else {
-        *why = at(member, 1) + QStringLiteral("单位类型“%1”有误，只能是1（管理机构）或2（成果完成单位）").arg(level);
+        *why = at(member, 1) + QStringLiteral("单位类型“%1”有误，只能是1（管理机构）或2（成果完成单位）").arg(rt::messageHead(level));
         return false;
     }
     return true;
@@ -136,6 +140,17 @@ std::vector<rt::ExpectedMember> registrationMembers() {
     return {{ownFile(), true}, {listFile(), true}};
 }
 
+UnpackedPackage unpackRegistration(const QString &path) {
+    const MemberLayouts layouts = [](const QString &name) -> std::optional<rt::TabLayout> {
+        if (name.compare(ownFile(), Qt::CaseInsensitive) == 0)
+            return rt::tabLayout(dw::definitionRef(u"d_userid"));
+        if (name.compare(listFile(), Qt::CaseInsensitive) == 0)
+            return rt::tabLayout(dw::definitionRef(u"d_userlist"));
+        return std::nullopt;
+    };
+    return unpackPackage(path, registrationMembers(), packageUnpackOptions(PackageKind::Registration, layouts));
+}
+
 ArchiverResult exportRegistration(const QString &dir, const rt::DataStore &ownUnit, const rt::DataStore &subordinates,
                                   rt::ArchiveFormat format) {
     const QString target = dir.trimmed();
@@ -170,10 +185,17 @@ bool readRegistration(const rt::UnpackedArchive &package, rt::DataStore &ownUnit
     QString reason;
     ownUnit.Reset();
     subordinates.Reset();
-    const bool ok = readMember(package, ownFile(), ownUnit, false, QStringLiteral("%1 中没有本单位信息"), &reason) &&
-                    readMember(package, listFile(), subordinates, true, QStringLiteral("%1 中没有数据行"), &reason) &&
-                    checkOwnUnit(ownUnit, &reason) &&
-                    checkSubordinates(subordinates, ownUnit.GetItemString(1, kCode), &reason);
+    bool ok = false;
+    // Memory that runs out while the members are read refuses the package
+    // like any other fault; nothing has been stored yet.
+    try {
+        ok = readMember(package, ownFile(), ownUnit, false, QStringLiteral("%1 中没有本单位信息"), &reason) &&
+             readMember(package, listFile(), subordinates, true, QStringLiteral("%1 中没有数据行"), &reason) &&
+             checkOwnUnit(ownUnit, &reason) && checkSubordinates(subordinates, ownUnit.GetItemString(1, kCode), &reason);
+    } catch (const std::bad_alloc &) {
+        ok = false;
+        reason = QStringLiteral("内存不足，不能读入机构信息文件");
+    }
     if (!ok) {
         ownUnit.Reset();
         subordinates.Reset();

@@ -34,6 +34,11 @@ bool isRegistrationPackageName(const QString &fileName);
 // The members the import reads (found by base name regardless of case).
 std::vector<rt::ExpectedMember> registrationMembers();
 
+// Unpacks a registration package for the import: the two members in
+// memory, within the registration package's limits, at the top of the
+// package, each judged against its layout as it comes out.
+UnpackedPackage unpackRegistration(const QString &path);
+
 // Writes dir/gljg.TXT and dir/xsjg.TXT from the rows of the two stores
 // (d_userid, d_userlist) and packs them into dir/jgb.zip, replacing the two
 // members of an existing package and keeping its others.  The arj form

@@ -333,11 +333,9 @@ TEST_P(Import, BadPackagesAreRefusedWithWhatAndWhere) {
         EXPECT_TRUE(boxes.lastText().contains(QString::fromUtf8(b.expected))) << qPrintable(boxes.lastText());
         for (int r = 0; r < vemb::kMemberRoles; ++r)
             EXPECT_EQ(rows(static_cast<MemberRole>(r)), 0);
-        // A refused member leaves the working table as it was; the judgement
-        // (complete members, judged afterwards) empties it as it always did.
-        const bool judged = boxes.lastText().startsWith(u"数据导入失败：") ||
-                            boxes.lastText().contains(u"上报包中没有文件");
-        EXPECT_EQ(tr.selectValue(QStringLiteral("select count(*) from unit_ready"))->toInt(), judged ? 0 : 1);
+        // A refused member and a refused judgement alike leave the working
+        // table as it was: it is emptied only for a package judged good.
+        EXPECT_EQ(tr.selectValue(QStringLiteral("select count(*) from unit_ready"))->toInt(), 1);
         // The package stays chosen: the same package may be loaded again.
         EXPECT_TRUE(engine.unpacked());
     }

@@ -82,7 +82,7 @@ void w_jgmdr::choosePackage() {
     vemb::UnpackedPackage unpacked;
     {
         rt::HourglassGuard hourglass;
-        unpacked = vemb::unpackPackage(sle_1->text(), vemb::registrationMembers());
+        unpacked = vemb::unpackRegistration(sle_1->text());
     }
     if (!unpacked) {
         notice(QStringLiteral("文件未被成功解包！\n") + unpacked.result.message);

@@ -1,0 +1,60 @@
+#pragma once
+// Report packages for the benchmarks: the seven members of a package of N
+// achievements (3 completing units, 8 completers, 9 committee members and
+// 1 patent each, 1500 institutions and 7500 experts), written by the report
+// package's writer as the export writes them.
+
+#include "import/importengine.h"
+#include "runtime/tabtext.h"
+#include "shared/reportpackage.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace bench {
+
+// The layout a member of a role is read with.
+rt::TabLayout layoutOf(vemb::MemberRole r);
+
+// Names of a package's achievements (name, first completing unit) and of
+// its institutions, for stored namesakes.
+struct PackageNames {
+    std::vector<std::pair<QString, QString>> achievements;
+    QStringList institutions;
+};
+
+// Child rows of each achievement: completing units, completers, committee
+// members, patents.
+using ChildCounts = std::array<int, 4>;
+constexpr ChildCounts kFullChildren{3, 8, 9, 1};
+
+// Writes the seven members into dir under the names of `names`; total gets
+// their size in bytes.
+bool makeMembers(int achievements, const QString &dir, const vemb::ReportPackageNames &names, qint64 *total,
+                 PackageNames *seen = nullptr, const ChildCounts &children = kFullChildren);
+
+struct Loaded {
+    bool ok = false;
+    bool chosen = false;   // the package was unpacked
+    QString reason;        // why not
+    long mainRows = 0;
+    long childRows = 0;
+};
+
+struct EditStores {
+    std::array<std::unique_ptr<rt::DataStore>, vemb::kMemberRoles> stores;
+    vemb::EditArea area;
+    vemb::ImportEngine engine;
+};
+
+// Choice and load of the package into a fresh edit area (by a completing
+// unit, or by an agency for the unit `target`).
+Loaded chooseAndLoad(rt::Transaction &tr, const QString &package, EditStores *keep = nullptr,
+                     const QString &target = QString());
+
+} // namespace bench
