@@ -53,26 +53,7 @@ qint64 deadPid() {
     return pid;
 }
 
-// The size limit of files written by this process, for a medium that runs
-// full in the middle of a copy (it works for every user, root included).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit l = m_saved;
-        l.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_oldHandler)(int);
-};
+using vtest::FileSizeLimit;
 
 TEST(Backup, TheCopyGoesIntoTheFolderUnderItsOwnName) {
     const std::vector<std::pair<QString, QString>> cases = {
