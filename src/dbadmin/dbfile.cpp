@@ -374,8 +374,9 @@ std::optional<Notice> DatabaseRestore::restore(const QString &backupFile) {
         return Notice{QStringLiteral("错误"), text, rt::Icon::StopSign};
     };
     // Before the copy has taken the database's place: undo what is done.
+    // The second name goes before the copy, so that a stop in between is
+    // never taken for a finished swap.
     auto notTaken = [&](const QString &what) -> Notice {
-        rt::fileDelete(ready);
         QString err;
         bool ok = true;
         if (kept) {
@@ -383,6 +384,7 @@ std::optional<Notice> DatabaseRestore::restore(const QString &backupFile) {
             if (ok)
                 rt::fileDelete(state.aside);
         }
+        rt::fileDelete(ready);
         if (ok)
             rt::fileDelete(stateName(target));
         return failed(what, ok);
