@@ -79,8 +79,13 @@ bool connectFromIni(rt::Transaction &tr, const QString &dir) {
 }
 
 void sweepApplicationFolder(const QString &dir) {
-    // ".vemb10.db.new": where an earlier version built a new database.
-    rt::sweepStaleTemporaries(dir, {QStringLiteral(".vemb10.db.new"), QStringLiteral(".vemb10.db.new-journal")});
+    // ".vemb10.db.new": where an earlier version built a new database.  A
+    // package (an export into this folder) is the export's own to finish.
+    rt::sweepStaleTemporaries(dir, {QStringLiteral(".vemb10.db.new"), QStringLiteral(".vemb10.db.new-journal")},
+                              [](const QString &target) {
+                                  return !target.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive) &&
+                                         !target.endsWith(QLatin1String(".arj"), Qt::CaseInsensitive);
+                              });
 }
 
 bool completeInstallationFiles(const QString &dir, QString *err) { return installTemplates(dir, err); }

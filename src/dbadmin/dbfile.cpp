@@ -119,7 +119,8 @@ std::optional<Notice> DatabaseBackup::copy(const QString &dir) {
     const bool older = rt::fileExists(target);
     m_tr.Disconnect();
     // What earlier backups that were stopped half-way left here goes first.
-    rt::sweepStaleTemporaries(QFileInfo(target).absolutePath());
+    rt::sweepStaleTemporaries(QFileInfo(target).absolutePath(), {},
+                              [](const QString &t) { return t == QLatin1String(kBackupFileName); });
     QString err;
     if (!rt::copyFileReplace(src, target, &err, src)) {
         QString text = QStringLiteral("数据库备份失败：%1").arg(err);

@@ -257,17 +257,18 @@ bool syncFile(const QString &path, QString *err) {
     return true;
 }
 
-QStringList sweepStaleTemporaries(const QString &dir, const QStringList &extraNames) {
+QStringList sweepStaleTemporaries(const QString &dir, const QStringList &extraNames,
+                                  const std::function<bool(const QString &target)> &sweeps) {
     static const QRegularExpression temporary(
-        QStringLiteral("^\\..+\\.tmp([0-9]{1,9})\\.[0-9]{1,3}(-journal|-wal|-shm)?$"));
+        QStringLiteral("^\\.(.+)\\.tmp([0-9]{1,9})\\.[0-9]{1,3}(-journal|-wal|-shm)?$"));
     QStringList removed;
     const QDir d(dir);
     for (const QString &name : d.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         bool stale = extraNames.contains(name);
         if (!stale) {
             const QRegularExpressionMatch m = temporary.match(name);
-            if (m.hasMatch()) {
-                const pid_t pid = static_cast<pid_t>(m.captured(1).toLong());
+            if (m.hasMatch() && (!sweeps || sweeps(m.captured(1)))) {
+                const pid_t pid = static_cast<pid_t>(m.captured(2).toLong());
                 // A process that still runs (ours included) may be writing it.
                 stale = pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
             }

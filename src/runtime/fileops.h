@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace rt {
 
 // Writes bytes to path through a temporary file in the same folder, flushed
@@ -68,10 +70,12 @@ bool syncFile(const QString &path, QString *err = nullptr);
 
 // Removes what runs of this program killed while they wrote into dir left
 // there: the temporary files named as those above (".NAME.tmpPID.N", with
-// SQLite's journals of such a file) whose process is no longer running, and
-// the files named in extraNames.  Nothing else is touched.  Returns the
-// names removed.
-QStringList sweepStaleTemporaries(const QString &dir, const QStringList &extraNames = {});
+// SQLite's journals of such a file) whose process is no longer running and
+// whose target NAME the caller sweeps (all when sweeps is empty), and the
+// files named in extraNames.  Nothing else is touched.  Returns the names
+// removed.
+QStringList sweepStaleTemporaries(const QString &dir, const QStringList &extraNames = {},
+                                  const std::function<bool(const QString &target)> &sweeps = {});
 
 // The set-attributes call of the system: makes the file writable by its owner.
 bool makeWritable(const QString &path);

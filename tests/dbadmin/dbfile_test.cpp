@@ -1,5 +1,6 @@
 // Backup and restore of the database file, without windows.
 
+#include "app/startup.h"
 #include "dbadmin/dbfile.h"
 #include "dbadmin_support.h"
 #include "runtime/fileops.h"
@@ -209,9 +210,11 @@ TEST(Backup, TheCopyKeepsTheDatabasesPermissionsAndSweepsWhatKilledBackupsLeft) 
         {leftover, "half a copy"},
         {leftover + QStringLiteral("-journal"), "its journal"},
     };
-    // Files of the user that only look alike stay.
+    // Files of the user that only look alike stay, and so does what another
+    // action of the program has under way on the same medium.
     const QStringList users = {QStringLiteral(".vemb10.db.tmp"), QStringLiteral("vemb10.db.tmp1.0"),
-                               QStringLiteral(".vemb10.db.tmpx.0"), QStringLiteral("备份说明.txt")};
+                               QStringLiteral(".vemb10.db.tmpx.0"), QStringLiteral("备份说明.txt"),
+                               QStringLiteral(".cgsb101.zip.tmp%1.0").arg(deadPid())};
     for (const QString &u : users)
         ASSERT_TRUE(rt::writeFileAtomically(rt::joinPath(drive.path(), u), "mine"));
     for (mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0644)}) {
@@ -508,7 +511,7 @@ TEST_F(RestoreFixture, StartUpEndsARestoreThatStoppedHalfWay) {
             ASSERT_EQ(::link(QFile::encodeName(db).constData(), QFile::encodeName(aside).constData()), 0);
             break;
         }
-        rt::sweepStaleTemporaries(inst.dir());
+        vemb::sweepApplicationFolder(inst.dir());
         rt::Transaction tr;
         settingsOf(tr, db);
         const std::optional<vemb::Notice> n = vemb::DatabaseRestore::finishInterrupted(tr);
@@ -530,12 +533,20 @@ TEST(Restore, WithNothingLeftStartUpSaysNothingAndTouchesNoFileOfTheUser) {
     // A user's own file that happens to carry the name of a kept copy.
     ASSERT_TRUE(rt::writeFileAtomically(inst.dbFile() + QStringLiteral(".before-restore"), "mine"));
     ASSERT_TRUE(rt::writeFileAtomically(inst.path(QStringLiteral(".notes.tmp")), "mine"));
+    // A package that an export into this folder staged is the export's to finish.
+    const QString package = inst.path(QStringLiteral(".cgsb101.zip.tmp%1.0").arg(deadPid()));
+    ASSERT_TRUE(rt::writeFileAtomically(package, "a package"));
+    // What a killed write of the settings left goes.
+    const QString ini = inst.path(QStringLiteral(".vemb10.ini.tmp%1.0").arg(deadPid()));
+    ASSERT_TRUE(rt::writeFileAtomically(ini, "half"));
     rt::Transaction tr;
     settingsOf(tr, inst.dbFile());
     EXPECT_FALSE(vemb::DatabaseRestore::finishInterrupted(tr));
-    rt::sweepStaleTemporaries(inst.dir());
+    vemb::sweepApplicationFolder(inst.dir());
     EXPECT_EQ(readFile(inst.dbFile() + QStringLiteral(".before-restore")), QByteArray("mine"));
     EXPECT_EQ(readFile(inst.path(QStringLiteral(".notes.tmp"))), QByteArray("mine"));
+    EXPECT_EQ(readFile(package), QByteArray("a package"));
+    EXPECT_FALSE(QFileInfo::exists(ini));
 }
 
 // Run by the next test in a child process: the restore that the
@@ -606,7 +617,7 @@ TEST_F(RestoreFixture, KilledAtEveryCallThatWritesStartUpFindsTheOldOrTheNewData
             const int rc = runRestoreChild(db, backup, call, when, log);
             ASSERT_TRUE(rc == 137 || rc == 0) << rc;
             kills += rc == 137;
-            rt::sweepStaleTemporaries(inst.dir());
+            vemb::sweepApplicationFolder(inst.dir());
             rt::Transaction tr;
             settingsOf(tr, db);
             vemb::DatabaseRestore::finishInterrupted(tr);
