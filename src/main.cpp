@@ -15,6 +15,7 @@
 #include "app/ui/standins.h"
 #include "certificates/ui/certificatewindows.h"
 #include "codetables/ui/codetablewindows.h"
+#include "dbadmin/dbfile.h"
 #include "dbadmin/ui/dbadminwindows.h"
 #include "export/ui/exportwindows.h"
 #include "import/ui/importwindows.h"
@@ -126,10 +127,18 @@ int main(int argc, char **argv) {
         return 1;
     }
 
+    vemb::sweepApplicationFolder(dir);
+    // A restore stopped half-way is ended before anything opens the file.
+    if (vemb::loadSettingsFromIni(sqlca, dir))
+        if (auto notice = vemb::DatabaseRestore::finishInterrupted(sqlca))
+            rt::MessageBox(notice->title, notice->text, notice->icon);
     if (!vemb::connectFromIni(sqlca, dir)) {
         rt::MessageBox(QStringLiteral("Cannot Connect to Database"), sqlca.SQLErrText);
         return 0;
     }
+    QString missing;
+    if (!vemb::completeInstallationFiles(dir, &missing))
+        std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral("没有写入证书模板：%1").arg(missing)));
     gs_apppath = vemb::captureAppPath(dir);
     rt::setPictureFolder(gs_apppath);
     // An export that a crash or a failure left unfinished is finished now.

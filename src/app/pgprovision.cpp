@@ -5,6 +5,7 @@
 #include "app/provision.h"
 
 #include "app/startup.h"
+#include "certificates/document.h"
 #include "datawindows/schema.h"
 #include "runtime/fileops.h"
 #include "runtime/writelock.h"
@@ -78,17 +79,6 @@ bool sameType(const dw::ColumnDef &want, const StoredColumn &have) {
         return have.type == u"date";
     }
     return false;
-}
-
-// Drops the tables a failed run created, in one transaction.
-bool dropCreatedTables(rt::Transaction &tr) {
-    rt::TransactionScope scope(tr);
-    if (!scope.ok())
-        return false;
-    for (const dw::TableDef &t : dw::tables())
-        if (!tr.exec(QStringLiteral("drop table if exists %1").arg(t.qname())))
-            return false;
-    return scope.commit();
 }
 
 } // namespace
@@ -270,6 +260,7 @@ ProvisionResult newPgInstallation(const QString &dirIn, const QString &conninfo,
         say(QStringLiteral("无法建立目录 %1。").arg(dir));
         return ProvisionResult::Failed;
     }
+    sweepApplicationFolder(dir);
     const QString untouched = QStringLiteral("\n数据库没有改动，也没有写入 vemb10.ini。");
     auto failed = [&](const QString &text) {
         say(text);
@@ -318,14 +309,19 @@ ProvisionResult newPgInstallation(const QString &dirIn, const QString &conninfo,
             }
             }
         }
-        if (!ini.commit()) {
-            const QString err = ini.error();
-            if (result == ProvisionResult::Created && !dropCreatedTables(tr))
-                return failed(QStringLiteral("无法写入 %1：%2\n已建立的数据表没能删除：%3")
-                                  .arg(iniPath, err, tr.SQLErrText));
-            return failed(QStringLiteral("无法写入 %1：%2%3").arg(iniPath, err, untouched));
-        }
         tr.Disconnect();
+        // From here on the tables stay whatever happens: another desk may
+        // have joined them the moment they were committed.
+        const QString kept = result == ProvisionResult::Created
+                                 ? QStringLiteral("\n数据表和初始数据已建在数据库 %1 中，没有删除（其他工作站可能已在使用）；"
+                                                  "排除问题后再运行一次本命令，即可加入这个数据库。")
+                                       .arg(info->dbname)
+                                 : untouched;
+        QString err;
+        if (!installTemplates(dir, &err))
+            return failed(QStringLiteral("没有写入证书模板：%1%2").arg(err, kept));
+        if (!ini.commit())
+            return failed(QStringLiteral("无法写入 %1：%2%3").arg(iniPath, ini.error(), kept));
         return result;
     }();
     if (result == ProvisionResult::Failed) {

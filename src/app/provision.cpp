@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace vemb {
 
@@ -110,6 +111,63 @@ QByteArray defaultIniContents() {
                       "lauto=0\r\n");
 }
 
+namespace {
+
+// A database file of a fresh installation that holds every table of the
+// registry; "" when it does, else what it lacks.
+QString incompleteDatabase(const QString &file) {
+    rt::Transaction tr;
+    tr.DBMS = QStringLiteral("SQLite");
+    tr.Database = file;
+    if (tr.Connect() != 0)
+        return tr.SQLErrText;
+    const QStringList present = tr.tables();
+    tr.Disconnect();
+    QStringList missing;
+    for (const dw::TableDef &t : dw::tables())
+        if (!present.contains(t.qname(), Qt::CaseInsensitive))
+            missing << t.qname();
+    return missing.isEmpty() ? QString() : QStringLiteral("缺少数据表 %1").arg(missing.mid(0, 8).join(QStringLiteral("、")));
+}
+
+// Builds the database under a temporary name beside db and moves it into
+// place, on disk, only when it is complete.
+bool buildDatabase(const QString &db, QString *err) {
+    const QFileInfo fi(db);
+    const QString tmp = rt::joinPath(fi.absolutePath(), QStringLiteral(".%1.tmp%2.0").arg(fi.fileName()).arg(::getpid()));
+    auto drop = [&] {
+        rt::fileDelete(tmp);
+        rt::fileDelete(tmp + QStringLiteral("-journal"));
+    };
+    drop();
+    {
+        QFile f(tmp);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            *err = QStringLiteral("无法建立数据库文件 %1：%2").arg(tmp, f.errorString());
+            return false;
+        }
+    }
+    bool ok;
+    {
+        rt::Transaction tr;
+        tr.DBMS = QStringLiteral("SQLite");
+        tr.Database = tmp;
+        ok = tr.Connect() == 0 && createSchema(tr, err) && loadSeedRows(tr, err);
+        if (!ok && err->isEmpty())
+            *err = tr.SQLErrText;
+        tr.Disconnect();
+    }
+    if (ok && !(rt::syncFile(tmp, err) && rt::renameAndSync(tmp, db, err))) {
+        ok = false;
+        *err = QStringLiteral("无法把数据库文件改名为 %1：%2").arg(db, *err);
+    }
+    if (!ok)
+        drop();
+    return ok;
+}
+
+} // namespace
+
 ProvisionResult newInstallation(const QString &dirIn, QString *message) {
     auto say = [&](const QString &m) {
         if (message)
@@ -118,60 +176,56 @@ ProvisionResult newInstallation(const QString &dirIn, QString *message) {
     QString dir = QDir(dirIn).absolutePath();
     QString ini = rt::joinPath(dir, QString::fromLatin1(kIniFile));
     QString db = rt::joinPath(dir, QStringLiteral("vemb10.db"));
-    if (QFileInfo::exists(ini) || QFileInfo::exists(db)) {
+    // The settings file is written last: with it the installation is
+    // complete.  A database without it is one whose making stopped; it is
+    // kept and the installation finished around it.
+    if (QFileInfo::exists(ini)) {
         say(QStringLiteral("%1 中已有 vemb10 的安装（vemb10.ini 或 vemb10.db），没有做任何改动。").arg(dir));
         return ProvisionResult::AlreadyExists;
+    }
+    const bool resume = QFileInfo::exists(db);
+    if (resume) {
+        const QString lacks = QFileInfo(db).isDir() ? QStringLiteral("它是一个目录") : incompleteDatabase(db);
+        if (!lacks.isEmpty()) {
+            say(QStringLiteral("%1 中已有 vemb10.db 而没有 vemb10.ini，这个 vemb10.db 也不是本系统完整的数据库（%2），"
+                               "没有做任何改动。")
+                    .arg(dir, lacks));
+            return ProvisionResult::AlreadyExists;
+        }
     }
     if (!QDir().mkpath(dir)) {
         say(QStringLiteral("无法建立目录 %1。").arg(dir));
         return ProvisionResult::Failed;
     }
+    sweepApplicationFolder(dir);
 
-    // The database is built under a temporary name and moved into place
-    // only when complete, so a failed run leaves no half-made database.
-    QString tmp = rt::joinPath(dir, QStringLiteral(".vemb10.db.new"));
-    rt::fileDelete(tmp);
-    {
-        QFile f(tmp);
-        if (!f.open(QIODevice::WriteOnly)) {
-            say(QStringLiteral("无法建立数据库文件 %1：%2").arg(tmp, f.errorString()));
-            return ProvisionResult::Failed;
-        }
-    }
     QString err;
-    bool ok;
-    {
-        rt::Transaction tr;
-        tr.DBMS = QStringLiteral("SQLite");
-        tr.Database = tmp;
-        ok = tr.Connect() == 0 && createSchema(tr, &err) && loadSeedRows(tr, &err);
-        if (!ok && err.isEmpty())
-            err = tr.SQLErrText;
-        tr.Disconnect();
-    }
-    if (ok && ::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(db).constData()) != 0) {
-        ok = false;
-        err = QStringLiteral("无法把数据库文件改名为 %1。").arg(db);
-    }
-    if (!ok) {
-        rt::fileDelete(tmp);
+    if (!resume && !buildDatabase(db, &err)) {
         say(QStringLiteral("建立数据库失败：%1").arg(err));
         return ProvisionResult::Failed;
     }
-    if (!rt::writeFileAtomically(ini, defaultIniContents(), &err, true)) {
-        rt::fileDelete(db);
-        say(QStringLiteral("无法写入 %1：%2").arg(ini, err));
+    const QString rerun = QStringLiteral("\n数据库 vemb10.db 已经建好；排除问题后再运行一次 vemb10 --new-installation %1，"
+                                         "即可完成安装。")
+                              .arg(dir);
+    // The certificate templates belong to the installation: they are there
+    // before its settings file.
+    if (!installTemplates(dir, &err)) {
+        say(QStringLiteral("没有写入证书模板：%1%2").arg(err, rerun));
         return ProvisionResult::Failed;
     }
     // The pictures are a nicety: the windows work with texts without them.
     QString picErr;
     if (!installPictures(dir, &picErr))
         std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral("没有复制界面图片：%1").arg(picErr)));
-    // The certificate templates are needed for the certificate documents only.
-    QString tplErr;
-    if (!installTemplates(dir, &tplErr))
-        std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral("没有写入证书模板：%1").arg(tplErr)));
-    say(QStringLiteral("已在 %1 建立新的安装（vemb10.ini、vemb10.db）。").arg(dir));
+    if (!rt::writeFileAtomically(ini, defaultIniContents(), &err, true)) {
+        say(QStringLiteral("无法写入 %1：%2%3").arg(ini, err, rerun));
+        return ProvisionResult::Failed;
+    }
+    if (resume)
+        say(QStringLiteral("已补完 %1 中上次没有完成的安装：保留了已有的数据库 vemb10.db，写入了证书模板和 vemb10.ini。")
+                .arg(dir));
+    else
+        say(QStringLiteral("已在 %1 建立新的安装（vemb10.ini、vemb10.db）。").arg(dir));
     return ProvisionResult::Created;
 }
 

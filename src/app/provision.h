@@ -29,8 +29,14 @@ bool installPictures(const QString &dir, QString *err = nullptr);
 
 enum class ProvisionResult { Created, Joined, AlreadyExists, Failed };
 
-// Makes dir a fresh installation.  Refuses, changing nothing, when dir
-// already holds "vemb10.ini" or "vemb10.db".  message says what happened.
+// Makes dir a fresh installation: the database (built under a temporary
+// name and moved into place when complete), the certificate templates, the
+// pictures, and last the settings file, so that a run stopped at any point
+// leaves either no installation or a whole one.  A dir that holds a
+// complete database of this system but no "vemb10.ini" is an installation
+// whose making stopped: it is finished around that database, which is
+// kept.  Refuses, changing nothing, when dir holds "vemb10.ini", or a
+// "vemb10.db" that is not such a database.  message says what happened.
 ProvisionResult newInstallation(const QString &dir, QString *message);
 
 // ---- an installation on a PostgreSQL database ------------------------------
@@ -68,11 +74,14 @@ SchemaCheck checkSchema(rt::Transaction &tr);
 // Makes dir an installation on the PostgreSQL database the connection
 // string names.  An empty database gets every table and the seed rows in
 // one transaction (Created); one that holds every table with its columns is
-// joined, only the settings file being written (Joined).  A database that
-// holds only some of the tables, or a table with other columns, is refused;
-// so is a dir that holds an installation.  On every failure nothing is
-// created on the server and no settings file is written; message says what
-// happened.
+// joined, only the settings file being written (Joined); either way the
+// certificate templates are written before the settings file.  A database
+// that holds only some of the tables, or a table with other columns, is
+// refused; so is a dir that holds an installation.  A failure before the
+// tables are committed creates nothing on the server; tables once committed
+// are never dropped (another desk may have joined them), so a failure after
+// that leaves them, writes no settings file, and a second run joins them.
+// message says what happened.
 ProvisionResult newPgInstallation(const QString &dir, const QString &conninfo, QString *message);
 
 } // namespace vemb

@@ -20,10 +20,25 @@ void readConnectionSettings(rt::Transaction &tr, const QString &iniPath);
 // The working directory as the application directory, ending in "/".
 QString captureAppPath(const QString &workingDirectory);
 
+// Reads the settings of the ini in dir into tr (setting its base
+// directory) without connecting.  False, with the reason in tr.SQLErrText,
+// when the ini is missing (an installation whose making stopped before its
+// ini is named as such) or cannot be read.
+bool loadSettingsFromIni(rt::Transaction &tr, const QString &dir);
+
 // Reads the settings of the ini in dir and connects.  On failure returns
 // false; the reason (the database's text where there is one) is in
 // tr.SQLErrText.
 bool connectFromIni(rt::Transaction &tr, const QString &dir);
+
+// Removes from the application directory what runs of this program that
+// were stopped half-way left there (temporary files of its own naming).
+void sweepApplicationFolder(const QString &dir);
+
+// Writes what an installation lacks of the files it is made with (the
+// certificate templates), never replacing one that is there.  False, with
+// the reason in err, when one cannot be written.
+bool completeInstallationFiles(const QString &dir, QString *err = nullptr);
 
 // The windows that no menu item opens, which `vemb10 --open NAME` opens
 // once the user has logged in and the main frame is up.

@@ -14,7 +14,12 @@
 #include <QSqlRecord>
 #include <QStorageInfo>
 
+#include <QDateTime>
+
+#include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vemb {
 namespace {
@@ -113,8 +118,11 @@ std::optional<Notice> DatabaseBackup::copy(const QString &dir) {
     const QString target = backupTarget(dir);
     const bool older = rt::fileExists(target);
     m_tr.Disconnect();
+    // What earlier backups that were stopped half-way left here goes first.
+    rt::sweepStaleTemporaries(QFileInfo(target).absolutePath(), {},
+                              [](const QString &t) { return t == QLatin1String(kBackupFileName); });
     QString err;
-    if (!rt::copyFileReplace(src, target, &err)) {
+    if (!rt::copyFileReplace(src, target, &err, src)) {
         QString text = QStringLiteral("数据库备份失败：%1").arg(err);
         if (older)
             text += QStringLiteral("\n原有的备份文件没有改变。");
@@ -226,65 +234,270 @@ std::optional<Notice> DatabaseRestore::check(const QString &backupFile) const {
     return inUse(m_tr, target, what);
 }
 
+namespace {
+
+// The restore keeps a whole database file under the database's name at every
+// instant.  Beside the database it uses, named after it:
+//   ".NAME.restore-state"  written first, removed last: the name the current
+//                          file is kept under and whether the restored file
+//                          has been taken ("new") or not yet ("old");
+//   ".NAME.restore-ready"  the backup's copy, renamed to this name only once
+//                          it is complete and on disk (it is written as a
+//                          temporary file of the usual naming before that);
+//   "NAME.before-restore"  the current file under a second name (a hard link,
+//                          or a copy where the medium has none) and its
+//                          journals, until the restored file has connected.
+// The copy takes the database's place with one rename.
+QString companion(const QString &databaseFile, const char *suffix) {
+    const QFileInfo fi(databaseFile);
+    return rt::joinPath(fi.absolutePath(), u'.' + fi.fileName() + QLatin1String(suffix));
+}
+QString readyName(const QString &databaseFile) { return companion(databaseFile, ".restore-ready"); }
+QString stateName(const QString &databaseFile) { return companion(databaseFile, ".restore-state"); }
+
+struct RestoreState {
+    QString aside;   // full path
+    bool taken = false;
+};
+
+bool writeState(const QString &databaseFile, const RestoreState &st, QString *err) {
+    const QByteArray text = "aside=" + QFile::encodeName(QFileInfo(st.aside).fileName()) + "\nphase=" +
+                            (st.taken ? "new" : "old") + "\n";
+    return rt::writeFileAtomically(stateName(databaseFile), text, err, true);
+}
+
+RestoreState readState(const QString &databaseFile) {
+    RestoreState st;
+    st.aside = databaseFile + QStringLiteral(".before-restore");
+    QFile f(stateName(databaseFile));
+    if (!f.open(QIODevice::ReadOnly))
+        return st;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith("aside=")) {
+            const QString name = QFile::decodeName(line.mid(6));
+            // Only a name beside the database, never a path.
+            if (!name.isEmpty() && !name.contains(u'/') && name.startsWith(QFileInfo(databaseFile).fileName()))
+                st.aside = rt::joinPath(QFileInfo(databaseFile).absolutePath(), name);
+        } else if (line == "phase=new") {
+            st.taken = true;
+        }
+    }
+    return st;
+}
+
+bool sameInode(const QString &a, const QString &b) {
+    struct stat sa {}, sb {};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// A second name for the current file, which stays where it is.
+bool keepAside(const QString &file, const QString &aside, QString *err) {
+    if (::link(QFile::encodeName(file).constData(), QFile::encodeName(aside).constData()) == 0)
+        return rt::syncFolder(QFileInfo(aside).absolutePath()), true;
+    if (errno == EEXIST) {
+        if (err)
+            *err = QStringLiteral("%1 已经存在").arg(aside);
+        return false;
+    }
+    // A medium without hard links: a copy on disk does as well.
+    return rt::copyFileReplace(file, aside, err, file);
+}
+
+// Moves the journals of from to to, where to has none of its own.
+bool moveJournals(const QString &from, const QString &to, QString *err) {
+    for (const QString &suffix : journalSuffixes()) {
+        if (!QFileInfo::exists(from + suffix) || QFileInfo::exists(to + suffix))
+            continue;
+        if (!renameFile(from + suffix, to + suffix)) {
+            if (err)
+                *err = QStringLiteral("不能移动日志文件 %1").arg(from + suffix);
+            return false;
+        }
+    }
+    return true;
+}
+
+void deleteWithJournals(const QString &file) {
+    rt::fileDelete(file);
+    for (const QString &suffix : journalSuffixes())
+        rt::fileDelete(file + suffix);
+}
+
+// The file kept aside goes back under the database's name; what the
+// restored file left beside it is its own and goes first, so that no
+// journal of it is ever applied to the old file.
+bool putAsideBack(const QString &target, const QString &aside, QString *err) {
+    for (const QString &suffix : journalSuffixes())
+        rt::fileDelete(target + suffix);
+    if (!rt::renameAndSync(aside, target, err))
+        return false;
+    return moveJournals(aside, target, err);
+}
+
+// The newest file kept aside by a restore that left no state behind.
+QString newestAside(const QString &databaseFile) {
+    const QFileInfo fi(databaseFile);
+    const QString base = fi.fileName() + QStringLiteral(".before-restore");
+    QString best;
+    QDateTime bestTime;
+    for (const QFileInfo &c : QDir(fi.absolutePath()).entryInfoList(QDir::Files | QDir::Hidden)) {
+        const QString n = c.fileName();
+        if (n != base && !(n.startsWith(base + u'.') && n.mid(base.size() + 1).toUInt() > 0))
+            continue;
+        if (best.isEmpty() || c.lastModified() > bestTime) {
+            best = c.absoluteFilePath();
+            bestTime = c.lastModified();
+        }
+    }
+    return best;
+}
+
+} // namespace
+
 std::optional<Notice> DatabaseRestore::restore(const QString &backupFile) {
     const QString src = backupFile.trimmed();
     const QString target = m_tr.databaseFile();
-    const QFile::Permissions perms = QFile::permissions(target);
+    const QString dir = QFileInfo(target).absolutePath();
     m_tr.Disconnect();
 
-    // The current file and its journals go aside, under one name, so that
-    // they can come back together.
-    const QString aside = asideName(target);
-    QStringList moved;   // "" for the file itself, else a journal suffix
-    auto putBack = [&]() -> bool {
-        bool ok = true;
-        for (auto it = moved.crbegin(); it != moved.crend(); ++it)
-            ok = renameFile(aside + *it, target + *it) && ok;
-        moved.clear();
-        return ok;
-    };
-    auto failed = [&](const QString &what) -> Notice {
+    const RestoreState state{asideName(target), false};
+    const QString ready = readyName(target);
+    bool kept = false;   // the current file has its second name
+    auto failed = [&](const QString &what, bool unchanged) -> Notice {
         QString text = what;
-        if (putBack())
+        if (unchanged)
             text += QStringLiteral("\n当前数据库没有改变。");
         else
-            text += QStringLiteral("\n原来的数据库文件保存在 %1。").arg(aside);
+            text += QStringLiteral("\n原来的数据库文件保存在 %1。").arg(state.aside);
         if (m_tr.Connect() != 0)
             text += QStringLiteral("\n数据库重新连接失败：%1").arg(m_tr.SQLErrText);
         return Notice{QStringLiteral("错误"), text, rt::Icon::StopSign};
     };
+    // Before the copy has taken the database's place: undo what is done.
+    // The second name goes before the copy, so that a stop in between is
+    // never taken for a finished swap.
+    auto notTaken = [&](const QString &what) -> Notice {
+        QString err;
+        bool ok = true;
+        if (kept) {
+            ok = moveJournals(state.aside, target, &err);
+            if (ok)
+                rt::fileDelete(state.aside);
+        }
+        rt::fileDelete(ready);
+        if (ok)
+            rt::fileDelete(stateName(target));
+        return failed(what, ok);
+    };
 
-    if (!renameFile(target, aside))
-        return failed(QStringLiteral("数据库恢复失败：不能移开当前的数据库文件。"));
-    moved << QString();
-    for (const QString &suffix : journalSuffixes()) {
-        if (!QFileInfo::exists(target + suffix))
-            continue;
-        if (!renameFile(target + suffix, aside + suffix))
-            return failed(QStringLiteral("数据库恢复失败：不能移开当前数据库的日志文件 %1。").arg(target + suffix));
-        moved << suffix;
-    }
-
+    // A copy that an earlier attempt left and start-up did not take is never used.
+    rt::fileDelete(ready);
     QString err;
-    if (!rt::copyFileReplace(src, target, &err)) {
-        rt::fileDelete(target);
-        return failed(QStringLiteral("数据库恢复失败：%1").arg(err));
-    }
-    QFile::setPermissions(target, perms | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!writeState(target, state, &err))
+        return failed(QStringLiteral("数据库恢复失败：不能在数据库所在的目录写入文件：%1").arg(err), true);
+    if (!rt::copyFileReplace(src, ready, &err, target))
+        return notTaken(QStringLiteral("数据库恢复失败：%1").arg(err));
+    if (!keepAside(target, state.aside, &err))
+        return notTaken(QStringLiteral("数据库恢复失败：不能保留当前的数据库文件：%1").arg(err));
+    kept = true;
+    if (!moveJournals(target, state.aside, &err))
+        return notTaken(QStringLiteral("数据库恢复失败：%1。").arg(err));
+    if (!rt::renameAndSync(ready, target, &err))
+        return notTaken(QStringLiteral("数据库恢复失败：备份文件的副本不能换入：%1").arg(err));
 
     if (m_tr.Connect() != 0) {
         const QString why = m_tr.SQLErrText;
         m_tr.Disconnect();
-        // Whatever lies beside the restored file now is its own.
-        rt::fileDelete(target);
-        for (const QString &suffix : journalSuffixes())
-            rt::fileDelete(target + suffix);
-        return failed(QStringLiteral("恢复后的数据库不能连接：%1").arg(why));
+        const bool back = putAsideBack(target, state.aside, &err);
+        if (back)
+            rt::fileDelete(stateName(target));
+        return failed(QStringLiteral("恢复后的数据库不能连接：%1").arg(why), back);
     }
     // The restored file is in use: the old one and its journals go.
-    for (const QString &suffix : moved)
-        rt::fileDelete(aside + suffix);
+    writeState(target, RestoreState{state.aside, true}, nullptr);
+    deleteWithJournals(state.aside);
+    rt::fileDelete(stateName(target));
+    rt::syncFolder(dir);
     return std::nullopt;
+}
+
+std::optional<Notice> DatabaseRestore::finishInterrupted(rt::Transaction &tr) {
+    if (tr.dbms() != rt::Dbms::SQLite || tr.isConnected())
+        return std::nullopt;
+    const QString target = tr.databaseFile();
+    if (target.isEmpty())
+        return std::nullopt;
+    const QString ready = readyName(target);
+    const QString title = QStringLiteral("系统信息");
+    const QString again = QStringLiteral("\n需要时请重新做数据恢复。");
+    const QString stopped = QStringLiteral("上次的数据恢复没有完成（程序在恢复中途停止）。");
+    QString err;
+    auto trouble = [&](const QString &aside) {
+        return Notice{QStringLiteral("错误"),
+                      stopped + QStringLiteral("整理数据库文件时出错：%1\n恢复之前的数据库保存在 %2。").arg(err, aside),
+                      rt::Icon::StopSign};
+    };
+
+    if (!rt::fileExists(stateName(target))) {
+        // Nothing of this program's restore is under way.  A copy without
+        // its state is not taken; a database that an older version left
+        // missing comes back from the file it kept aside.
+        rt::fileDelete(ready);
+        if (rt::fileExists(target))
+            return std::nullopt;
+        const QString aside = newestAside(target);
+        if (aside.isEmpty())
+            return std::nullopt;
+        if (!putAsideBack(target, aside, &err))
+            return trouble(aside);
+        return Notice{title,
+                      stopped + QStringLiteral("数据库文件 %1 不在了，已放回恢复之前的数据库（%2）。").arg(target, aside) + again};
+    }
+
+    RestoreState st = readState(target);
+    bool swapped = false;   // this start-up put the copy in place
+    if (rt::fileExists(ready)) {
+        // The backup's copy is complete: the swap is finished as the
+        // restore would have finished it.
+        if (rt::fileExists(target) && !rt::fileExists(st.aside) && !keepAside(target, st.aside, &err))
+            return trouble(target);
+        if (!moveJournals(target, st.aside, &err) || !rt::renameAndSync(ready, target, &err))
+            return trouble(st.aside);
+        swapped = true;
+    }
+
+    std::optional<Notice> out;
+    if (rt::fileExists(st.aside)) {
+        if (!rt::fileExists(target)) {
+            if (!putAsideBack(target, st.aside, &err))
+                return trouble(st.aside);
+            out = Notice{title, stopped + QStringLiteral("已放回恢复之前的数据库。") + again};
+        } else if (sameInode(target, st.aside)) {
+            if (!moveJournals(st.aside, target, &err))
+                return trouble(st.aside);
+            rt::fileDelete(st.aside);
+            out = Notice{title, stopped + QStringLiteral("数据库没有改变，仍是恢复之前的数据。") + again};
+        } else if (!st.taken && tr.Connect() != 0) {
+            const QString why = tr.SQLErrText;
+            tr.Disconnect();
+            if (!putAsideBack(target, st.aside, &err))
+                return trouble(st.aside);
+            out = Notice{title, stopped + QStringLiteral("备份文件已复制好，但恢复后的数据库不能连接：%1\n已放回恢复之前的数据库，数据库没有改变。")
+                                              .arg(why) + again};
+        } else {
+            tr.Disconnect();
+            deleteWithJournals(st.aside);
+            out = Notice{title, QStringLiteral("上次的数据恢复在程序停止前已复制好备份文件，现已完成恢复：数据库现在是备份文件中的数据。")};
+        }
+    } else if (st.taken || swapped) {
+        out = Notice{title, QStringLiteral("上次的数据恢复已经完成：数据库现在是备份文件中的数据。")};
+    } else {
+        out = Notice{title, stopped + QStringLiteral("数据库没有改变，仍是恢复之前的数据。") + again};
+    }
+    rt::fileDelete(stateName(target));
+    rt::syncFolder(QFileInfo(target).absolutePath());
+    return out;
 }
 
 } // namespace vemb

@@ -9,10 +9,17 @@
 // The restore puts such a copy in the place of the database file.  Only a
 // file named exactly "vemb10.db" that is a database of this system is
 // taken (it opens read-only, passes the integrity check and holds vemb with
-// its columns, userid, inipw and vembadm).  The current file and its
-// journal files are kept aside until the reconnect to the restored file has
-// succeeded and are put back when it fails; a journal of the old file is
-// thus never applied to the restored one.
+// its columns, userid, inipw and vembadm).  The copy is written beside the
+// database and flushed to disk first, then takes the database's place with
+// one rename, so that a whole database is under its name at every instant.
+// The current file (under a second name) and its journal files are kept
+// aside until the reconnect to the restored file has succeeded and are put
+// back when it fails; a journal of the old file is thus never applied to
+// the restored one.  A restore stopped half-way is ended at the next start
+// (finishInterrupted).
+//
+// The backup's copy keeps the database file's permissions, so the copy of
+// a private file stays private.
 //
 // Both work only on a database file (SQLite).  Each step is checked and a
 // failure is reported in the system's words; the windows show the texts.
@@ -78,6 +85,15 @@ public:
 
     // Where the current file is kept while the restore runs.
     static QString asideName(const QString &databaseFile);
+
+    // At start-up, before the connection: finds a restore that stopped
+    // half-way (the program killed, the machine off) and ends it, either
+    // by putting the database from before the restore back or by finishing
+    // the swap with the complete copy of the backup; a swapped file that
+    // does not connect is replaced by the one from before.  tr holds the
+    // settings and is left unconnected.  Returns what the user is told, or
+    // nullopt when no restore was under way.
+    static std::optional<Notice> finishInterrupted(rt::Transaction &tr);
 
 private:
     rt::Transaction &m_tr;

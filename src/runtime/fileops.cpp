@@ -3,10 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,14 +16,6 @@ namespace rt {
 namespace {
 
 QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
-
-void fsyncDir(const QString &dir) {
-    int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
 
 // Opens a fresh temporary file beside target.  Returns the descriptor and
 // its path, or -1.
@@ -72,7 +66,7 @@ bool commitTemp(int fd, const QByteArray &tmp, const QString &target, QString *e
         ::unlink(tmp.constData());
         return false;
     }
-    fsyncDir(QFileInfo(target).absolutePath());
+    syncFolder(QFileInfo(target).absolutePath());
     return true;
 }
 
@@ -176,7 +170,17 @@ bool AtomicFileWriter::commit() {
     return commitTemp(fd, m_tmp, m_path, &m_error);
 }
 
-bool copyFileReplace(const QString &src, const QString &dst, QString *err) {
+bool copyFileReplace(const QString &src, const QString &dst, QString *err, const QString &permissionsOf) {
+    mode_t mode = 0644;
+    if (!permissionsOf.isEmpty()) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(permissionsOf).constData(), &st) != 0) {
+            if (err)
+                *err = errnoText();
+            return false;
+        }
+        mode = (st.st_mode & 0777) | S_IRUSR | S_IWUSR;
+    }
     int in = ::open(QFile::encodeName(src).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
         if (err)
@@ -210,7 +214,7 @@ bool copyFileReplace(const QString &src, const QString &dst, QString *err) {
     }
     int saved = errno;
     ::close(in);
-    if (!ok || ::fchmod(out, 0644) != 0) {
+    if (!ok || ::fchmod(out, mode) != 0) {
         errno = ok ? errno : saved;
         if (err)
             *err = errnoText();
@@ -219,6 +223,62 @@ bool copyFileReplace(const QString &src, const QString &dst, QString *err) {
         return false;
     }
     return commitTemp(out, tmp, dst, err);
+}
+
+bool syncFolder(const QString &dir) {
+    int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool renameAndSync(const QString &from, const QString &to, QString *err) {
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        if (err)
+            *err = errnoText();
+        return false;
+    }
+    syncFolder(QFileInfo(to).absolutePath());
+    return true;
+}
+
+bool syncFile(const QString &path, QString *err) {
+    int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        if (err)
+            *err = errnoText();
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+QStringList sweepStaleTemporaries(const QString &dir, const QStringList &extraNames,
+                                  const std::function<bool(const QString &target)> &sweeps) {
+    static const QRegularExpression temporary(
+        QStringLiteral("^\\.(.+)\\.tmp([0-9]{1,9})\\.[0-9]{1,3}(-journal|-wal|-shm)?$"));
+    QStringList removed;
+    const QDir d(dir);
+    for (const QString &name : d.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        bool stale = extraNames.contains(name);
+        if (!stale) {
+            const QRegularExpressionMatch m = temporary.match(name);
+            if (m.hasMatch() && (!sweeps || sweeps(m.captured(1)))) {
+                const pid_t pid = static_cast<pid_t>(m.captured(2).toLong());
+                // A process that still runs (ours included) may be writing it.
+                stale = pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
+            }
+        }
+        if (stale && ::unlink(QFile::encodeName(d.filePath(name)).constData()) == 0)
+            removed << name;
+    }
+    if (!removed.isEmpty())
+        syncFolder(dir);
+    return removed;
 }
 
 bool makeWritable(const QString &path) {

@@ -4,6 +4,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 namespace rt {
 
@@ -52,8 +55,27 @@ bool replaceWithFinishedFile(const QString &tmp, const QString &target, QString 
                              bool privateNew = false);
 
 // Copies src over dst the same way: the older dst survives until the copy is
-// complete.  The result is writable by its owner whatever src was.
-bool copyFileReplace(const QString &src, const QString &dst, QString *err = nullptr);
+// complete.  The result is writable by its owner whatever src was.  It gets
+// the usual permissions, or, when permissionsOf names a file, that file's
+// (a private file's copy stays private), read and write for the owner added.
+bool copyFileReplace(const QString &src, const QString &dst, QString *err = nullptr,
+                     const QString &permissionsOf = QString());
+
+// Flushes a folder's entries (a rename or a new name in it) to disk.
+bool syncFolder(const QString &dir);
+// Renames from over to (both in one folder) and syncs the folder.
+bool renameAndSync(const QString &from, const QString &to, QString *err = nullptr);
+// Flushes a file's contents to disk.
+bool syncFile(const QString &path, QString *err = nullptr);
+
+// Removes what runs of this program killed while they wrote into dir left
+// there: the temporary files named as those above (".NAME.tmpPID.N", with
+// SQLite's journals of such a file) whose process is no longer running and
+// whose target NAME the caller sweeps (all when sweeps is empty), and the
+// files named in extraNames.  Nothing else is touched.  Returns the names
+// removed.
+QStringList sweepStaleTemporaries(const QString &dir, const QStringList &extraNames = {},
+                                  const std::function<bool(const QString &target)> &sweeps = {});
 
 // The set-attributes call of the system: makes the file writable by its owner.
 bool makeWritable(const QString &path);

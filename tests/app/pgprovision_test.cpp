@@ -168,6 +168,32 @@ TEST_F(PgProvision, TwoFirstDesksAtTheSameMomentMakeOneDatabase) {
     EXPECT_EQ(tr.selectValue(QStringLiteral("select count(*) from zdxx where zddm = 'unit_level'"))->toInt(), 2);
 }
 
+TEST_F(PgProvision, TablesOnceCommittedStayWhenTheFolderFailsAndASecondRunJoinsThem) {
+    QString msg;
+    {
+        // The folder's disk is full after the settings file's 2 KB: the
+        // templates, written after the commit, do not fit.
+        vtest::FileSizeLimit full(2048);
+        EXPECT_EQ(vemb::newPgInstallation(desk("one"), conninfo(), &msg), vemb::ProvisionResult::Failed);
+    }
+    EXPECT_TRUE(msg.contains(QStringLiteral("没有写入证书模板"))) << qPrintable(msg);
+    EXPECT_TRUE(msg.contains(QStringLiteral("没有删除"))) << qPrintable(msg);
+    EXPECT_FALSE(QFileInfo::exists(desk("one") + QStringLiteral("/vemb10.ini")));
+    // Another desk may have joined in the meantime: the tables are there.
+    EXPECT_EQ(vemb::checkSchema(tr).state, vemb::SchemaCheck::State::Complete);
+    QString joined;
+    ASSERT_EQ(vemb::newPgInstallation(desk("two"), conninfo(), &joined), vemb::ProvisionResult::Joined) << qPrintable(joined);
+    ASSERT_EQ(vemb::newPgInstallation(desk("one"), conninfo(), &msg), vemb::ProvisionResult::Joined) << qPrintable(msg);
+    for (const char *d : {"one", "two"}) {
+        EXPECT_EQ(iniValue(desk(d), "dbms"), QStringLiteral("PostgreSQL"));
+        for (const char *t : {"wcdwzs.docx", "wcrzs.docx"})
+            EXPECT_TRUE(QFileInfo::exists(desk(d) + u'/' + QString::fromLatin1(t))) << d << " " << t;
+        QStringList left = QDir(desk(d)).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp"));
+        EXPECT_TRUE(left.isEmpty()) << qPrintable(left.join(u' '));
+    }
+    EXPECT_EQ(tr.selectValue(QStringLiteral("select count(*) from zdxx where zddm = 'unit_level'"))->toInt(), 2);
+}
+
 TEST_F(PgProvision, ADatabaseMissingATableIsRefusedAndLeftAsItWas) {
     makeFirstDesk();
     ASSERT_TRUE(tr.exec(QStringLiteral("drop table shdmb")));

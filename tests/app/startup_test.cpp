@@ -1,10 +1,15 @@
 #include "app/startup.h"
 #include "support/files.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QStringEncoder>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +50,47 @@ TEST(Startup, AMissingDatabaseFileFailsWithoutCreatingOne) {
     EXPECT_FALSE(vemb::connectFromIni(tr, dir.path()));
     EXPECT_TRUE(tr.SQLErrText.contains(QStringLiteral("vemb10.db")));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("vemb10.db"))));
+}
+
+TEST(Startup, AnIniThatCannotBeReadIsNamedAsSuch) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("vemb10.ini"));
+    // A folder in the ini's place cannot be read by anyone, root included.
+    ASSERT_TRUE(QDir().mkdir(ini));
+    rt::Transaction tr;
+    EXPECT_FALSE(vemb::connectFromIni(tr, dir.path()));
+    EXPECT_EQ(tr.SQLErrText, QStringLiteral("设置文件 %1 不能读取：它是一个目录。").arg(ini));
+    ASSERT_TRUE(QDir().rmdir(ini));
+
+    // A file its user may not read.  Root reads every file whatever its
+    // mode, so this part can only be tried as another user.
+    writeFile(ini, "[profile vemb10]\r\ndbms=SQLite\r\ndatabase=vemb10.db\r\n");
+    ASSERT_TRUE(QFile::setPermissions(ini, QFileDevice::WriteOwner));
+    const QString expected = QStringLiteral("设置文件 %1 不能读取：没有读取它的权限。").arg(ini);
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(vemb::connectFromIni(tr, dir.path()));
+        EXPECT_EQ(tr.SQLErrText, expected);
+        return;
+    }
+    // Root reads every file whatever its mode: the start-up is tried in a
+    // child that has become an ordinary user (nobody) first.
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFileDevice::ExeOther |
+                                                      QFileDevice::ReadOther));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        rt::Transaction asUser;
+        const bool connected = vemb::connectFromIni(asUser, dir.path());
+        if (!connected && asUser.SQLErrText != expected)
+            std::fprintf(stderr, "%s\n", qPrintable(asUser.SQLErrText));
+        ::_exit(connected ? 1 : asUser.SQLErrText == expected ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: connected, 2: another text, 3: could not become nobody";
 }
 
 TEST(Startup, AGbkIniIsRead) {

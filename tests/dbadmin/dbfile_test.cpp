@@ -1,12 +1,15 @@
 // Backup and restore of the database file, without windows.
 
+#include "app/startup.h"
 #include "dbadmin/dbfile.h"
 #include "dbadmin_support.h"
 #include "runtime/fileops.h"
 #include "support/fixtures.h"
 #include "support/files.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcessEnvironment>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -15,6 +18,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -40,26 +44,17 @@ QString strayFiles(const QString &dir) {
     return out.join(u' ');
 }
 
-// The size limit of files written by this process, for a medium that runs
-// full in the middle of a copy (it works for every user, root included).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit l = m_saved;
-        l.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
+// A process id that no process has: a child that has ended.
+qint64 deadPid() {
+    QProcess p;
+    p.start(QStringLiteral("true"), {});
+    p.waitForStarted();
+    const qint64 pid = p.processId();
+    p.waitForFinished();
+    return pid;
+}
 
-private:
-    rlimit m_saved{};
-    void (*m_oldHandler)(int);
-};
+using vtest::FileSizeLimit;
 
 TEST(Backup, TheCopyGoesIntoTheFolderUnderItsOwnName) {
     const std::vector<std::pair<QString, QString>> cases = {
@@ -203,6 +198,49 @@ TEST(Backup, AFailedCopyKeepsTheOlderCopyAndSaysSo) {
     EXPECT_EQ(strayFiles(drive.path()), QString());
     ASSERT_FALSE(backup.reconnect());
     EXPECT_EQ(inst.value(QStringLiteral("select count(*) from province")).toInt() > 0, true);
+}
+
+TEST(Backup, TheCopyKeepsTheDatabasesPermissionsAndSweepsWhatKilledBackupsLeft) {
+    vtest::TempInstallation inst;
+    ASSERT_TRUE(inst.ok());
+    QTemporaryDir drive;
+    const QString copy = vemb::backupTarget(drive.path());
+    const QString leftover = QStringLiteral(".vemb10.db.tmp%1.0").arg(deadPid());
+    const std::vector<std::pair<QString, QByteArray>> left = {
+        {leftover, "half a copy"},
+        {leftover + QStringLiteral("-journal"), "its journal"},
+    };
+    // Files of the user that only look alike stay, and so does what another
+    // action of the program has under way on the same medium.
+    const QStringList users = {QStringLiteral(".vemb10.db.tmp"), QStringLiteral("vemb10.db.tmp1.0"),
+                               QStringLiteral(".vemb10.db.tmpx.0"), QStringLiteral("备份说明.txt"),
+                               QStringLiteral(".cgsb101.zip.tmp%1.0").arg(deadPid())};
+    for (const QString &u : users)
+        ASSERT_TRUE(rt::writeFileAtomically(rt::joinPath(drive.path(), u), "mine"));
+    for (mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0644)}) {
+        SCOPED_TRACE(mode);
+        for (const auto &[name, bytes] : left)
+            ASSERT_TRUE(rt::writeFileAtomically(rt::joinPath(drive.path(), name), bytes));
+        ASSERT_EQ(::chmod(QFile::encodeName(inst.dbFile()).constData(), mode), 0);
+        // An older copy that others could read does not widen the new one.
+        ASSERT_TRUE(rt::writeFileAtomically(copy, "older copy"));
+        ASSERT_EQ(::chmod(QFile::encodeName(copy).constData(), 0644), 0);
+        vemb::DatabaseBackup backup(sqlca);
+        ASSERT_FALSE(backup.check(drive.path()));
+        ASSERT_FALSE(backup.copy(drive.path()));
+        ASSERT_FALSE(backup.reconnect());
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_EQ(readFile(copy), readFile(inst.dbFile()));
+        QStringList stray = strayFiles(drive.path()).split(u' ');
+        QStringList expected = users.mid(0, 3);
+        stray.sort();
+        expected.sort();
+        EXPECT_EQ(stray, expected);
+    }
+    for (const QString &u : users)
+        EXPECT_EQ(readFile(rt::joinPath(drive.path(), u)), QByteArray("mine"));
 }
 
 TEST(Restore, OnlyAFileNamedExactlyVemb10DbIsTaken) {
@@ -365,6 +403,237 @@ TEST_F(RestoreFixture, WhenTheRestoredFileCannotBeUsedTheCurrentOneComesBack) {
         EXPECT_EQ(strayFiles(inst.dir()), QString());
         ASSERT_TRUE(rt::writeFileAtomically(backup, good));
     }
+}
+
+// The rows of userlist, which tell the data before the backup ("101") from
+// the data written after it ("101 102").
+QString unitCodes(const QString &db) {
+    return sqlite3(db, QStringLiteral("select group_concat(unit_code, ' ') from (select unit_code from userlist order by 1);"));
+}
+
+// The settings of the installation's connection, unconnected, as start-up
+// has them before it connects.
+void settingsOf(rt::Transaction &tr, const QString &db) {
+    tr.DBMS = QStringLiteral("SQLite");
+    tr.Database = db;
+}
+
+TEST_F(RestoreFixture, ACopyThatFailsMidWayLeavesTheCurrentDatabaseAndNothingBeside) {
+    inst.exec(QStringLiteral("insert into userlist (unit_code, unit_name) values ('102', '备份后')"));
+    ASSERT_GT(QFileInfo(backup).size(), 16384);
+    vemb::DatabaseRestore r(sqlca);
+    ASSERT_FALSE(r.check(backup));
+    std::optional<vemb::Notice> failed;
+    {
+        FileSizeLimit full(16384);   // the disk is full after 16 KB of the copy
+        failed = r.restore(backup);
+    }
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(failed->text.startsWith(QStringLiteral("数据库恢复失败："))) << qPrintable(failed->text);
+    EXPECT_TRUE(failed->text.contains(QStringLiteral("当前数据库没有改变。")));
+    ASSERT_TRUE(sqlca.isConnected());
+    EXPECT_EQ(inst.value(QStringLiteral("select group_concat(unit_code, ' ') from userlist")), QStringLiteral("101 102"));
+    EXPECT_EQ(strayFiles(inst.dir()), QString());
+}
+
+// What a restore stopped at some point leaves, and what start-up makes of it.
+TEST_F(RestoreFixture, StartUpEndsARestoreThatStoppedHalfWay) {
+    inst.exec(QStringLiteral("insert into userlist (unit_code, unit_name) values ('102', '备份后')"));
+    sqlca.Disconnect();
+    const QString db = inst.dbFile();
+    const QByteArray oldData = readFile(db);
+    const QString state = inst.path(QStringLiteral(".vemb10.db.restore-state"));
+    const QString ready = inst.path(QStringLiteral(".vemb10.db.restore-ready"));
+    const QString aside = db + QStringLiteral(".before-restore");
+    const QString partial = inst.path(QStringLiteral("..vemb10.db.restore-ready.tmp%1.0").arg(deadPid()));
+    enum Leftover { Partial, Ready, ReadyAndLink, SwappedUnchecked, SwappedUnusable, SwappedTaken,
+                    AsideOnly, StateAndAsideOnly, StateOnly, LinkOnly };
+    struct Case {
+        const char *name;
+        Leftover left;
+        const char *codes;    // the data afterwards
+        const char *notice;   // a part of what the user is told
+    };
+    const std::vector<Case> cases = {
+        {"killed while copying", Partial, "101 102", "数据库没有改变"},
+        {"killed with the copy complete", Ready, "101", "现已完成恢复"},
+        {"killed with the current file under its second name", ReadyAndLink, "101", "现已完成恢复"},
+        {"killed after the swap, before the connection", SwappedUnchecked, "101", "现已完成恢复"},
+        {"a swapped copy that does not connect", SwappedUnusable, "101 102", "不能连接"},
+        {"killed while removing the old file", SwappedTaken, "101", "现已完成恢复"},
+        {"the database missing, only the old file (an earlier version)", AsideOnly, "101 102", "已放回恢复之前的数据库"},
+        {"the database missing, the old file kept", StateAndAsideOnly, "101 102", "已放回恢复之前的数据库"},
+        {"killed before the copy began", StateOnly, "101 102", "数据库没有改变"},
+        {"killed before the copy was taken", LinkOnly, "101 102", "数据库没有改变"},
+    };
+    auto writeState = [&](const char *phase) {
+        ASSERT_TRUE(rt::writeFileAtomically(state, QByteArray("aside=vemb10.db.before-restore\nphase=") + phase + "\n"));
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(rt::writeFileAtomically(db, oldData));
+        switch (c.left) {
+        case Partial:
+            writeState("old");
+            ASSERT_TRUE(rt::writeFileAtomically(partial, readFile(backup).left(20000)));
+            break;
+        case Ready:
+            writeState("old");
+            ASSERT_TRUE(rt::copyFileReplace(backup, ready));
+            break;
+        case ReadyAndLink:
+            writeState("old");
+            ASSERT_TRUE(rt::copyFileReplace(backup, ready));
+            ASSERT_EQ(::link(QFile::encodeName(db).constData(), QFile::encodeName(aside).constData()), 0);
+            break;
+        case SwappedUnchecked:
+        case SwappedTaken:
+            writeState(c.left == SwappedTaken ? "new" : "old");
+            ASSERT_TRUE(rt::copyFileReplace(db, aside));
+            ASSERT_TRUE(rt::copyFileReplace(backup, db));
+            break;
+        case SwappedUnusable:
+            writeState("old");
+            ASSERT_TRUE(rt::copyFileReplace(db, aside));
+            ASSERT_TRUE(rt::writeFileAtomically(db, QByteArray(8192, 'x')));
+            break;
+        case AsideOnly:
+        case StateAndAsideOnly:
+            if (c.left == StateAndAsideOnly)
+                writeState("old");
+            ASSERT_EQ(::rename(QFile::encodeName(db).constData(), QFile::encodeName(aside).constData()), 0);
+            break;
+        case StateOnly:
+            writeState("old");
+            break;
+        case LinkOnly:
+            writeState("old");
+            ASSERT_EQ(::link(QFile::encodeName(db).constData(), QFile::encodeName(aside).constData()), 0);
+            break;
+        }
+        vemb::sweepApplicationFolder(inst.dir());
+        rt::Transaction tr;
+        settingsOf(tr, db);
+        const std::optional<vemb::Notice> n = vemb::DatabaseRestore::finishInterrupted(tr);
+        ASSERT_TRUE(n);
+        EXPECT_TRUE(n->text.contains(QString::fromUtf8(c.notice))) << qPrintable(n->text);
+        EXPECT_FALSE(tr.isConnected());
+        EXPECT_EQ(unitCodes(db), QString::fromUtf8(c.codes));
+        EXPECT_EQ(sqlite3(db, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+        EXPECT_EQ(strayFiles(inst.dir()), QString());
+        // Found once: the next start has nothing to say.
+        EXPECT_FALSE(vemb::DatabaseRestore::finishInterrupted(tr));
+    }
+}
+
+TEST(Restore, WithNothingLeftStartUpSaysNothingAndTouchesNoFileOfTheUser) {
+    vtest::TempInstallation inst;
+    ASSERT_TRUE(inst.ok());
+    sqlca.Disconnect();
+    // A user's own file that happens to carry the name of a kept copy.
+    ASSERT_TRUE(rt::writeFileAtomically(inst.dbFile() + QStringLiteral(".before-restore"), "mine"));
+    ASSERT_TRUE(rt::writeFileAtomically(inst.path(QStringLiteral(".notes.tmp")), "mine"));
+    // A package that an export into this folder staged is the export's to finish.
+    const QString package = inst.path(QStringLiteral(".cgsb101.zip.tmp%1.0").arg(deadPid()));
+    ASSERT_TRUE(rt::writeFileAtomically(package, "a package"));
+    // What a killed write of the settings left goes.
+    const QString ini = inst.path(QStringLiteral(".vemb10.ini.tmp%1.0").arg(deadPid()));
+    ASSERT_TRUE(rt::writeFileAtomically(ini, "half"));
+    rt::Transaction tr;
+    settingsOf(tr, inst.dbFile());
+    EXPECT_FALSE(vemb::DatabaseRestore::finishInterrupted(tr));
+    vemb::sweepApplicationFolder(inst.dir());
+    EXPECT_EQ(readFile(inst.dbFile() + QStringLiteral(".before-restore")), QByteArray("mine"));
+    EXPECT_EQ(readFile(inst.path(QStringLiteral(".notes.tmp"))), QByteArray("mine"));
+    EXPECT_EQ(readFile(package), QByteArray("a package"));
+    EXPECT_FALSE(QFileInfo::exists(ini));
+}
+
+// Run by the next test in a child process: the restore that the
+// environment names, nothing else.
+TEST(RestoreChild, DISABLED_RestoresTheFileTheEnvironmentNames) {
+    rt::Transaction tr;
+    settingsOf(tr, qEnvironmentVariable("VEMB10_CHILD_DB"));
+    ASSERT_EQ(tr.Connect(), 0) << qPrintable(tr.SQLErrText);
+    auto failed = vemb::DatabaseRestore(tr).restore(qEnvironmentVariable("VEMB10_CHILD_BACKUP"));
+    ASSERT_FALSE(failed) << qPrintable(failed->text);
+}
+
+// Runs this test program's restore child under strace, killed at the
+// `when`th call of syscall (0: traced, not killed; the log names every
+// call).  Returns the exit status (137 when it was killed).
+int runRestoreChild(const QString &db, const QString &backup, const QString &syscall, int when, const QString &log) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VEMB10_CHILD_DB"), db);
+    env.insert(QStringLiteral("VEMB10_CHILD_BACKUP"), backup);
+    p.setProcessEnvironment(env);
+    QStringList args{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), log};
+    if (when > 0)
+        args << QStringLiteral("-e") << QStringLiteral("inject=%1:signal=SIGKILL:when=%2").arg(syscall).arg(when);
+    else
+        args << QStringLiteral("-e") << QStringLiteral("trace=%1").arg(syscall);
+    args << QCoreApplication::applicationFilePath()
+         << QStringLiteral("--gtest_filter=RestoreChild.DISABLED_RestoresTheFileTheEnvironmentNames")
+         << QStringLiteral("--gtest_also_run_disabled_tests");
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("strace"), args);
+    if (!p.waitForFinished(60000))
+        return -1;
+    // strace ends the way its child did: killed.
+    return p.exitStatus() == QProcess::CrashExit ? 137 : p.exitCode();
+}
+
+TEST_F(RestoreFixture, KilledAtEveryCallThatWritesStartUpFindsTheOldOrTheNewData) {
+    {
+        QProcess probe;
+        probe.start(QStringLiteral("strace"), {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")});
+        if (!probe.waitForFinished() || probe.exitCode() != 0)
+            GTEST_SKIP() << "strace cannot trace here (no ptrace): "
+                         << (probe.readAllStandardError() + probe.readAllStandardOutput()).constData();
+    }
+    // A backup of some size, so that the copy takes many writes.
+    sqlca.Disconnect();
+    ASSERT_EQ(sqlite3(backup, QStringLiteral("create table pad (x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                                             "SELECT i + 1 FROM n WHERE i < 4000) INSERT INTO pad SELECT printf('%0200d', i) FROM n;")),
+              QString());
+    ASSERT_EQ(sqlca.Connect(), 0);
+    inst.exec(QStringLiteral("insert into userlist (unit_code, unit_name) values ('102', '备份后')"));
+    sqlca.Disconnect();
+    const QString db = inst.dbFile();
+    const QByteArray oldData = readFile(db);
+    const QString log = QDir(drive.path()).filePath(QStringLiteral("strace.log"));
+
+    int kills = 0, oldAfter = 0, newAfter = 0;
+    for (const QString &call : {QStringLiteral("write"), QStringLiteral("fsync"), QStringLiteral("rename"),
+                                QStringLiteral("link"), QStringLiteral("unlink"), QStringLiteral("fchmod")}) {
+        SCOPED_TRACE(qPrintable(call));
+        // How often the child makes the call when nothing stops it.
+        ASSERT_EQ(runRestoreChild(db, backup, call, 0, log), 0);
+        const int calls = static_cast<int>(readFile(log).count(QByteArray(call.toLatin1() + '(')));
+        ASSERT_TRUE(rt::writeFileAtomically(db, oldData));
+        for (int when = 1; when <= calls; ++when) {
+            SCOPED_TRACE(when);
+            const int rc = runRestoreChild(db, backup, call, when, log);
+            ASSERT_TRUE(rc == 137 || rc == 0) << rc;
+            kills += rc == 137;
+            vemb::sweepApplicationFolder(inst.dir());
+            rt::Transaction tr;
+            settingsOf(tr, db);
+            vemb::DatabaseRestore::finishInterrupted(tr);
+            const QString codes = unitCodes(db);
+            ASSERT_TRUE(codes == u"101" || codes == u"101 102") << qPrintable(codes);
+            (codes == u"101" ? newAfter : oldAfter) += 1;
+            ASSERT_EQ(sqlite3(db, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+            ASSERT_EQ(strayFiles(inst.dir()), QString());
+            ASSERT_TRUE(rt::writeFileAtomically(db, oldData));
+        }
+    }
+    EXPECT_GT(kills, 20);
+    EXPECT_GT(oldAfter, 0);
+    EXPECT_GT(newAfter, 0);
+    std::printf("restore killed %d times: %d starts with the old data, %d with the restored data\n", kills, oldAfter,
+                newAfter);
 }
 
 TEST(Restore, ADatabaseServerHasNoFileToRestore) {

@@ -16,6 +16,7 @@
 #include "runtime/ui/filedialog.h"
 #include "runtime/ui/windows.h"
 #include "shared/drivepicker.h"
+#include "support/files.h"
 #include "support/fixtures.h"
 #include "support/lifetime.h"
 #include "support/looks.h"
@@ -449,16 +450,8 @@ TEST_F(DbadminWindows, AFailedBackupIsReportedInsteadOfTheCompletion) {
     w->cb_1->click();
     choose(w->lb_2, 0);
     {
-        // The medium is full after 16 KB.
-        rlimit saved{};
-        getrlimit(RLIMIT_FSIZE, &saved);
-        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = saved;
-        small.rlim_cur = 16384;
-        setrlimit(RLIMIT_FSIZE, &small);
+        vtest::FileSizeLimit full(16384);   // the medium is full after 16 KB
         w->cb_3->click();
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, oldHandler);
     }
     EXPECT_FALSE(boxTexts().contains(QStringLiteral("数据库备份完成")));
     ASSERT_EQ(boxes.count(), 1);
