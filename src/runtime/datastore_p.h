@@ -13,12 +13,14 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace rt {
+class Transaction;
+class SqliteBulkWriter;
 
 namespace detail {
 
