@@ -7,6 +7,7 @@
 #include "runtime/storewriter.h"
 #include "runtime/transaction.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -118,6 +119,12 @@ private:
     ColType m_type = ColType::Char;
 };
 
+// The driver's text of a failed statement, in the language of the Qt
+// translations installed, as the driver gives it.
+QString driverText() {
+    return QStringLiteral("QPSQL: ") + QCoreApplication::translate("QPSQLResult", "Unable to create query");
+}
+
 // The error of a failed command as the Qt driver gives it for a failed
 // statement, so that both paths say the same.
 QSqlError errorOf(PGconn *conn, const PGresult *res) {
@@ -136,7 +143,7 @@ QSqlError errorOf(PGconn *conn, const PGresult *res) {
         text = QString::fromUtf8(PQerrorMessage(conn));
     if (!state.isEmpty())
         text += QStringLiteral("(%1)").arg(state);
-    return QSqlError(QStringLiteral("QPSQL: Unable to create query"), text, QSqlError::StatementError, state);
+    return QSqlError(driverText(), text, QSqlError::StatementError, state);
 }
 
 // Reads every result the command left, so that the Qt driver finds the
@@ -260,8 +267,7 @@ BulkResult copyRows(Transaction &tr, const DataWindowDef &def, const std::vector
         g_written += rows.size();
         return BulkResult::Written;
     }
-    *error = ok ? QSqlError(QStringLiteral("QPSQL: Unable to create query"), QString::fromUtf8(PQerrorMessage(conn)),
-                            QSqlError::ConnectionError)
+    *error = ok ? QSqlError(driverText(), QString::fromUtf8(PQerrorMessage(conn)), QSqlError::ConnectionError)
                 : failure;
     return BulkResult::Failed;
 }
