@@ -97,6 +97,7 @@ namespace detail {
 struct StoreRow;
 class Arena;
 class Block;
+class StoreWriter;
 }
 
 // One row as a predicate or a sort sees it.  Valid only during the call.
@@ -401,9 +402,10 @@ private:
     // inside its transaction, one INSERT each through insertOne, which runs
     // the checks of the row path and sets the error.  The one place where
     // new rows go to the database.  False stops the Update (rolled back).
-    // On PostgreSQL they go in one COPY instead (runtime/pgbulk.h), with
-    // the same errors; done and total are the progress so far.
-    bool writeNewRows(const std::vector<const detail::StoreRow *> &rows,
+    // A write path that takes them in one go does so instead (on
+    // PostgreSQL one COPY, runtime/pgbulk.cpp), with the same errors; done
+    // and total are the progress so far.
+    bool writeNewRows(detail::StoreWriter &writer, const std::vector<const detail::StoreRow *> &rows,
                       const std::function<bool(const detail::StoreRow &row)> &insertOne, qint64 done, qint64 total);
     // The progress callback's answer (true: go on); false sets the error.
     bool progress(qint64 done, qint64 total);

@@ -11,11 +11,9 @@
 
 namespace rt {
 
-using detail::CellsBuilder;
 using detail::CellView;
 using detail::StoreRow;
 using detail::cellText;
-using detail::forEachObserver;
 
 // ---- find, filter, sort -------------------------------------------------------------------
 

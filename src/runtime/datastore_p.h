@@ -378,22 +378,48 @@ void forEachObserver(const std::vector<DataStoreObserver *> &obs, Fn fn) {
         fn(o);
 }
 
-// ---- the direct path to SQLite (datastore_sqlite.cpp) -----------------------
+// Cell col (from 1) of a row's current or original values; a row without
+// cells holds nulls.
+inline CellView cellOf(const StoreRow &r, qsizetype n, int col, bool original) {
+    const Block &block = original ? r.orig : r.cur;
+    return block.isEmpty() ? CellView{} : cellAt(block, n, col - 1);
+}
 
+// ---- value conversion (datastore_values.cpp) --------------------------------
 
 // A number column's value: an integer column keeps whole numbers as
 // integers.  From text: blank is null, a number is the number, anything
 // else is kept as its text so that nothing read is lost.
 void numberCell(CellsBuilder &b, double d, const DwColumn &col);
 void numberCellFromText(CellsBuilder &b, const QString &s, const DwColumn &col);
+// A date column's value from text: an ISO date, null for "", anything else
+// kept as its text.
+void dateCellFromText(CellsBuilder &b, const QString &s);
+// A cell from a value already converted by convertValue.
+void typedCell(CellsBuilder &b, const QVariant &v);
+// A value the Qt driver read, kept in the column's type where it has one.
+void dbCell(CellsBuilder &b, const QVariant &v, const DwColumn &col);
+// A cell as GetItem gives it.
+QVariant variantOf(const CellView &c);
+
+// ---- the key indexes (datastore_keys.cpp) ------------------------------------
+
+} // namespace detail
+
+// The rows of the primary buffer by the cells of some columns.
+struct DataStore::KeyIndex {
+    std::vector<int> cols;
+    std::unordered_multimap<std::string, quint64> ids;
+    bool dirty = true;   // made again at its next use
+};
+
+namespace detail {
+
+// ---- the direct path to SQLite (datastore_sqlite.cpp) -----------------------
 
 // Runs a SELECT and hands each row's block to onRow until it returns false.
 bool sqliteRetrieve(sqlite3 *db, const QString &sql, const QVariantList &args, const std::vector<DwColumn> &cols,
                     Arena *arena, const std::function<bool(Block &&block)> &onRow, QString *err);
-
-// Binds a cell to parameter i of the bulk writer; the cell must stay where
-// it is until the writer's exec() has run.
-bool bindCell(SqliteBulkWriter &w, int i, const CellView &c);
 
 } // namespace detail
 

@@ -6,20 +6,14 @@
 #include "runtime/datastore_p.h"
 
 #include "runtime/sqlitebulk.h"
+#include "runtime/sqlitedirect.h"
+#include "runtime/storewriter.h"
 #include "runtime/tabtext.h"
-#include "runtime/transaction.h"
 
-#include <QSqlDriver>
-#include <QSqlQuery>
-
-#include <atomic>
-#include <cmath>
 #include <sqlite3.h>
 
 namespace rt::detail {
 namespace {
-
-QString errorOf(sqlite3 *db) { return systemErrorText(QString::fromUtf8(sqlite3_errmsg(db))); }
 
 bool isAscii(const unsigned char *p, int n) {
     for (int i = 0; i < n; ++i)
@@ -35,8 +29,8 @@ void textCell(CellsBuilder &b, const unsigned char *p, int n) {
         b.text(QString::fromUtf8(reinterpret_cast<const char *>(p), n));
 }
 
-// A value of the database, kept in the column's type as the Qt path keeps
-// it (see dbCell in datastore.cpp).
+// A value of the database, kept in the column's type as the Qt driver's
+// path keeps it (dbCell).
 void sqliteCell(CellsBuilder &b, sqlite3_stmt *st, int i, const DwColumn &col) {
     const int type = sqlite3_column_type(st, i);
     if (type == SQLITE_NULL) {
@@ -75,101 +69,102 @@ void sqliteCell(CellsBuilder &b, sqlite3_stmt *st, int i, const DwColumn &col) {
     case ColType::Date: {
         const unsigned char *p = sqlite3_column_text(st, i);
         const int n = sqlite3_column_bytes(st, i);
-        const QString s = QString::fromUtf8(reinterpret_cast<const char *>(p), n);
-        const QDate d = parseIsoDate(s);
-        if (d.isValid())
-            b.date(d);
-        else if (s.isEmpty())
-            b.null();
-        else
-            b.text(s);
+        dateCellFromText(b, QString::fromUtf8(reinterpret_cast<const char *>(p), n));
         return;
     }
     }
     b.null();
 }
 
-int bindVariant(sqlite3_stmt *st, int i, const QVariant &v) {
-    if (!v.isValid() || v.isNull())
-        return sqlite3_bind_null(st, i);
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::Bool:
-        return sqlite3_bind_int64(st, i, v.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return sqlite3_bind_double(st, i, v.toDouble());
-    case QMetaType::QDate: {
-        const QByteArray iso = v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
-        return sqlite3_bind_text(st, i, iso.constData(), static_cast<int>(iso.size()), SQLITE_TRANSIENT);
-    }
-    default: {
-        const QString s = v.toString();
-        return sqlite3_bind_text16(st, i, s.utf16(), static_cast<int>(s.size() * 2), SQLITE_TRANSIENT);
-    }
-    }
-}
-
 } // namespace
 
 bool sqliteRetrieve(sqlite3 *db, const QString &sql, const QVariantList &args, const std::vector<DwColumn> &cols,
                     Arena *arena, const std::function<bool(Block &&block)> &onRow, QString *err) {
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare16_v2(db, sql.utf16(), static_cast<int>(sql.size() * 2), &st, nullptr) != SQLITE_OK) {
-        *err = errorOf(db);
+    SqliteSelect q(db, sql, args);
+    if (!q.ok()) {
+        *err = q.error();
         return false;
     }
-    struct Finalize {
-        sqlite3_stmt *st;
-        ~Finalize() { sqlite3_finalize(st); }
-    } guard{st};
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (bindVariant(st, static_cast<int>(i) + 1, args[i]) != SQLITE_OK) {
-            *err = errorOf(db);
-            return false;
-        }
-    }
     const int n = static_cast<int>(cols.size());
-    if (sqlite3_column_count(st) < n) {
-        *err = QStringLiteral("查询返回%1列，数据窗口有%2列。").arg(sqlite3_column_count(st)).arg(n);
+    if (q.columnCount() < n) {
+        *err = QStringLiteral("查询返回%1列，数据窗口有%2列。").arg(q.columnCount()).arg(n);
         return false;
     }
     CellsBuilder b;
-    for (;;) {
-        const int rc = sqlite3_step(st);
-        if (rc == SQLITE_DONE)
-            return true;
-        if (rc != SQLITE_ROW) {
-            *err = errorOf(db);
-            return false;
-        }
+    while (q.next()) {
         b.start(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i)
-            sqliteCell(b, st, i, cols[static_cast<size_t>(i)]);
+            sqliteCell(b, q.row(), i, cols[static_cast<size_t>(i)]);
         if (!onRow(b.finish(arena)))
             return true;
     }
+    if (q.failed()) {
+        *err = q.error();
+        return false;
+    }
+    return true;
 }
 
-bool bindCell(SqliteBulkWriter &w, int i, const CellView &c) {
-    switch (c.tag) {
-    case TagNull:
-        return w.bindNull(i);
-    case TagAscii:
-        return w.bindLatin1(i, c.data, c.size);
-    case TagUtf16:
-        return w.bindText(i, c.utf16());
-    case TagDouble:
-        return w.bindNumber(i, c.number());
-    case TagInt:
-        return w.bindInteger(i, c.integer());
-    case TagDate:
-        return w.bindDate(i, c.date());
+// ---- the write path --------------------------------------------------------------
+
+namespace {
+
+// Binds each value to its parameter in place: the row stays where it is
+// until the statement has run.
+class BindSink final : public ValueSink {
+public:
+    BindSink(SqliteBulkWriter &w, int i) : m_w(w), m_i(i) {}
+    void null() override { m_ok = m_w.bindNull(m_i); }
+    void text(QLatin1StringView ascii) override { m_ok = m_w.bindLatin1(m_i, ascii.data(), ascii.size()); }
+    void text(QStringView text) override { m_ok = m_w.bindText(m_i, text); }
+    void integer(qint64 v) override { m_ok = m_w.bindInteger(m_i, v); }
+    void number(double v) override { m_ok = m_w.bindNumber(m_i, v); }
+    void date(QDate d) override { m_ok = m_w.bindDate(m_i, d); }
+    bool ok() const { return m_ok; }
+
+private:
+    SqliteBulkWriter &m_w;
+    int m_i;
+    bool m_ok = false;
+};
+
+class DirectSqliteWriter final : public StoreWriter {
+public:
+    DirectSqliteWriter(sqlite3 *db, const std::vector<Statement> &statements)
+        : m_db(db), m_statements(statements), m_prepared(statements.size()) {}
+
+    long run(int statement, const RowValues &row) override {
+        const Statement &sh = m_statements[static_cast<size_t>(statement)];
+        auto &st = m_prepared[static_cast<size_t>(statement)];
+        if (!st) {
+            st = std::make_unique<SqliteBulkWriter>(m_db, sh.sql);
+            if (!st->ok())
+                return fail(*st);
+        }
+        for (size_t i = 0; i < sh.args.size(); ++i) {
+            BindSink sink(*st, static_cast<int>(i) + 1);
+            row.read(sh.args[i].col, sh.args[i].original, sink);
+            if (!sink.ok())
+                return fail(*st);
+        }
+        const long changed = st->exec();
+        return changed < 0 ? fail(*st) : changed;
     }
-    return w.bindNull(i);
+
+private:
+    long fail(const SqliteBulkWriter &st) {
+        m_error = st.error();
+        return -1;
+    }
+    sqlite3 *m_db;
+    const std::vector<Statement> &m_statements;
+    std::vector<std::unique_ptr<SqliteBulkWriter>> m_prepared;
+};
+
+} // namespace
+
+std::unique_ptr<StoreWriter> directSqliteWriter(sqlite3 *db, const std::vector<Statement> &statements) {
+    return std::make_unique<DirectSqliteWriter>(db, statements);
 }
 
 } // namespace rt::detail

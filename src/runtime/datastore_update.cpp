@@ -1,13 +1,12 @@
 // Retrieve and Update: the DataStore and its database.  Over SQLite both go
 // through the driver's own connection (datastore_sqlite.cpp); other
-// databases go through the Qt driver.
+// databases go through the Qt driver.  Update plans its statements here and
+// runs them through a write path (storewriter.h).
 
 #include "runtime/datastore.h"
 #include "runtime/datastore_p.h"
-#include "runtime/pgbulk.h"
 
-#include "runtime/sqlitebulk.h"
-#include "runtime/tabtext.h"
+#include "runtime/storewriter.h"
 #include "runtime/transaction.h"
 
 #include <QSqlError>
@@ -23,68 +22,8 @@ namespace rt {
 using detail::CellsBuilder;
 using detail::CellView;
 using detail::StoreRow;
-using detail::cellText;
-using detail::forEachObserver;
 
 namespace {
-
-// A value read from the database, kept in the column's type where it has
-// one; anything that does not convert is kept as its text, so nothing read
-// is lost.
-void dbCell(CellsBuilder &b, const QVariant &v, const DwColumn &col) {
-    if (!v.isValid() || v.isNull()) {
-        b.null();
-        return;
-    }
-    const int t = v.typeId();
-    switch (col.type) {
-    case ColType::Char:
-    case ColType::LongVarchar:
-        if (t == QMetaType::QString) {
-            b.text(*static_cast<const QString *>(v.constData()));
-        } else if (t == QMetaType::Double) {
-            b.text(QString::fromLatin1(formatPlainNumber(v.toDouble(), 15)));
-        } else {
-            b.text(v.toString());
-        }
-        return;
-    case ColType::Integer:
-    case ColType::Numeric: {
-        if (t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::UInt || t == QMetaType::ULongLong ||
-            t == QMetaType::Long) {
-            if (col.type == ColType::Integer)
-                b.integer(v.toLongLong());
-            else
-                b.number(static_cast<double>(v.toLongLong()));
-            return;
-        }
-        if (t == QMetaType::Double || t == QMetaType::Float)
-            numberCell(b, v.toDouble(), col);
-        else
-            numberCellFromText(b, v.toString(), col);
-        return;
-    }
-    case ColType::Date: {
-        if (t == QMetaType::QDate || t == QMetaType::QDateTime) {
-            const QDate d = v.toDate();
-            if (d.isValid()) {
-                b.date(d);
-                return;
-            }
-        }
-        const QString s = v.toString();
-        const QDate d = parseIsoDate(s);
-        if (d.isValid())
-            b.date(d);
-        else if (s.isEmpty())
-            b.null();
-        else
-            b.text(s);
-        return;
-    }
-    }
-    b.text(v.toString());
-}
 
 // Key bytes of a row's key cells, for comparing keys.
 QByteArray keyBytes(const detail::Block &block, qsizetype n, const std::vector<int> &keys) {
@@ -177,7 +116,7 @@ long DataStore::Retrieve(const QVariantList &args) {
         while (q.next()) {
             b.start(m_columnCount);
             for (qsizetype i = 0; i < n; ++i)
-                dbCell(b, q.value(static_cast<int>(i)), cols[static_cast<size_t>(i)]);
+                detail::dbCell(b, q.value(static_cast<int>(i)), cols[static_cast<size_t>(i)]);
             StoreRow r = newRow(RowStatus::NotModified);
             r.cur = b.finish(arena());
             r.orig = r.cur;
@@ -205,21 +144,9 @@ long DataStore::Retrieve(const QVariantList &args) {
 
 namespace {
 
-// One statement of an Update: its shape (the SQL and which cells it binds)
-// and the row it writes.
-enum class OpKind { Delete, Update, Insert };
+using detail::Statement;
 
-struct Arg {
-    int col;
-    bool original;
-};
-
-struct Shape {
-    QString sql;
-    std::vector<Arg> args;
-    bool mustHitRow;
-};
-
+// One statement of an Update to run: its shape and the row it writes.
 struct Op {
     int shape;
     const StoreRow *row;
@@ -254,7 +181,7 @@ int DataStore::Update() {
             updatable.push_back(static_cast<int>(i) + 1);
     auto colName = [&](int c) { return def.columns[static_cast<size_t>(c) - 1].name; };
 
-    std::vector<Shape> shapes;
+    std::vector<Statement> shapes;
     std::unordered_map<std::string, int> shapeOf;
     auto keyNulls = [&](const StoreRow &r) {
         std::string mask;
@@ -262,7 +189,7 @@ int DataStore::Update() {
             mask += detail::cellAt(r.orig, n, k - 1).tag == detail::TagNull ? '1' : '0';
         return mask;
     };
-    auto addWhere = [&](Shape &sh, const std::string &mask) {
+    auto addWhere = [&](Statement &sh, const std::string &mask) {
         QStringList parts;
         for (size_t i = 0; i < keys.size(); ++i) {
             if (mask[i] == '1') {
@@ -280,7 +207,7 @@ int DataStore::Update() {
         auto it = shapeOf.find(id);
         if (it != shapeOf.end())
             return it->second;
-        Shape sh{QStringLiteral("delete from ") + def.updateTable, {}, true};
+        Statement sh{QStringLiteral("delete from ") + def.updateTable, {}, true};
         addWhere(sh, mask);
         shapes.push_back(std::move(sh));
         return shapeOf[id] = static_cast<int>(shapes.size()) - 1;
@@ -290,7 +217,7 @@ int DataStore::Update() {
         if (it != shapeOf.end())
             return it->second;
         QStringList names, marks;
-        Shape sh{QString(), {}, false};
+        Statement sh{QString(), {}, false};
         for (int c : updatable) {
             names << colName(c);
             marks << QStringLiteral("?");
@@ -317,7 +244,7 @@ int DataStore::Update() {
         auto it = shapeOf.find(id);
         if (it != shapeOf.end())
             return it->second;
-        Shape sh{QString(), {}, true};
+        Statement sh{QString(), {}, true};
         QStringList sets;
         for (int c : cols) {
             sets << colName(c) + QStringLiteral(" = ?");
@@ -421,51 +348,23 @@ int DataStore::Update() {
         return false;
     };
     {
-        sqlite3 *fast = directSqlite(*m_tr);
-        std::vector<std::unique_ptr<SqliteBulkWriter>> direct(shapes.size());
-        std::vector<std::unique_ptr<QSqlQuery>> queries(shapes.size());
+        std::unique_ptr<detail::StoreWriter> writer = detail::storeWriter(*m_tr, def, shapes);
         auto run = [&](const Op &op) {
-            const Shape &sh = shapes[static_cast<size_t>(op.shape)];
+            const Statement &sh = shapes[static_cast<size_t>(op.shape)];
+            const detail::RowValues row(*op.row, n);
             if (m_sqlPreview) {
                 QVariantList values;
-                for (const Arg &a : sh.args)
-                    values << cellValue(*op.row, a.col, a.original);
+                for (const detail::BoundColumn &a : sh.args)
+                    values << row.value(a.col, a.original);
                 const int rc = m_sqlPreview(sh.sql, values);
                 if (rc == 1)
                     return failWith(QStringLiteral("存储被取消。"));
                 if (rc == 2)
                     return true;
             }
-            long changed;
-            if (fast) {
-                auto &st = direct[static_cast<size_t>(op.shape)];
-                if (!st) {
-                    st = std::make_unique<SqliteBulkWriter>(fast, sh.sql);
-                    if (!st->ok())
-                        return failWith(st->error());
-                }
-                for (size_t i = 0; i < sh.args.size(); ++i) {
-                    const Arg &a = sh.args[i];
-                    if (!detail::bindCell(*st, static_cast<int>(i) + 1,
-                                          detail::cellAt(a.original ? op.row->orig : op.row->cur, n, a.col - 1)))
-                        return failWith(st->error());
-                }
-                changed = st->exec();
-                if (changed < 0)
-                    return failWith(st->error());
-            } else {
-                auto &q = queries[static_cast<size_t>(op.shape)];
-                if (!q) {
-                    q = std::make_unique<QSqlQuery>(m_tr->database());
-                    if (!q->prepare(sh.sql))
-                        return failWith(databaseErrorText(q->lastError()));
-                }
-                for (size_t i = 0; i < sh.args.size(); ++i)
-                    q->bindValue(static_cast<int>(i), cellValue(*op.row, sh.args[i].col, sh.args[i].original));
-                if (!q->exec())
-                    return failWith(databaseErrorText(q->lastError()));
-                changed = q->numRowsAffected();
-            }
+            const long changed = writer->run(op.shape, row);
+            if (changed < 0)
+                return failWith(writer->error());
             if (sh.mustHitRow && changed == 0)
                 return failWith(QStringLiteral("要存储的行在数据库中已不存在（可能已被修改或删除）。"));
             if (sh.mustHitRow && changed != 1)
@@ -498,7 +397,8 @@ int DataStore::Update() {
             fresh.reserve(inserts.size());
             for (const Op &op : inserts)
                 fresh.push_back(op.row);
-            ok = writeNewRows(fresh, [&](const StoreRow &r) { return step(Op{insertShapeNo, &r}); }, done, total);
+            ok = writeNewRows(*writer, fresh, [&](const StoreRow &r) { return step(Op{insertShapeNo, &r}); }, done,
+                              total);
         }
         if (!ok || !progress(total, total)) {
             // Roll back before the statements go: a server frees them only
@@ -518,36 +418,34 @@ int DataStore::Update() {
     return 1;
 }
 
-bool DataStore::writeNewRows(const std::vector<const StoreRow *> &rows,
+bool DataStore::writeNewRows(detail::StoreWriter &writer, const std::vector<const StoreRow *> &rows,
                              const std::function<bool(const StoreRow &row)> &insertOne, qint64 done, qint64 total) {
-    // PostgreSQL takes them in one COPY, unless each statement is to be
-    // previewed.
-    if (!m_sqlPreview && m_tr && m_def) {
+    // A write path may take them in one go (PostgreSQL's COPY), unless each
+    // statement is to be previewed.
+    if (!m_sqlPreview) {
         std::vector<int> columns;
         for (size_t i = 0; i < m_def->columns.size(); ++i)
             if (m_def->columns[i].updatable)
                 columns.push_back(static_cast<int>(i) + 1);
-        std::vector<const char *> blocks;
-        blocks.reserve(rows.size());
+        std::vector<detail::RowValues> values;
+        values.reserve(rows.size());
         for (const StoreRow *r : rows)
-            blocks.push_back(r->cur.isEmpty() ? nullptr : r->cur.constData());
-        QSqlError e;
-        const detail::CopyResult copied = detail::pgCopyRows(
-            *m_tr, *m_def, columns, static_cast<qsizetype>(m_columnCount), blocks, &e,
-            [&](qint64 sent) { return progress(done + sent, total); });
-        switch (copied) {
-        case detail::CopyResult::Written:
+            values.emplace_back(*r, static_cast<qsizetype>(m_columnCount));
+        const detail::BulkResult written =
+            writer.insertAll(columns, values, [&](qint64 sent) { return progress(done + sent, total); });
+        switch (written) {
+        case detail::BulkResult::Written:
             return true;
-        case detail::CopyResult::Failed:
-        case detail::CopyResult::Stopped: {
-            // Told only now that the COPY has ended: the transaction object
-            // may restart the server's transaction.
-            const QString text = copied == detail::CopyResult::Stopped ? m_error : databaseErrorText(e);
+        case detail::BulkResult::Failed:
+        case detail::BulkResult::Stopped: {
+            // Told only now that the bulk insert has ended: the transaction
+            // object may restart the server's transaction.
+            const QString text = written == detail::BulkResult::Stopped ? m_error : writer.error();
             m_tr->setError(text);
             setError(text);
             return false;
         }
-        case detail::CopyResult::Unavailable:
+        case detail::BulkResult::Unavailable:
             break;
         }
     }

@@ -1,11 +1,13 @@
-// COPY of a store's new rows through libpq on the Qt driver's connection.
+// COPY of a store's new rows through libpq on the Qt driver's connection:
+// the write path of an Update on PostgreSQL.
 
 #include "runtime/pgbulk.h"
 
-#include "runtime/datastore_p.h"
 #include "runtime/dwdef.h"
+#include "runtime/storewriter.h"
 #include "runtime/transaction.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -48,24 +50,19 @@ void appendEscaped(std::string &out, const char *p, size_t n) {
     }
 }
 
-void appendText(std::string &out, const detail::CellView &c) {
-    if (c.tag == detail::TagAscii) {
-        const char *p = c.data;
-        size_t run = 0;
-        // Most text needs no escape: append it in runs.
-        for (qsizetype i = 0; i < c.size; ++i) {
-            const char ch = p[i];
-            if (ch == '\\' || ch == '\t' || ch == '\n' || ch == '\r') {
-                out.append(p + run, static_cast<size_t>(i) - run);
-                appendEscaped(out, p + i, 1);
-                run = static_cast<size_t>(i) + 1;
-            }
+// Most text needs no escape: it is appended in runs.
+void appendAscii(std::string &out, QLatin1StringView text) {
+    const char *p = text.data();
+    size_t run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char ch = p[i];
+        if (ch == '\\' || ch == '\t' || ch == '\n' || ch == '\r') {
+            out.append(p + run, static_cast<size_t>(i) - run);
+            appendEscaped(out, p + i, 1);
+            run = static_cast<size_t>(i) + 1;
         }
-        out.append(p + run, static_cast<size_t>(c.size) - run);
-        return;
     }
-    const QByteArray utf8 = c.utf16().toUtf8();
-    appendEscaped(out, utf8.constData(), static_cast<size_t>(utf8.size()));
+    out.append(p + run, static_cast<size_t>(text.size()) - run);
 }
 
 void appendDigits(std::string &out, int v, int width) {
@@ -82,45 +79,50 @@ void appendDigits(std::string &out, int v, int width) {
 // A value as the row path binds it: numbers in their shortest exact decimal
 // form (a fraction bound to an integer column is rounded half away from
 // zero, as the server rounds it there), dates as ISO dates, text as it is.
-void appendCell(std::string &out, const detail::CellView &c, ColType type) {
-    switch (c.tag) {
-    case detail::TagNull:
-        out += "\\N";
-        return;
-    case detail::TagAscii:
-    case detail::TagUtf16:
-        appendText(out, c);
-        return;
-    case detail::TagInt:
-        out += std::to_string(c.integer());
-        return;
-    case detail::TagDouble: {
-        const double d = c.number();
-        if (type == ColType::Integer && std::isfinite(d) && std::abs(d) < 9.0e15) {
-            out += std::to_string(std::llround(d));
+class CopySink final : public detail::ValueSink {
+public:
+    explicit CopySink(std::string &out) : m_out(out) {}
+    void setColumnType(ColType type) { m_type = type; }
+
+    void null() override { m_out += "\\N"; }
+    void text(QLatin1StringView ascii) override { appendAscii(m_out, ascii); }
+    void text(QStringView text) override {
+        const QByteArray utf8 = text.toUtf8();
+        appendEscaped(m_out, utf8.constData(), static_cast<size_t>(utf8.size()));
+    }
+    void integer(qint64 v) override { m_out += std::to_string(v); }
+    void number(double d) override {
+        if (m_type == ColType::Integer && std::isfinite(d) && std::abs(d) < 9.0e15) {
+            m_out += std::to_string(std::llround(d));
             return;
         }
-        const QByteArray s = QByteArray::number(c.number(), 'g', QLocale::FloatingPointShortest);
-        out.append(s.constData(), static_cast<size_t>(s.size()));
-        return;
+        const QByteArray s = QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+        m_out.append(s.constData(), static_cast<size_t>(s.size()));
     }
-    case detail::TagDate: {
+    void date(QDate date) override {
         int y, m, d;
-        c.date().getDate(&y, &m, &d);
+        date.getDate(&y, &m, &d);
         if (y < 0) {
-            const QByteArray s = c.date().toString(Qt::ISODate).toLatin1();
-            out.append(s.constData(), static_cast<size_t>(s.size()));
+            const QByteArray s = date.toString(Qt::ISODate).toLatin1();
+            m_out.append(s.constData(), static_cast<size_t>(s.size()));
             return;
         }
-        appendDigits(out, y, 4);
-        out += '-';
-        appendDigits(out, m, 2);
-        out += '-';
-        appendDigits(out, d, 2);
-        return;
+        appendDigits(m_out, y, 4);
+        m_out += '-';
+        appendDigits(m_out, m, 2);
+        m_out += '-';
+        appendDigits(m_out, d, 2);
     }
-    }
-    out += "\\N";
+
+private:
+    std::string &m_out;
+    ColType m_type = ColType::Char;
+};
+
+// The driver's text of a failed statement, in the language of the Qt
+// translations installed, as the driver gives it.
+QString driverText() {
+    return QStringLiteral("QPSQL: ") + QCoreApplication::translate("QPSQLResult", "Unable to create query");
 }
 
 // The error of a failed command as the Qt driver gives it for a failed
@@ -141,7 +143,7 @@ QSqlError errorOf(PGconn *conn, const PGresult *res) {
         text = QString::fromUtf8(PQerrorMessage(conn));
     if (!state.isEmpty())
         text += QStringLiteral("(%1)").arg(state);
-    return QSqlError(QStringLiteral("QPSQL: Unable to create query"), text, QSqlError::StatementError, state);
+    return QSqlError(driverText(), text, QSqlError::StatementError, state);
 }
 
 // Reads every result the command left, so that the Qt driver finds the
@@ -183,21 +185,30 @@ bool pgTransactionFailed(Transaction &tr) {
     return st == PQTRANS_INERROR || st == PQTRANS_ACTIVE;
 }
 
-namespace detail {
+namespace {
 
-CopyResult pgCopyRows(Transaction &tr, const DataWindowDef &def, const std::vector<int> &columns,
-                      qsizetype cellCount, const std::vector<const char *> &rows, QSqlError *error,
-                      const std::function<bool(qint64 sent)> &sent) {
+using detail::BulkResult;
+
+// Writes the rows into the definition's update table, filling the columns
+// numbered in `columns` (from 1) in that order, inside the transaction that
+// is open on tr; on failure error holds the database's error as the Qt
+// driver gives it for a failed INSERT.  sent must not use the connection,
+// which is busy with the COPY.  The transaction object's status is left to
+// the caller, which must set it once this has returned (the connection is
+// busy until then).
+BulkResult copyRows(Transaction &tr, const DataWindowDef &def, const std::vector<int> &columns,
+                    const std::vector<detail::RowValues> &rows, QSqlError *error,
+                    const std::function<bool(qint64 sent)> &sent) {
     if (!g_enabled || rows.empty() || columns.empty() || def.updateTable.isEmpty())
-        return CopyResult::Unavailable;
+        return BulkResult::Unavailable;
     PGconn *conn = directPg(tr);
     // Only an idle connection inside the open transaction, speaking UTF-8
     // as the driver set it up; anything else is left to the driver.
     if (!conn || PQtransactionStatus(conn) != PQTRANS_INTRANS)
-        return CopyResult::Unavailable;
+        return BulkResult::Unavailable;
     const char *encoding = PQparameterStatus(conn, "client_encoding");
     if (!encoding || (qstricmp(encoding, "UTF8") != 0 && qstricmp(encoding, "UNICODE") != 0))
-        return CopyResult::Unavailable;
+        return BulkResult::Unavailable;
 
     // The table and column names come from the definition.
     QStringList names;
@@ -213,12 +224,13 @@ CopyResult pgCopyRows(Transaction &tr, const DataWindowDef &def, const std::vect
         *error = errorOf(conn, start);
         PQclear(start);
         drain(conn, error);
-        return CopyResult::Failed;
+        return BulkResult::Failed;
     }
     PQclear(start);
 
     std::string buf;
     buf.reserve(kChunk + 64 * 1024);
+    CopySink sink(buf);
     bool delivered = true;   // libpq took every chunk
     bool stopped = false;    // the caller said stop
     auto flush = [&] {
@@ -227,14 +239,12 @@ CopyResult pgCopyRows(Transaction &tr, const DataWindowDef &def, const std::vect
         buf.clear();
     };
     qint64 count = 0;
-    for (const char *block : rows) {
+    for (const detail::RowValues &row : rows) {
         for (size_t i = 0; i < columns.size(); ++i) {
             if (i)
                 buf += '\t';
-            if (!block)
-                buf += "\\N";
-            else
-                appendCell(buf, cellAt(block, cellCount, columns[i] - 1), types[i]);
+            sink.setColumnType(types[i]);
+            row.read(columns[i], false, sink);
         }
         buf += '\n';
         if (buf.size() >= kChunk)
@@ -252,16 +262,49 @@ CopyResult pgCopyRows(Transaction &tr, const DataWindowDef &def, const std::vect
     QSqlError failure;
     const bool ok = drain(conn, &failure);
     if (stopped)
-        return CopyResult::Stopped;
+        return BulkResult::Stopped;
     if (ok && delivered) {
         g_written += rows.size();
-        return CopyResult::Written;
+        return BulkResult::Written;
     }
-    *error = ok ? QSqlError(QStringLiteral("QPSQL: Unable to create query"), QString::fromUtf8(PQerrorMessage(conn)),
-                            QSqlError::ConnectionError)
+    *error = ok ? QSqlError(driverText(), QString::fromUtf8(PQerrorMessage(conn)), QSqlError::ConnectionError)
                 : failure;
-    return CopyResult::Failed;
+    return BulkResult::Failed;
 }
 
-} // namespace detail
+// The new rows in one COPY; every other statement, and the new rows when
+// COPY cannot take them, through the Qt driver.
+class PgCopyWriter final : public detail::StoreWriter {
+public:
+    PgCopyWriter(Transaction &tr, const DataWindowDef &def, std::unique_ptr<detail::StoreWriter> rest)
+        : m_tr(tr), m_def(def), m_rest(std::move(rest)) {}
+
+    long run(int statement, const detail::RowValues &row) override {
+        const long changed = m_rest->run(statement, row);
+        if (changed < 0)
+            m_error = m_rest->error();
+        return changed;
+    }
+    BulkResult insertAll(const std::vector<int> &columns, const std::vector<detail::RowValues> &rows,
+                         const std::function<bool(qint64 sent)> &sent) override {
+        QSqlError e;
+        const BulkResult r = copyRows(m_tr, m_def, columns, rows, &e, sent);
+        if (r == BulkResult::Failed)
+            m_error = databaseErrorText(e);
+        return r;
+    }
+
+private:
+    Transaction &m_tr;
+    const DataWindowDef &m_def;
+    std::unique_ptr<detail::StoreWriter> m_rest;
+};
+
+} // namespace
+
+std::unique_ptr<detail::StoreWriter> detail::pgCopyWriter(Transaction &tr, const DataWindowDef &def,
+                                                          std::unique_ptr<StoreWriter> rest) {
+    return std::make_unique<PgCopyWriter>(tr, def, std::move(rest));
+}
+
 } // namespace rt

@@ -31,7 +31,7 @@ public:
     bool bindInteger(int i, qint64 v);
     bool bindNumber(int i, double v);
     bool bindDate(int i, QDate d);   // "YYYY-MM-DD"
-    // Any value, copied: null, integers, doubles, dates, text.
+    // Any value, copied, as rt::sqliteBind binds it (runtime/sqlitedirect.h).
     bool bindValue(int i, const QVariant &v);
     // Runs the statement once and clears the values; the number of rows it
     // changed, or -1 (error() and errorCode() tell why).

@@ -1,4 +1,7 @@
-// The direct path to the SQLite connection that the Qt driver opened.
+// The direct path to the SQLite connection that the Qt driver opened: the
+// connection, the binder, the reader and the bulk writer.
+
+#include "runtime/sqlitedirect.h"
 
 #include "runtime/sqlitebulk.h"
 #include "runtime/transaction.h"
@@ -37,6 +40,69 @@ sqlite3 *directSqlite(Transaction &tr) {
         return nullptr;
     sqlite3 *db = *static_cast<sqlite3 *const *>(h.constData());
     return db && sameLibrary(tr) ? db : nullptr;
+}
+
+// ---- the binder and the reader ------------------------------------------------
+
+int sqliteBind(sqlite3_stmt *st, int i, const QVariant &v) {
+    if (!v.isValid() || v.isNull())
+        return sqlite3_bind_null(st, i);
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::Bool:
+        return sqlite3_bind_int64(st, i, v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(st, i, v.toDouble());
+    case QMetaType::QDate: {
+        const QByteArray iso = v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+        return sqlite3_bind_text(st, i, iso.constData(), static_cast<int>(iso.size()), SQLITE_TRANSIENT);
+    }
+    default: {
+        // An empty text has no data to point at; it is bound as "", not NULL.
+        const QString s = v.toString();
+        const void *p = s.isEmpty() ? static_cast<const void *>(u"") : static_cast<const void *>(s.utf16());
+        return sqlite3_bind_text16(st, i, p, static_cast<int>(s.size() * 2), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+SqliteSelect::SqliteSelect(sqlite3 *db, const QString &sql, const QVariantList &args) : m_db(db) {
+    if (sqlite3_prepare16_v2(db, sql.utf16(), static_cast<int>(sql.size() * 2), &m_st, nullptr) != SQLITE_OK) {
+        m_error = systemErrorText(QString::fromUtf8(sqlite3_errmsg(db)));
+        sqlite3_finalize(m_st);
+        m_st = nullptr;
+        return;
+    }
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (sqliteBind(m_st, static_cast<int>(i) + 1, args[i]) != SQLITE_OK) {
+            m_error = systemErrorText(QString::fromUtf8(sqlite3_errmsg(db)));
+            sqlite3_finalize(m_st);
+            m_st = nullptr;
+            return;
+        }
+    }
+}
+
+SqliteSelect::~SqliteSelect() { sqlite3_finalize(m_st); }
+
+int SqliteSelect::columnCount() const { return m_st ? sqlite3_column_count(m_st) : 0; }
+
+bool SqliteSelect::next() {
+    if (!m_st || m_ended)
+        return false;
+    const int rc = sqlite3_step(m_st);
+    if (rc == SQLITE_ROW)
+        return true;
+    m_ended = true;   // a further step would run the statement again
+    if (rc != SQLITE_DONE) {
+        m_error = systemErrorText(QString::fromUtf8(sqlite3_errmsg(m_db)));
+        m_failed = true;
+    }
+    return false;
 }
 
 // ---- the bulk writer ----------------------------------------------------------
@@ -84,28 +150,7 @@ bool SqliteBulkWriter::bindDate(int i, QDate d) {
     return check(sqlite3_bind_text(m_st, i, iso.constData(), static_cast<int>(iso.size()), SQLITE_TRANSIENT));
 }
 
-bool SqliteBulkWriter::bindValue(int i, const QVariant &v) {
-    if (!v.isValid() || v.isNull())
-        return bindNull(i);
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::Bool:
-        return bindInteger(i, v.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return bindNumber(i, v.toDouble());
-    case QMetaType::QDate:
-        return bindDate(i, v.toDate());
-    default: {
-        const QString s = v.toString();
-        return check(sqlite3_bind_text16(m_st, i, s.isEmpty() ? static_cast<const void *>(u"") : static_cast<const void *>(s.utf16()), static_cast<int>(s.size() * 2),
-                                         SQLITE_TRANSIENT));
-    }
-    }
-}
+bool SqliteBulkWriter::bindValue(int i, const QVariant &v) { return check(sqliteBind(m_st, i, v)); }
 
 long SqliteBulkWriter::exec() {
     const int rc = sqlite3_step(m_st);

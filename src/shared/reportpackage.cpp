@@ -2,6 +2,7 @@
 
 #include "datawindows/schema.h"
 #include "runtime/codec.h"
+#include "runtime/sqlitedirect.h"
 
 #include <QDate>
 #include <QFile>
@@ -118,67 +119,27 @@ QString sqliteValueText(sqlite3_stmt *st, int i, const rt::TabColumn &col) {
     return sqliteText(st, i);
 }
 
-int bindSqlite(sqlite3_stmt *st, int i, const QVariant &v) {
-    if (!v.isValid() || v.isNull())
-        return sqlite3_bind_null(st, i);
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::Bool:
-        return sqlite3_bind_int64(st, i, v.toLongLong());
-    case QMetaType::Double:
-        return sqlite3_bind_double(st, i, v.toDouble());
-    case QMetaType::QDate:
-        return sqlite3_bind_text(st, i, v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8().constData(), -1,
-                                 SQLITE_TRANSIENT);
-    default: {
-        const QByteArray u = v.toString().toUtf8();
-        return sqlite3_bind_text(st, i, u.constData(), static_cast<int>(u.size()), SQLITE_TRANSIENT);
-    }
-    }
-}
-
 bool selectSqlite(sqlite3 *db, const QString &sql, const QVariantList &args, const rt::TabLayout &layout,
                   const ReportRowHook &onRow, QString *why) {
-    sqlite3_stmt *st = nullptr;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &st, nullptr) != SQLITE_OK) {
+    auto fail = [&](const QString &text) {
         if (why)
-            *why = rt::systemErrorText(QString::fromUtf8(sqlite3_errmsg(db)));
+            *why = text;
         return false;
-    }
-    struct Finalize {
-        sqlite3_stmt *st;
-        ~Finalize() { sqlite3_finalize(st); }
-    } fin{st};
-    for (qsizetype i = 0; i < args.size(); ++i)
-        if (bindSqlite(st, static_cast<int>(i) + 1, args[i]) != SQLITE_OK) {
-            if (why)
-                *why = rt::systemErrorText(QString::fromUtf8(sqlite3_errmsg(db)));
-            return false;
-        }
+    };
+    rt::SqliteSelect q(db, sql, args);
+    if (!q.ok())
+        return fail(q.error());
     const int n = static_cast<int>(layout.size());
-    if (sqlite3_column_count(st) < n) {
-        if (why)
-            *why = QStringLiteral("从数据库读出的数据项少于上报文件的格式所需");
-        return false;
-    }
+    if (q.columnCount() < n)
+        return fail(QStringLiteral("从数据库读出的数据项少于上报文件的格式所需"));
     ReportRow row(layout.size());
-    for (;;) {
-        const int rc = sqlite3_step(st);
-        if (rc == SQLITE_DONE)
-            return true;
-        if (rc != SQLITE_ROW) {
-            if (why)
-                *why = rt::systemErrorText(QString::fromUtf8(sqlite3_errmsg(db)));
-            return false;
-        }
+    while (q.next()) {
         for (int i = 0; i < n; ++i)
-            row[static_cast<size_t>(i)] = sqliteValueText(st, i, layout[static_cast<size_t>(i)]);
+            row[static_cast<size_t>(i)] = sqliteValueText(q.row(), i, layout[static_cast<size_t>(i)]);
         if (!onRow(row, why))
             return false;
     }
+    return q.failed() ? fail(q.error()) : true;
 }
 
 bool selectQt(rt::Transaction &tr, const QString &sql, const QVariantList &args, const rt::TabLayout &layout,

@@ -7,7 +7,7 @@
 // the output folder.  Not part of the test run.
 
 #include "app/ui/appwindows.h"
-#include "app/ui/w_query.h"
+#include "queryexport/ui/w_query.h"
 #include "qexport_support.h"
 #include "queryexport/ui/w_query_sjdc.h"
 #include "queryexport/ui/w_rename.h"

@@ -1,4 +1,4 @@
-#include "app/ui/w_query.h"
+#include "queryexport/ui/w_query.h"
 #include "queryexport/ui/w_query_sjdc.h"
 #include "queryexport/ui/w_rename.h"
 

@@ -5,7 +5,6 @@
 #include "app/ui/w_help.h"
 #include "app/ui/w_login.h"
 #include "app/ui/w_main.h"
-#include "app/ui/w_query.h"
 #include "app/ui/w_tjtb_main.h"
 #include "runtime/ui/responsewindow.h"
 
@@ -49,7 +48,6 @@ void registerAppWindows() {
     registerShown<w_sk>("w_sk", false);
     registerShown<w_tjtb_main>("w_tjtb_main", false);
     rt::registerResponseWindow<w_condition>(QStringLiteral("w_condition"));
-    rt::registerResponseWindow<w_query>(QStringLiteral("w_query"));
 }
 
 } // namespace vemb

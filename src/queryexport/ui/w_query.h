@@ -5,7 +5,9 @@
 // shows (a column containing a text), and the button that opens the
 // query-result export w_query_sjdc over it.  The export reads the ticked
 // rows that the condition shows, in the list's order; the window's full
-// function (building queries) is not part of this system.
+// function (building queries) is not part of this system.  It lives beside
+// the query-result export, the one part of this system that reads it, and
+// registerQueryExportWindows registers it.
 
 #include "queryexport/queryselection.h"
 #include "runtime/ui/responsewindow.h"

@@ -1,4 +1,4 @@
-#include "app/ui/w_query.h"
+#include "queryexport/ui/w_query.h"
 
 #include "runtime/messagebox.h"
 #include "runtime/transaction.h"
