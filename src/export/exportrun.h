@@ -13,13 +13,13 @@
 //      temporary name in the directory (the members in the system's
 //      temporary folder), reopened, checked and flushed to disk, with a
 //      journal in the application directory (shared/stagedarchive.h);
-//   3. one transaction, serialised against other numbering work: the next
-//      batch number of the year (the year's batches compared as numbers),
-//      one ledger row per packed record, for a management agency the
-//      exported flag of the packed records that are still unexported; the
-//      run is refused when one of them is gone or another desk has
-//      exported it meanwhile; then the batch noted in the journal and the
-//      rename checked possible;
+//   3. one transaction, serialised against other numbering work: once its
+//      locks are held, the re-check of the packed records (the run is
+//      refused when one of them is gone or another desk has exported it
+//      meanwhile); then the next batch number of the year (the year's
+//      batches compared as numbers), one ledger row per packed record, for
+//      a management agency the exported flag of the packed records; then
+//      the batch noted in the journal and the rename checked possible;
 //   4. only after the commit the package is renamed over the older one.
 // A failure before the commit rolls back, removes the temporary archive
 // and says what failed, with the database and an older package as they

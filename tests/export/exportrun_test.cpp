@@ -316,6 +316,34 @@ TEST_P(ExportRun, ClassifiedRecordsAskFirst) {
     EXPECT_EQ(o.exported, 2);
 }
 
+// The engine itself asks nothing and shows nothing: it hands back its
+// question, or its refusal with the text, and the window asks and tells.
+TEST_P(ExportRun, TheEngineReturnsItsQuestionAndOutcomesWithoutABox) {
+    const auto rows = db->rows({{"2024000001101", true}, {"2023000003102", true}});
+    const ExportOutcome q = vemb::runExport(tr, out.path(), rows, options);
+    EXPECT_EQ(q.kind, Kind::Question);
+    EXPECT_EQ(q.question.title, QStringLiteral("系统提示信息"));
+    EXPECT_EQ(q.question.text, QStringLiteral("有涉密成果将被导出,是否继续？"));
+    EXPECT_EQ(q.question.icon, rt::Icon::Question);
+    EXPECT_EQ(q.question.buttons, rt::Buttons::OKCancel);
+    EXPECT_EQ(q.question.defaultButton, 2);
+    expectNothingWritten();
+    EXPECT_TRUE(dirEntries(out.path()).isEmpty());
+
+    const ExportOutcome r = vemb::runExport(tr, QStringLiteral("  "), rows, options);
+    EXPECT_EQ(r.kind, Kind::Refused);
+    EXPECT_EQ(r.refusal, vemb::ExportRefusal::NoDirectory);
+    EXPECT_EQ(r.message, QStringLiteral("请输入传输目录"));
+    EXPECT_TRUE(r.pathRefused());
+
+    vemb::ExportOptions confirmed = options;
+    confirmed.classifiedConfirmed = true;
+    const ExportOutcome d = vemb::runExport(tr, out.path(), rows, confirmed);
+    EXPECT_EQ(d.kind, Kind::Done) << qPrintable(d.message);
+    EXPECT_EQ(d.exported, 2);
+    EXPECT_EQ(boxes.count(), 0) << qPrintable(boxes.lastText());
+}
+
 TEST_P(ExportRun, AFailureLeavesTheLedgerTheFlagsAndTheOlderPackage) {
     vtest::writeFile(out.filePath(QStringLiteral("cgsb101.zip")), QByteArray("the older package"));
     const struct {
