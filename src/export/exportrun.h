@@ -130,7 +130,7 @@ struct ExportOptions {
     bool classifiedConfirmed = false;
 };
 
-struct ExportOutcome {
+struct ExportOutcome : RunOutcome {
     enum class Kind {
         Refused,     // a check refused the run (message says why)
         Cancelled,   // the user answered Cancel to the classified question
@@ -140,17 +140,9 @@ struct ExportOutcome {
                      // ask `question`, and on OK run again confirmed
     };
     Kind kind = Kind::Refused;
-    ExportRefusal refusal = ExportRefusal::None;   // which check refused
     bool agency = false;           // the own unit is a management agency
     QString batch;                 // dcpc of the run
     QString year;                  // nf of the run
-    QString packagePath;           // the package written
-    long exported = 0;             // records packed and recorded
-    std::vector<AchievementKey> missing;   // ticked keys whose record was gone
-    QString why;                   // what failed, when it failed
-    QString message;               // what the user is told when it is not done
-    QString title;                 // ... in a box with this title
-    rt::Icon icon = rt::Icon::Information;
     rt::MessageBoxCall question;   // Kind::Question: what to ask
     // The run was refused for its path (none given, or not a usable
     // directory): the window moves the focus to the path field.

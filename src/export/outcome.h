@@ -6,8 +6,11 @@
 // the window tells, and the window asks and shows (export/ui/exportpage.h).
 
 #include "runtime/messagebox.h"
+#include "shared/stagedarchive.h"
 
 #include <QString>
+
+#include <vector>
 
 namespace vemb {
 
@@ -31,6 +34,21 @@ enum class ExportRefusal {
 
 // The refusals for the path: the window moves the focus to the path field.
 bool isPathRefusal(ExportRefusal r);
+
+// What every run of the export side hands back beside its kind: which
+// check refused it, the package, the records written and those found gone,
+// and when it is not done, what failed and the text the window tells in a
+// box of this title and icon.
+struct RunOutcome {
+    ExportRefusal refusal = ExportRefusal::None;
+    QString packagePath;                   // the package written
+    long exported = 0;                     // records packed (and recorded)
+    std::vector<AchievementKey> missing;   // ticked keys whose record was gone
+    QString why;                           // what failed, when it failed
+    QString message;                       // what the user is told when it is not done
+    QString title;
+    rt::Icon icon = rt::Icon::Information;
+};
 
 // The question before classified achievements leave (OK goes on).
 rt::MessageBoxCall classifiedQuestion();

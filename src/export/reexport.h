@@ -34,7 +34,7 @@ struct ReexportOptions {
     bool classifiedConfirmed = false;
 };
 
-struct ReexportOutcome {
+struct ReexportOutcome : RunOutcome {
     enum class Kind {
         Refused,     // a refusal (message says why)
         Cancelled,   // the user answered Cancel to the classified question
@@ -44,16 +44,10 @@ struct ReexportOutcome {
                      // ask `question`, and on OK run again confirmed
     };
     Kind kind = Kind::Refused;
-    // Which refusal: BatchListOpen, EmptyLedger, NoDirectory,
-    // UnusableDirectory, NothingTicked (the checks made before the run
-    // takes the path), OwnUnit.
-    ExportRefusal refusal = ExportRefusal::None;
-    QString packagePath;
+    // The refusals of the run (refusal): BatchListOpen, EmptyLedger,
+    // NoDirectory, UnusableDirectory, NothingTicked (the checks made before
+    // the run takes the path), OwnUnit.
     long ticked = 0;                       // ticked ledger rows
-    long exported = 0;                     // records written (each key once)
-    std::vector<AchievementKey> missing;   // ticked keys whose record is gone
-    QString why;                           // what failed, when it failed
-    QString message;                       // what the user is told when it is not done
     // Refused for its path: the window moves the focus there.
     bool pathRefused() const { return isPathRefusal(refusal); }
     // Refused before the run took the path (the window leaves the path
@@ -61,8 +55,6 @@ struct ReexportOutcome {
     bool refusedBeforePath() const {
         return refusal != ExportRefusal::None && refusal != ExportRefusal::OwnUnit;
     }
-    QString title;
-    rt::Icon icon = rt::Icon::Information;
     rt::MessageBoxCall question;           // Kind::Question: what to ask
 };
 

@@ -110,24 +110,16 @@ struct AwardExportOptions {
     std::function<QString()> crashAfterCommit;
 };
 
-struct AwardOutcome {
+struct AwardOutcome : RunOutcome {
     enum class Kind { Refused, Failed, Done };
     Kind kind = Kind::Refused;
-    // Which refusal: export run: NoDirectory, UnusableDirectory,
+    // The refusals (refusal): export run: NoDirectory, UnusableDirectory,
     // FolderNameTooLong, EmptyList, NotAuditedOrAssigned, NothingTicked,
     // OwnUnit, BatchesUsedUp, ExportedElsewhere; re-export: BatchListOpen,
     // EmptyLedger, NoDirectory, UnusableDirectory, FolderNameTooLong,
     // NothingTicked, OwnUnit.
-    ExportRefusal refusal = ExportRefusal::None;
     QString batch;
     QString year;
-    QString packagePath;
-    long exported = 0;
-    std::vector<AchievementKey> missing;   // ticked keys whose record was gone
-    QString why;                           // what failed, when it failed
-    QString message;                       // what the user is told when it is not done
-    QString title;
-    rt::Icon icon = rt::Icon::Information;
     // Refused for its path: the window moves the focus to the path field.
     bool pathRefused() const { return isPathRefusal(refusal); }
 };
