@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlRecord>
 
 namespace vemb {
 namespace {
@@ -148,31 +149,31 @@ RecordedBatch recordBatch(rt::Transaction &tr, const BatchRecording &rec) {
     if (!loadKeyTable(tr, kBatchKeys, keys, &e))
         return fail(QStringLiteral("不能读取要导出的成果：%1").arg(e));
     KeyTableGuard keysGuard{tr, kBatchKeys};
-    const QString named = QStringLiteral("EXISTS (SELECT 1 FROM %2 k WHERE k.item_4 = %1.item_4 AND k.item_dqdm = "
-                                         "%1.item_dqdm)")
-                              .arg(rec.recordTable, kBatchKeys);
     const long expected = static_cast<long>(rec.rows.size());
 
     // Every writer of the ledger and of the records holds their locks, so
     // the greatest batch read here is still the greatest at the commit, and
     // what the re-check finds of the records still holds then: every one
-    // still there and, when written back, still unexported.
+    // still there and, when written back, still unexported.  The keys are
+    // joined to the records by the records' own key.
     rt::LockedScope t(tr, {rec.ledgerTable, rec.recordTable}, [&](rt::Transaction &x) -> QString {
-        const std::optional<QVariant> present = x.selectValue(
-            QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(rec.recordTable, named));
-        if (!present)
+        long present = -1, unexported = -1;
+        const bool read = x.select(QStringLiteral("SELECT count(*), sum(CASE WHEN r.item_sjdc = '0' THEN 1 ELSE 0 END) "
+                                                  "FROM %1 k JOIN %2 r ON r.item_4 = k.item_4 AND r.item_dqdm = "
+                                                  "k.item_dqdm")
+                                       .arg(kBatchKeys, rec.recordTable),
+                                   {}, [&](const QSqlRecord &r) {
+                                       present = static_cast<long>(r.value(0).toLongLong());
+                                       unexported = static_cast<long>(r.value(1).toLongLong());
+                                       return true;
+                                   });
+        if (!read || present < 0)
             return QStringLiteral("不能读取要导出的成果：%1").arg(x.SQLErrText);
-        if (present->toLongLong() != expected)
+        if (present != expected)
             return QStringLiteral("导出期间有成果被删除，请重新导出");
-        if (!rec.writeBack)
-            return QString();
-        const std::optional<QVariant> unexported = x.selectValue(
-            QStringLiteral("SELECT count(*) FROM %1 WHERE item_sjdc = '0' AND %2").arg(rec.recordTable, named));
-        if (!unexported)
-            return QStringLiteral("不能读取要导出的成果：%1").arg(x.SQLErrText);
-        if (unexported->toLongLong() != expected) {
+        if (rec.writeBack && unexported != expected) {
             out.refusal = ExportRefusal::ExportedElsewhere;
-            return exportedElsewhereMessage(expected - unexported->toLongLong());
+            return exportedElsewhereMessage(expected - unexported);
         }
         return QString();
     });
@@ -199,8 +200,13 @@ RecordedBatch recordBatch(rt::Transaction &tr, const BatchRecording &rec) {
                     ledger, &e))
         return rollBack(QStringLiteral("不能写入导出台账：%1").arg(e));
     if (rec.writeBack) {
+        // The records the new ledger rows name.
+        const QString named = QStringLiteral("EXISTS (SELECT 1 FROM %2 d WHERE d.dcpc = ? AND d.nf = ? AND d.item_4 = "
+                                             "%1.item_4 AND d.item_dqdm = %1.item_dqdm)")
+                                  .arg(rec.recordTable, rec.ledgerTable);
         if (!tr.exec(QStringLiteral("UPDATE %1 SET item_sjdc = '1' WHERE item_sjdc = '0' AND %2")
-                         .arg(rec.recordTable, named)))
+                         .arg(rec.recordTable, named),
+                     {batch, rec.year}))
             return rollBack(QStringLiteral("不能写入导出标志：%1").arg(tr.SQLErrText));
         // Under the lock the re-check still holds; a server whose locks are
         // only its own transaction's is caught here.
