@@ -70,16 +70,13 @@ int exportRun(const QStringList &args) {
                   return true;
               });
     // The classified question is answered with OK.
-    rt::setMessageBoxHandler([](const rt::MessageBoxCall &c) {
-        if (c.buttons == rt::Buttons::OK)
-            std::fprintf(stderr, "%s\n", qPrintable(c.text));
-        return 1;
-    });
+    vemb::ExportOptions options;
+    options.classifiedConfirmed = true;
     const qint64 before = procStatus("VmRSS:");
     resetPeak();
     QElapsedTimer t;
     t.start();
-    const vemb::ExportOutcome o = vemb::runExport(tr, args[1], rows);
+    const vemb::ExportOutcome o = vemb::runExport(tr, args[1], rows, options);
     const double seconds = t.nsecsElapsed() / 1e9;
     const qint64 peak = std::max(procStatus("VmHWM:"), procStatus("VmRSS:"));
     if (o.kind != vemb::ExportOutcome::Kind::Done) {
@@ -104,11 +101,6 @@ int reexportRun(const QStringList &args) {
     rt::Transaction tr;
     if (!connectTo(tr, args[0]))
         return 1;
-    rt::setMessageBoxHandler([](const rt::MessageBoxCall &c) {
-        if (c.buttons == rt::Buttons::OK)
-            std::fprintf(stderr, "%s\n", qPrintable(c.text));
-        return 1;
-    });
     QElapsedTimer t;
     t.start();
     const QStringList years = vemb::ledgerYears(tr).value_or(QStringList());
@@ -123,7 +115,9 @@ int reexportRun(const QStringList &args) {
     if (ledger.Retrieve(vemb::ledgerQueryArguments(years.last(), batches)) < 0)
         return 1;
     vemb::tickAllLedger(ledger);
-    const vemb::ReexportOutcome o = vemb::runReexport(tr, false, args[1], vemb::ledgerRows(ledger));
+    vemb::ReexportOptions confirmed;   // the classified question answered with OK
+    confirmed.classifiedConfirmed = true;
+    const vemb::ReexportOutcome o = vemb::runReexport(tr, false, args[1], vemb::ledgerRows(ledger), confirmed);
     const double seconds = t.nsecsElapsed() / 1e9;
     if (o.kind != vemb::ReexportOutcome::Kind::Done) {
         std::fprintf(stderr, "re-export failed: %s\n", qPrintable(o.message));

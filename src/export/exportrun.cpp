@@ -2,23 +2,26 @@
 
 #include "runtime/codec.h"
 #include "runtime/fileops.h"
-#include "runtime/messagebox.h"
 #include "runtime/pointer.h"
 #include "runtime/writelock.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlRecord>
 
 namespace vemb {
 namespace {
 
 const QString kTitle = QStringLiteral("系统提示信息");
+// The keys of the records a batch names, for the re-check under the lock.
+const QString kBatchKeys = QStringLiteral("vemb10_batch_keys");
 
-// The outcomes carry their message; runExport shows it once the pointer is
-// back and everything of the run has been undone.
-ExportOutcome refused(const QString &text, const QString &title = kTitle) {
+// The outcomes carry their message; the window shows it once the run is
+// over and everything of it has been undone.
+ExportOutcome refused(ExportRefusal which, const QString &text, const QString &title = kTitle) {
     ExportOutcome o;
     o.kind = ExportOutcome::Kind::Refused;
+    o.refusal = which;
     o.title = title;
     o.message = text;
     return o;
@@ -30,6 +33,7 @@ ExportOutcome failed(ExportOutcome o, const QString &why) {
     o.exported = 0;
     o.title = kTitle;
     o.icon = rt::Icon::StopSign;
+    o.why = why;
     o.message = QStringLiteral("数据导出失败：%1\n没有记录导出批次，原有的上报文件未作改动。").arg(why);
     return o;
 }
@@ -92,11 +96,6 @@ std::optional<OwnPackage> ownPackage(rt::Transaction &tr, QString *refusal) {
     return p;
 }
 
-bool confirmClassifiedExport() {
-    return rt::MessageBox(kTitle, QStringLiteral("有涉密成果将被导出,是否继续？"), rt::Icon::Question,
-                          rt::Buttons::OKCancel, 2) == 1;
-}
-
 QString ledgerLocalNumber(const QString &item120) {
     if (item120.isNull())
         return QString();
@@ -133,23 +132,57 @@ QString unplacedPackageMessage(const QString &batch, const QString &why, StagedA
     return text;
 }
 
-std::optional<QString> recordBatch(rt::Transaction &tr, const BatchRecording &rec, QString *why, bool *conflict) {
-    if (conflict)
-        *conflict = false;
+RecordedBatch recordBatch(rt::Transaction &tr, const BatchRecording &rec) {
+    RecordedBatch out;
+    auto fail = [&](const QString &reason) {
+        out.why = reason;
+        return out;
+    };
+    // The keys of the rows, for the re-check.
+    const qsizetype c4 = rec.columns.indexOf(QStringLiteral("item_4")),
+                    cdq = rec.columns.indexOf(QStringLiteral("item_dqdm"));
+    std::vector<AchievementKey> keys;
+    keys.reserve(rec.rows.size());
+    for (const QVariantList &r : rec.rows)
+        keys.push_back({r.value(c4).toString(), r.value(cdq).toString()});
+    QString e;
+    if (!loadKeyTable(tr, kBatchKeys, keys, &e))
+        return fail(QStringLiteral("不能读取要导出的成果：%1").arg(e));
+    KeyTableGuard keysGuard{tr, kBatchKeys};
+    const long expected = static_cast<long>(rec.rows.size());
+
     // Every writer of the ledger and of the records holds their locks, so
     // the greatest batch read here is still the greatest at the commit, and
-    // what is checked here of the records still holds then.
-    rt::LockedScope t(tr, {rec.ledgerTable, rec.recordTable});
-    if (!t.ok()) {
-        *why = tr.SQLErrText;
-        return std::nullopt;
-    }
-    auto rollBack = [&](const QString &reason) -> std::optional<QString> {
+    // what the re-check finds of the records still holds then: every one
+    // still there and, when written back, still unexported.  The keys are
+    // joined to the records by the records' own key.
+    rt::LockedScope t(tr, {rec.ledgerTable, rec.recordTable}, [&](rt::Transaction &x) -> QString {
+        long present = -1, unexported = -1;
+        const bool read = x.select(QStringLiteral("SELECT count(*), sum(CASE WHEN r.item_sjdc = '0' THEN 1 ELSE 0 END) "
+                                                  "FROM %1 k JOIN %2 r ON r.item_4 = k.item_4 AND r.item_dqdm = "
+                                                  "k.item_dqdm")
+                                       .arg(kBatchKeys, rec.recordTable),
+                                   {}, [&](const QSqlRecord &r) {
+                                       present = static_cast<long>(r.value(0).toLongLong());
+                                       unexported = static_cast<long>(r.value(1).toLongLong());
+                                       return true;
+                                   });
+        if (!read || present < 0)
+            return QStringLiteral("不能读取要导出的成果：%1").arg(x.SQLErrText);
+        if (present != expected)
+            return QStringLiteral("导出期间有成果被删除，请重新导出");
+        if (rec.writeBack && unexported != expected) {
+            out.refusal = ExportRefusal::ExportedElsewhere;
+            return exportedElsewhereMessage(expected - unexported);
+        }
+        return QString();
+    });
+    if (!t.ok())
+        return fail(t.refused() ? t.refusal() : tr.SQLErrText);
+    auto rollBack = [&](const QString &reason) {
         t.rollback();
-        *why = reason;
-        return std::nullopt;
+        return fail(reason);
     };
-    QString e;
     const std::optional<QStringList> batches = ledgerBatches(tr, rec.ledgerTable, rec.year, &e);
     if (!batches)
         return rollBack(e);
@@ -166,27 +199,19 @@ std::optional<QString> recordBatch(rt::Transaction &tr, const BatchRecording &re
                     QStringList{QStringLiteral("dcpc"), QStringLiteral("nf"), QStringLiteral("sj")} + rec.columns,
                     ledger, &e))
         return rollBack(QStringLiteral("不能写入导出台账：%1").arg(e));
-
-    // The records the new ledger rows name, as they are now.
-    const QString named = QStringLiteral("EXISTS (SELECT 1 FROM %2 d WHERE d.dcpc = ? AND d.nf = ? AND d.item_4 = "
-                                         "%1.item_4 AND d.item_dqdm = %1.item_dqdm)")
-                              .arg(rec.recordTable, rec.ledgerTable);
-    const long expected = static_cast<long>(rec.rows.size());
-    const std::optional<QVariant> present =
-        tr.selectValue(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(rec.recordTable, named), {batch, rec.year});
-    if (!present)
-        return rollBack(QStringLiteral("不能读取要导出的成果：%1").arg(tr.SQLErrText));
-    if (present->toLongLong() != expected)
-        return rollBack(QStringLiteral("导出期间有成果被删除，请重新导出"));
     if (rec.writeBack) {
-        // Only what no other desk has exported meanwhile.
+        // The records the new ledger rows name.
+        const QString named = QStringLiteral("EXISTS (SELECT 1 FROM %2 d WHERE d.dcpc = ? AND d.nf = ? AND d.item_4 = "
+                                             "%1.item_4 AND d.item_dqdm = %1.item_dqdm)")
+                                  .arg(rec.recordTable, rec.ledgerTable);
         if (!tr.exec(QStringLiteral("UPDATE %1 SET item_sjdc = '1' WHERE item_sjdc = '0' AND %2")
                          .arg(rec.recordTable, named),
                      {batch, rec.year}))
             return rollBack(QStringLiteral("不能写入导出标志：%1").arg(tr.SQLErrText));
+        // Under the lock the re-check still holds; a server whose locks are
+        // only its own transaction's is caught here.
         if (tr.SQLNRows != expected) {
-            if (conflict)
-                *conflict = true;
+            out.refusal = ExportRefusal::ExportedElsewhere;
             return rollBack(exportedElsewhereMessage(expected - std::max(0L, tr.SQLNRows)));
         }
     }
@@ -196,12 +221,11 @@ std::optional<QString> recordBatch(rt::Transaction &tr, const BatchRecording &re
     if (rec.beforeCommit)
         if (const QString f = rec.beforeCommit(batch); !f.isEmpty())
             return rollBack(f);
-    if (!t.commit()) {
-        *why = tr.SQLErrText.isEmpty() ? QStringLiteral("事务提交失败") : tr.SQLErrText;
-        return std::nullopt;
-    }
+    if (!t.commit())
+        return fail(tr.SQLErrText.isEmpty() ? QStringLiteral("事务提交失败") : tr.SQLErrText);
     traceStaging(QStringLiteral("commit"));
-    return batch;
+    out.batch = batch;
+    return out;
 }
 
 namespace {
@@ -211,11 +235,11 @@ ExportOutcome runChecked(rt::Transaction &tr, const QString &path, const std::ve
     // 1. Checks.  A path of blanks is no path.
     const QString dir = path.trimmed();
     if (dir.isEmpty())
-        return refused(QStringLiteral("请输入传输目录"));
+        return refused(ExportRefusal::NoDirectory, QStringLiteral("请输入传输目录"));
     if (!rt::isUsableDirectory(dir))
-        return refused(QStringLiteral("非法路径"));
+        return refused(ExportRefusal::UnusableDirectory, QStringLiteral("非法路径"));
     if (rows.empty())
-        return refused(QStringLiteral("无导出记录，不能进行导出操作！"));
+        return refused(ExportRefusal::EmptyList, QStringLiteral("无导出记录，不能进行导出操作！"));
 
     hourglass.emplace();
     bool classified = false;
@@ -226,22 +250,19 @@ ExportOutcome runChecked(rt::Transaction &tr, const QString &path, const std::ve
         keys.push_back(r.key);
         classified = classified || isClassified(r.item1);
     }
-    if (classified) {
-        hourglass.reset();
-        if (!confirmClassifiedExport()) {
-            ExportOutcome o;
-            o.kind = ExportOutcome::Kind::Cancelled;
-            return o;
-        }
-        hourglass.emplace();
+    if (classified && !options.classifiedConfirmed) {
+        ExportOutcome o;
+        o.kind = ExportOutcome::Kind::Question;
+        o.question = classifiedQuestion();
+        return o;
     }
     if (keys.empty())
-        return refused(QStringLiteral("没有记录被选择导出"), QStringLiteral("提示信息"));
+        return refused(ExportRefusal::NothingTicked, QStringLiteral("没有记录被选择导出"), QStringLiteral("提示信息"));
 
     QString why;
     const std::optional<OwnPackage> own = ownPackage(tr, &why);
     if (!own)
-        return refused(why);
+        return refused(ExportRefusal::OwnUnit, why);
     ExportOutcome outcome;
     outcome.agency = own->agency;
 
@@ -253,7 +274,7 @@ ExportOutcome runChecked(rt::Transaction &tr, const QString &path, const std::ve
         if (!batches)
             return failed(outcome, why);
         if (nextBatchNumber(*batches) > kMaxBatchNumber)
-            return refused(QStringLiteral("%1年的导出批次已经到了%2，不能再导出。").arg(outcome.year).arg(kMaxBatchNumber));
+            return refused(ExportRefusal::BatchesUsedUp, QStringLiteral("%1年的导出批次已经到了%2，不能再导出。").arg(outcome.year).arg(kMaxBatchNumber));
     }
 
     // 2. The package, beside the older one.  A name taken by a folder is
@@ -306,8 +327,9 @@ ExportOutcome runChecked(rt::Transaction &tr, const QString &path, const std::ve
         QString e;
         return pkg->archive().noteBatch(note, &e) ? QString() : e;
     };
-    bool conflict = false;
-    const std::optional<QString> batch = recordBatch(tr, rec, &why, &conflict);
+    const RecordedBatch recorded = recordBatch(tr, rec);
+    const std::optional<QString> &batch = recorded.batch;
+    why = recorded.why;
     if (!batch) {
         // Noted and not committed?  A failed commit may have gone in after
         // all (a connection lost on the way): the ledger says.
@@ -316,9 +338,9 @@ ExportOutcome runChecked(rt::Transaction &tr, const QString &path, const std::ve
             o.message = settled.front().message;
             return o;
         }
-        if (conflict) {
+        if (recorded.refusal == ExportRefusal::ExportedElsewhere) {
             pkg->discard();
-            ExportOutcome o = refused(why);
+            ExportOutcome o = refused(recorded.refusal, why);
             o.agency = outcome.agency;
             o.year = outcome.year;
             o.icon = rt::Icon::Exclamation;
@@ -342,6 +364,7 @@ ExportOutcome runChecked(rt::Transaction &tr, const QString &path, const std::ve
         outcome.kind = ExportOutcome::Kind::Failed;
         outcome.title = kTitle;
         outcome.icon = rt::Icon::StopSign;
+        outcome.why = why;
         if (placed == StagedArchive::Placed::Visible)
             outcome.packagePath = pkg->archive().placedPath();
         outcome.message = unplacedPackageMessage(outcome.batch, why, placed, pkg->archive().placedPath(),
@@ -358,11 +381,7 @@ ExportOutcome runChecked(rt::Transaction &tr, const QString &path, const std::ve
 ExportOutcome runExport(rt::Transaction &tr, const QString &path, const std::vector<ExportListRow> &rows,
                         const ExportOptions &options) {
     std::optional<rt::HourglassGuard> hourglass;
-    ExportOutcome o = runChecked(tr, path, rows, options, hourglass);
-    hourglass.reset();
-    if (o.kind != ExportOutcome::Kind::Done && !o.message.isEmpty())
-        rt::MessageBox(o.title, o.message, o.icon);
-    return o;
+    return runChecked(tr, path, rows, options, hourglass);
 }
 
 } // namespace vemb

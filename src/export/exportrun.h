@@ -13,13 +13,13 @@
 //      temporary name in the directory (the members in the system's
 //      temporary folder), reopened, checked and flushed to disk, with a
 //      journal in the application directory (shared/stagedarchive.h);
-//   3. one transaction, serialised against other numbering work: the next
-//      batch number of the year (the year's batches compared as numbers),
-//      one ledger row per packed record, for a management agency the
-//      exported flag of the packed records that are still unexported; the
-//      run is refused when one of them is gone or another desk has
-//      exported it meanwhile; then the batch noted in the journal and the
-//      rename checked possible;
+//   3. one transaction, serialised against other numbering work: once its
+//      locks are held, the re-check of the packed records (the run is
+//      refused when one of them is gone or another desk has exported it
+//      meanwhile); then the next batch number of the year (the year's
+//      batches compared as numbers), one ledger row per packed record, for
+//      a management agency the exported flag of the packed records; then
+//      the batch noted in the journal and the rename checked possible;
 //   4. only after the commit the package is renamed over the older one.
 // A failure before the commit rolls back, removes the temporary archive
 // and says what failed, with the database and an older package as they
@@ -27,9 +27,11 @@
 // that cannot be, under a visible name naming the batch; when even that
 // fails, or the program is killed in between, the journal stays and the
 // next export window or start-up places it and says so
-// (finishInterruptedExports).  "打包完成!" is the window's to show after a
-// run that is done.
+// (finishInterruptedExports).  The run asks and shows nothing itself: it
+// returns the classified question or its outcome with the text to tell,
+// and the window asks and shows ("打包完成!" after a run that is done).
 
+#include "export/outcome.h"
 #include "runtime/messagebox.h"
 #include "shared/packagebuilder.h"
 
@@ -38,6 +40,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace vemb {
@@ -65,12 +68,13 @@ std::optional<QStringList> ledgerBatches(rt::Transaction &tr, const QString &led
 // year, one ledger row per exported record (dcpc, nf and sj, then the
 // record's values in the order of `columns`), and when writeBack the
 // exported flag item_sjdc "1" of the records the new ledger rows name.
-// Every record must still be there and, when writeBack, still unexported
-// (item_sjdc "0"): otherwise the run is refused, nothing written, and
-// conflict (when given) tells that another desk exported some of them.
-// The records are found by item_4 and item_dqdm, which `columns` must
-// hold.  beforeCommit, when set, runs last inside the transaction with the
-// batch number (the package's journal); a non-empty answer rolls back.
+// Once the locks are held, and before anything is written, the lock's
+// re-check makes sure that every record is still there and, when
+// writeBack, still unexported (item_sjdc "0"): otherwise the run is
+// refused, nothing written.  The records are found by item_4 and
+// item_dqdm, which `columns` must hold.  beforeCommit, when set, runs last
+// inside the transaction with the batch number (the package's journal); a
+// non-empty answer rolls back.
 struct BatchRecording {
     QString ledgerTable;   // dcqkk
     QString recordTable;   // vemb
@@ -82,9 +86,15 @@ struct BatchRecording {
     std::function<QString()> failBeforeCommit;   // test seam, as ExportOptions'
     std::function<QString(const QString &batch)> beforeCommit;
 };
-// The batch number recorded; nullopt with why (everything rolled back).
-std::optional<QString> recordBatch(rt::Transaction &tr, const BatchRecording &rec, QString *why,
-                                   bool *conflict = nullptr);
+// What recordBatch did: the batch number recorded, or (everything rolled
+// back) why not, with refusal ExportedElsewhere when another desk exported
+// some of the records first.
+struct RecordedBatch {
+    std::optional<QString> batch;
+    QString why;
+    ExportRefusal refusal = ExportRefusal::None;
+};
+RecordedBatch recordBatch(rt::Transaction &tr, const BatchRecording &rec);
 
 // The text of the refusal when another desk exported some of the ticked
 // records first.
@@ -116,31 +126,27 @@ struct ExportOptions {
     // answer stops the run there as a killed program would stop (the
     // journal and the temporary archive stay).
     std::function<QString()> crashAfterCommit;
+    // The user has answered OK to the classified question of this run.
+    bool classifiedConfirmed = false;
 };
 
-struct ExportOutcome {
+struct ExportOutcome : RunOutcome {
     enum class Kind {
-        Refused,     // a check refused the run (the user has been told)
+        Refused,     // a check refused the run (message says why)
         Cancelled,   // the user answered Cancel to the classified question
-        Failed,      // the run failed and changed nothing (the user has been told)
+        Failed,      // the run failed (message says what failed; why is the bare reason)
         Done,        // the batch is recorded and the package in place
+        Question,    // classified achievements are ticked and not confirmed:
+                     // ask `question`, and on OK run again confirmed
     };
     Kind kind = Kind::Refused;
     bool agency = false;           // the own unit is a management agency
     QString batch;                 // dcpc of the run
     QString year;                  // nf of the run
-    QString packagePath;           // the package written
-    long exported = 0;             // records packed and recorded
-    std::vector<AchievementKey> missing;   // ticked keys whose record was gone
-    QString message;               // what the user was told on failure
-    QString title;                 // ... in a box with this title
-    rt::Icon icon = rt::Icon::Information;
+    rt::MessageBoxCall question;   // Kind::Question: what to ask
     // The run was refused for its path (none given, or not a usable
     // directory): the window moves the focus to the path field.
-    bool pathRefused() const {
-        return kind == Kind::Refused &&
-               (message == QStringLiteral("请输入传输目录") || message == QStringLiteral("非法路径"));
-    }
+    bool pathRefused() const { return kind == Kind::Refused && isPathRefusal(refusal); }
 };
 
 // The own unit's package: whether it is a management agency and the names
@@ -153,11 +159,9 @@ struct OwnPackage {
 };
 std::optional<OwnPackage> ownPackage(rt::Transaction &tr, QString *refusal);
 
-// The question before classified achievements leave: true for OK.
-bool confirmClassifiedExport();
-
 // Runs the export of the ticked rows (in list order) into the directory
-// path.  Messages and the question go through rt::MessageBox.
+// path.  Asks nothing and shows nothing: the outcome holds the question
+// (Kind::Question) or what to tell (export/ui/exportpage.h asks and tells).
 ExportOutcome runExport(rt::Transaction &tr, const QString &path, const std::vector<ExportListRow> &rows,
                         const ExportOptions &options = {});
 

@@ -13,7 +13,7 @@ namespace {
 const QString kWarning = QStringLiteral("警告");
 const QString kTitle = QStringLiteral("系统提示信息");
 
-ReexportOutcome refused(int which, const QString &text, const QString &title = kWarning) {
+ReexportOutcome refused(ExportRefusal which, const QString &text, const QString &title = kWarning) {
     ReexportOutcome o;
     o.kind = ReexportOutcome::Kind::Refused;
     o.refusal = which;
@@ -27,6 +27,7 @@ ReexportOutcome failed(ReexportOutcome o, const QString &why) {
     o.exported = 0;
     o.title = kTitle;
     o.icon = rt::Icon::StopSign;
+    o.why = why;
     o.message = QStringLiteral("数据导出失败：%1\n原有的上报文件未作改动。").arg(why);
     return o;
 }
@@ -60,19 +61,19 @@ ReexportOutcome runChecked(rt::Transaction &tr, bool batchListOpen, const QStrin
                            std::optional<rt::HourglassGuard> &hourglass) {
     // 1. The refusals, in their order.  A path of blanks is no path.
     if (batchListOpen)
-        return refused(1, QStringLiteral("请确认批次!"));
+        return refused(ExportRefusal::BatchListOpen, QStringLiteral("请确认批次!"));
     if (rows.empty())
-        return refused(2, QStringLiteral("没有记录被导出过，不能进行二次导出！"));
+        return refused(ExportRefusal::EmptyLedger, QStringLiteral("没有记录被导出过，不能进行二次导出！"));
     const QString dir = path.trimmed();
     if (dir.isEmpty())
-        return refused(3, QStringLiteral("请输入传输目录"));
+        return refused(ExportRefusal::NoDirectory, QStringLiteral("请输入传输目录"));
     if (!rt::isUsableDirectory(dir))
-        return refused(4, QStringLiteral("非法路径"));
+        return refused(ExportRefusal::UnusableDirectory, QStringLiteral("非法路径"));
     hourglass.emplace();
     long ticked = 0;
     const std::vector<AchievementKey> keys = reexportKeys(rows, &ticked);
     if (ticked < 1)
-        return refused(5, QStringLiteral("没有记录被选择导出！！！"), kTitle);
+        return refused(ExportRefusal::NothingTicked, QStringLiteral("没有记录被选择导出！！！"), kTitle);
 
     ReexportOutcome outcome;
     outcome.ticked = ticked;
@@ -81,19 +82,16 @@ ReexportOutcome runChecked(rt::Transaction &tr, bool batchListOpen, const QStrin
     const std::optional<bool> classified = anyStoredClassified(tr, keys, &why);
     if (!classified)
         return failed(outcome, why);
-    if (*classified) {
-        hourglass.reset();
-        if (!confirmClassifiedExport()) {
-            outcome.kind = ReexportOutcome::Kind::Cancelled;
-            return outcome;
-        }
-        hourglass.emplace();
+    if (*classified && !options.classifiedConfirmed) {
+        outcome.kind = ReexportOutcome::Kind::Question;
+        outcome.question = classifiedQuestion();
+        return outcome;
     }
 
     // 3. The names.
     const std::optional<OwnPackage> own = ownPackage(tr, &why);
     if (!own) {
-        ReexportOutcome r = refused(0, why, kTitle);
+        ReexportOutcome r = refused(ExportRefusal::OwnUnit, why, kTitle);
         r.ticked = ticked;
         return r;
     }
@@ -122,11 +120,7 @@ std::vector<AchievementKey> reexportKeys(const std::vector<LedgerRow> &rows, lon
 ReexportOutcome runReexport(rt::Transaction &tr, bool batchListOpen, const QString &path,
                             const std::vector<LedgerRow> &rows, const ReexportOptions &options) {
     std::optional<rt::HourglassGuard> hourglass;
-    ReexportOutcome o = runChecked(tr, batchListOpen, path, rows, options, hourglass);
-    hourglass.reset();
-    if (o.kind != ReexportOutcome::Kind::Done && !o.message.isEmpty())
-        rt::MessageBox(o.title, o.message, o.icon);
-    return o;
+    return runChecked(tr, batchListOpen, path, rows, options, hourglass);
 }
 
 } // namespace vemb

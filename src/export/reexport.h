@@ -18,6 +18,7 @@
 // An achievement ticked in several rows (several batches) is written once.
 
 #include "export/ledger.h"
+#include "export/outcome.h"
 #include "runtime/messagebox.h"
 #include "shared/packagebuilder.h"
 
@@ -29,36 +30,40 @@ namespace vemb {
 
 struct ReexportOptions {
     PackageProgress progress;   // status texts while the package is built
+    // The user has answered OK to the classified question of this run.
+    bool classifiedConfirmed = false;
 };
 
-struct ReexportOutcome {
+struct ReexportOutcome : RunOutcome {
     enum class Kind {
-        Refused,     // a refusal (the user has been told)
+        Refused,     // a refusal (message says why)
         Cancelled,   // the user answered Cancel to the classified question
-        Failed,      // nothing written, the older package unchanged (the user has been told)
+        Failed,      // nothing written, the older package unchanged (message says what failed)
         Done,        // the package is in place
+        Question,    // a ticked record is classified now and not confirmed:
+                     // ask `question`, and on OK run again confirmed
     };
     Kind kind = Kind::Refused;
-    // Which refusal: 1 batch list open, 2 empty list, 3 no directory,
-    // 4 unusable directory, 5 nothing ticked; 0 for any other.
-    int refusal = 0;
-    QString packagePath;
+    // The refusals of the run (refusal): BatchListOpen, EmptyLedger,
+    // NoDirectory, UnusableDirectory, NothingTicked (the checks made before
+    // the run takes the path), OwnUnit.
     long ticked = 0;                       // ticked ledger rows
-    long exported = 0;                     // records written (each key once)
-    std::vector<AchievementKey> missing;   // ticked keys whose record is gone
-    QString message;                       // what the user was told
-    // Refused for its path (3 or 4): the window moves the focus there.
-    bool pathRefused() const { return refusal == 3 || refusal == 4; }
-    QString title;
-    rt::Icon icon = rt::Icon::Information;
+    // Refused for its path: the window moves the focus there.
+    bool pathRefused() const { return isPathRefusal(refusal); }
+    // Refused before the run took the path (the window leaves the path
+    // field as it was).
+    bool refusedBeforePath() const {
+        return refusal != ExportRefusal::None && refusal != ExportRefusal::OwnUnit;
+    }
+    rt::MessageBoxCall question;           // Kind::Question: what to ask
 };
 
 // The ticked keys in list order, each once.
 std::vector<AchievementKey> reexportKeys(const std::vector<LedgerRow> &rows, long *ticked = nullptr);
 
 // Runs the re-export of the ledger rows into the directory path.
-// batchListOpen: the batch picker's list is showing.  Messages and the
-// question go through rt::MessageBox.
+// batchListOpen: the batch picker's list is showing.  Asks nothing and
+// shows nothing: the outcome holds the question or what to tell.
 ReexportOutcome runReexport(rt::Transaction &tr, bool batchListOpen, const QString &path,
                             const std::vector<LedgerRow> &rows, const ReexportOptions &options = {});
 

@@ -75,7 +75,7 @@ rt::TabLayout wholeTableLayout(const QString &table) {
     return l;
 }
 
-AwardOutcome refused(int which, const QString &text, const QString &title = kTitle) {
+AwardOutcome refused(ExportRefusal which, const QString &text, const QString &title = kTitle) {
     AwardOutcome o;
     o.kind = AwardOutcome::Kind::Refused;
     o.refusal = which;
@@ -91,6 +91,7 @@ AwardOutcome failed(AwardOutcome o, const QString &why, bool recorded) {
     o.exported = 0;
     o.title = kTitle;
     o.icon = rt::Icon::StopSign;
+    o.why = why;
     o.message = recorded ? QStringLiteral("数据导出失败：%1\n没有记录导出批次，原有的导出文件未作改动。").arg(why)
                          : QStringLiteral("数据导出失败：%1\n原有的导出文件未作改动。").arg(why);
     return o;
@@ -175,16 +176,16 @@ std::vector<AchievementKey> tickedKeys(const std::vector<Row> &rows, long *ticke
         ticked);
 }
 
-// The path checks both pages make, with the first refusal number of the
-// page (1 or 13): no directory, an unusable one, a name too long.
-std::optional<AwardOutcome> checkPath(const QString &path, int first, const QString &title) {
+// The path checks both pages make: no directory, an unusable one, a name
+// too long.
+std::optional<AwardOutcome> checkPath(const QString &path, const QString &title) {
     const QString dir = path.trimmed();
     if (dir.isEmpty())
-        return refused(first, QStringLiteral("请输入传输目录"), title);
+        return refused(ExportRefusal::NoDirectory, QStringLiteral("请输入传输目录"), title);
     if (!rt::isUsableDirectory(dir))
-        return refused(first + 1, QStringLiteral("非法路径"), title);
+        return refused(ExportRefusal::UnusableDirectory, QStringLiteral("非法路径"), title);
     if (!awardFolderNameFits(dir))
-        return refused(first + 2, QStringLiteral("目录名不得超过7个字符"));
+        return refused(ExportRefusal::FolderNameTooLong, QStringLiteral("目录名不得超过7个字符"));
     return std::nullopt;
 }
 
@@ -309,23 +310,23 @@ namespace {
 AwardOutcome exportChecked(rt::Transaction &tr, const QString &path, const std::vector<AwardListRow> &rows,
                            const AwardExportOptions &options, std::optional<rt::HourglassGuard> &hourglass) {
     // 1. Checks.
-    if (auto r = checkPath(path, 1, kTitle))
+    if (auto r = checkPath(path, kTitle))
         return *r;
     const QString dir = path.trimmed();
     if (rows.empty())
-        return refused(4, QStringLiteral("无导出记录，不能进行导出操作！"));
+        return refused(ExportRefusal::EmptyList, QStringLiteral("无导出记录，不能进行导出操作！"));
     hourglass.emplace();
     for (const AwardListRow &r : rows)
         if (r.ticked && !awardExportable(r))
-            return refused(5, QStringLiteral("有未审核或未归属成果，不能导出！"));
+            return refused(ExportRefusal::NotAuditedOrAssigned, QStringLiteral("有未审核或未归属成果，不能导出！"));
     long ticked = 0;
     const std::vector<AchievementKey> keys = tickedKeys(rows, &ticked);
     if (keys.empty())
-        return refused(6, QStringLiteral("没有记录被选择导出"), QStringLiteral("提示信息"));
+        return refused(ExportRefusal::NothingTicked, QStringLiteral("没有记录被选择导出"), QStringLiteral("提示信息"));
     QString why;
     const std::optional<QString> code = awardOwnCode(tr, &why);
     if (!code)
-        return refused(7, why);
+        return refused(ExportRefusal::OwnUnit, why);
     const AwardFileNames names = awardFileNames(*code);
 
     AwardOutcome outcome;
@@ -337,7 +338,7 @@ AwardOutcome exportChecked(rt::Transaction &tr, const QString &path, const std::
         if (!batches)
             return failed(outcome, why, true);
         if (nextBatchNumber(*batches) > kMaxBatchNumber)
-            return refused(0, QStringLiteral("%1年的导出批次已经到了%2，不能再导出。").arg(outcome.year).arg(kMaxBatchNumber));
+            return refused(ExportRefusal::BatchesUsedUp, QStringLiteral("%1年的导出批次已经到了%2，不能再导出。").arg(outcome.year).arg(kMaxBatchNumber));
     }
 
     // 2. The two files, packed beside the older package.
@@ -404,8 +405,9 @@ AwardOutcome exportChecked(rt::Transaction &tr, const QString &path, const std::
         QString e;
         return archive.noteBatch(note, &e) ? QString() : e;
     };
-    bool conflict = false;
-    const std::optional<QString> batch = recordBatch(tr, rec, &why, &conflict);
+    const RecordedBatch recorded = recordBatch(tr, rec);
+    const std::optional<QString> &batch = recorded.batch;
+    why = recorded.why;
     if (!batch) {
         // A failed commit may have gone in after all: the ledger says.
         if (const auto settled = archive.settleFailedCommit(tr); !settled.empty()) {
@@ -413,8 +415,8 @@ AwardOutcome exportChecked(rt::Transaction &tr, const QString &path, const std::
             o.message = settled.front().message;
             return o;
         }
-        if (conflict)
-            return refused(0, why);
+        if (recorded.refusal == ExportRefusal::ExportedElsewhere)
+            return refused(recorded.refusal, why);
         return failed(outcome, why, true);
     }
     outcome.batch = *batch;
@@ -433,6 +435,7 @@ AwardOutcome exportChecked(rt::Transaction &tr, const QString &path, const std::
         outcome.kind = AwardOutcome::Kind::Failed;
         outcome.title = kTitle;
         outcome.icon = rt::Icon::StopSign;
+        outcome.why = why;
         if (placed == StagedArchive::Placed::Visible)
             outcome.packagePath = archive.placedPath();
         outcome.message = unplacedPackageMessage(outcome.batch, why, placed, archive.placedPath(),
@@ -448,22 +451,22 @@ AwardOutcome reexportChecked(rt::Transaction &tr, bool batchListOpen, const QStr
                              const std::vector<LedgerRow> &rows, const PackageProgress &progress,
                              std::optional<rt::HourglassGuard> &hourglass) {
     if (batchListOpen)
-        return refused(11, QStringLiteral("请确认批次!"), kWarning);
+        return refused(ExportRefusal::BatchListOpen, QStringLiteral("请确认批次!"), kWarning);
     if (rows.empty())
-        return refused(12, QStringLiteral("没有记录被导出过，不能进行二次导出！"), kWarning);
-    if (auto r = checkPath(path, 13, kWarning))
+        return refused(ExportRefusal::EmptyLedger, QStringLiteral("没有记录被导出过，不能进行二次导出！"), kWarning);
+    if (auto r = checkPath(path, kWarning))
         return *r;
     const QString dir = path.trimmed();
     long ticked = 0;
     const std::vector<AchievementKey> keys = tickedKeys(rows, &ticked);
     if (keys.empty())
-        return refused(16, QStringLiteral("没有记录被选择导出！！！"));
+        return refused(ExportRefusal::NothingTicked, QStringLiteral("没有记录被选择导出！！！"));
     hourglass.emplace();
     status(progress, QStringLiteral("正在准备要导出的数据 ...... ") + QString::number(ticked));
     QString why;
     const std::optional<QString> code = awardOwnCode(tr, &why);
     if (!code)
-        return refused(17, why);
+        return refused(ExportRefusal::OwnUnit, why);
     const AwardFileNames names = awardFileNames(*code);
 
     AwardOutcome outcome;
@@ -487,20 +490,12 @@ AwardOutcome reexportChecked(rt::Transaction &tr, bool batchListOpen, const QStr
     return outcome;
 }
 
-void tell(const AwardOutcome &o) {
-    if (o.kind != AwardOutcome::Kind::Done && !o.message.isEmpty())
-        rt::MessageBox(o.title, o.message, o.icon);
-}
-
 } // namespace
 
 AwardOutcome runAwardExport(rt::Transaction &tr, const QString &path, const std::vector<AwardListRow> &rows,
                             const AwardExportOptions &options) {
     std::optional<rt::HourglassGuard> hourglass;
-    AwardOutcome o = exportChecked(tr, path, rows, options, hourglass);
-    hourglass.reset();
-    tell(o);
-    return o;
+    return exportChecked(tr, path, rows, options, hourglass);
 }
 
 // ---- the ledger page ------------------------------------------------------
@@ -608,10 +603,7 @@ std::optional<AwardLedgerOpening> awardLedgerOpening(rt::Transaction &tr, QStrin
 AwardOutcome runAwardReexport(rt::Transaction &tr, bool batchListOpen, const QString &path,
                               const std::vector<LedgerRow> &rows, const PackageProgress &progress) {
     std::optional<rt::HourglassGuard> hourglass;
-    AwardOutcome o = reexportChecked(tr, batchListOpen, path, rows, progress, hourglass);
-    hourglass.reset();
-    tell(o);
-    return o;
+    return reexportChecked(tr, batchListOpen, path, rows, progress, hourglass);
 }
 
 } // namespace vemb

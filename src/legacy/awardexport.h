@@ -30,6 +30,7 @@
 //      (shared/stagedarchive.h).
 
 #include "export/ledger.h"
+#include "export/outcome.h"
 #include "runtime/datastore.h"
 #include "runtime/messagebox.h"
 #include "runtime/tabtext.h"
@@ -109,29 +110,23 @@ struct AwardExportOptions {
     std::function<QString()> crashAfterCommit;
 };
 
-struct AwardOutcome {
+struct AwardOutcome : RunOutcome {
     enum class Kind { Refused, Failed, Done };
     Kind kind = Kind::Refused;
-    // Which refusal (pathRefused: the window moves the focus to the path
-    // field): export run: 1 no directory, 2 unusable directory,
-    // 3 folder name too long, 4 empty list, 5 not audited or assigned,
-    // 6 nothing ticked, 7 own unit; re-export: 11 batch list open,
-    // 12 empty ledger list, 13 no directory, 14 unusable directory,
-    // 15 folder name too long, 16 nothing ticked, 17 own unit.
-    int refusal = 0;
+    // The refusals (refusal): export run: NoDirectory, UnusableDirectory,
+    // FolderNameTooLong, EmptyList, NotAuditedOrAssigned, NothingTicked,
+    // OwnUnit, BatchesUsedUp, ExportedElsewhere; re-export: BatchListOpen,
+    // EmptyLedger, NoDirectory, UnusableDirectory, FolderNameTooLong,
+    // NothingTicked, OwnUnit.
     QString batch;
     QString year;
-    QString packagePath;
-    long exported = 0;
-    std::vector<AchievementKey> missing;   // ticked keys whose record was gone
-    QString message;
-    QString title;
-    rt::Icon icon = rt::Icon::Information;
-    bool pathRefused() const { return (refusal >= 1 && refusal <= 3) || (refusal >= 13 && refusal <= 15); }
+    // Refused for its path: the window moves the focus to the path field.
+    bool pathRefused() const { return isPathRefusal(refusal); }
 };
 
 // Runs the export of the ticked rows (in list order) into the directory
-// path; messages through rt::MessageBox ("打包完成!" is the window's).
+// path.  Shows nothing: the outcome holds what the window tells ("打包完成!"
+// is the window's as well).
 AwardOutcome runAwardExport(rt::Transaction &tr, const QString &path, const std::vector<AwardListRow> &rows,
                             const AwardExportOptions &options = {});
 
@@ -162,7 +157,8 @@ std::optional<AwardLedgerOpening> awardLedgerOpening(rt::Transaction &tr, QStrin
 
 // Writes the award records of the ticked ledger rows (each key once, in
 // list order) as "jlxx"+C+".TXT" into a fresh "jlxx"+C+".zip" in the
-// directory, renamed into place; writes nothing to the database.
+// directory, renamed into place; writes nothing to the database and shows
+// nothing.
 AwardOutcome runAwardReexport(rt::Transaction &tr, bool batchListOpen, const QString &path,
                               const std::vector<LedgerRow> &rows, const PackageProgress &progress = {});
 

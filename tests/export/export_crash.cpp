@@ -62,6 +62,11 @@ int main(int argc, char **argv) {
                       return true;
                   });
         const vemb::ExportOutcome o = vemb::runExport(tr, QDir(args[2]).absolutePath(), rows);
+        // Without a user the classified question is answered Cancel.
+        if (o.kind == vemb::ExportOutcome::Kind::Question)
+            std::fprintf(stderr, "%s\n", qPrintable(o.question.text));
+        else if (o.kind != vemb::ExportOutcome::Kind::Done && !o.message.isEmpty())
+            std::fprintf(stderr, "%s\n", qPrintable(o.message));
         std::printf("outcome %d batch %s exported %ld\n", int(o.kind), qPrintable(o.batch), o.exported);
         return o.kind == vemb::ExportOutcome::Kind::Done ? 0 : 1;
     }

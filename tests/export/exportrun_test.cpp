@@ -1,4 +1,5 @@
 #include "export/exportrun.h"
+#include "export/ui/exportpage.h"
 #include "export/exportlist.h"
 #include "export/reexport.h"
 
@@ -61,21 +62,26 @@ TEST(ExportRules, TickedClassifiedAndPathRefusals) {
     EXPECT_EQ(vemb::tickedClassified({row("1", true), row("2", false)}), QStringLiteral("N"));
     EXPECT_EQ(vemb::tickedClassified({row("1", true), row("2", true)}), QStringLiteral("Y"));
 
+    using vemb::ExportRefusal;
     ExportOutcome o;
-    for (const char *path : {"请输入传输目录", "非法路径"}) {
-        o.message = QString::fromUtf8(path);
-        EXPECT_TRUE(o.pathRefused()) << path;
+    for (const ExportRefusal path : {ExportRefusal::NoDirectory, ExportRefusal::UnusableDirectory}) {
+        o.refusal = path;
+        EXPECT_TRUE(o.pathRefused()) << int(path);
     }
     o.kind = Kind::Failed;
     EXPECT_FALSE(o.pathRefused());
     o.kind = Kind::Refused;
-    o.message = QStringLiteral("没有选中的成果");
+    o.refusal = ExportRefusal::NothingTicked;
     EXPECT_FALSE(o.pathRefused());
 
     vemb::ReexportOutcome r;
-    for (int refusal = 0; refusal <= 5; ++refusal) {
+    for (const ExportRefusal refusal :
+         {ExportRefusal::None, ExportRefusal::BatchListOpen, ExportRefusal::EmptyLedger, ExportRefusal::NoDirectory,
+          ExportRefusal::UnusableDirectory, ExportRefusal::NothingTicked}) {
         r.refusal = refusal;
-        EXPECT_EQ(r.pathRefused(), refusal == 3 || refusal == 4) << refusal;
+        EXPECT_EQ(r.pathRefused(),
+                  refusal == ExportRefusal::NoDirectory || refusal == ExportRefusal::UnusableDirectory)
+            << int(refusal);
     }
 }
 
@@ -99,7 +105,7 @@ protected:
         options.today = QDate(2026, 12, 29);
     }
     ExportOutcome run(const std::vector<vemb::ExportListRow> &rows) {
-        return vemb::runExport(tr, out.path(), rows, options);
+        return vemb::exportAsking(tr, out.path(), rows, options);
     }
     std::vector<vemb::ExportListRow> twoTicked() {
         return db->rows({{"2024000001101", true}, {"2024000002101", true}, {"2023000003102", false}});
@@ -264,7 +270,7 @@ TEST_P(ExportRun, ChecksRefuseBeforeAnythingIsWritten) {
     };
     for (const auto &c : cases) {
         boxes.clear();
-        const ExportOutcome o = vemb::runExport(tr, c.path, c.rows, options);
+        const ExportOutcome o = vemb::exportAsking(tr, c.path, c.rows, options);
         EXPECT_EQ(o.kind, Kind::Refused) << c.what;
         ASSERT_EQ(boxes.count(), 1) << c.what;
         EXPECT_EQ(boxes.lastText(), QString::fromUtf8(c.text)) << c.what;
@@ -310,6 +316,34 @@ TEST_P(ExportRun, ClassifiedRecordsAskFirst) {
     EXPECT_EQ(o.exported, 2);
 }
 
+// The engine itself asks nothing and shows nothing: it hands back its
+// question, or its refusal with the text, and the window asks and tells.
+TEST_P(ExportRun, TheEngineReturnsItsQuestionAndOutcomesWithoutABox) {
+    const auto rows = db->rows({{"2024000001101", true}, {"2023000003102", true}});
+    const ExportOutcome q = vemb::runExport(tr, out.path(), rows, options);
+    EXPECT_EQ(q.kind, Kind::Question);
+    EXPECT_EQ(q.question.title, QStringLiteral("系统提示信息"));
+    EXPECT_EQ(q.question.text, QStringLiteral("有涉密成果将被导出,是否继续？"));
+    EXPECT_EQ(q.question.icon, rt::Icon::Question);
+    EXPECT_EQ(q.question.buttons, rt::Buttons::OKCancel);
+    EXPECT_EQ(q.question.defaultButton, 2);
+    expectNothingWritten();
+    EXPECT_TRUE(dirEntries(out.path()).isEmpty());
+
+    const ExportOutcome r = vemb::runExport(tr, QStringLiteral("  "), rows, options);
+    EXPECT_EQ(r.kind, Kind::Refused);
+    EXPECT_EQ(r.refusal, vemb::ExportRefusal::NoDirectory);
+    EXPECT_EQ(r.message, QStringLiteral("请输入传输目录"));
+    EXPECT_TRUE(r.pathRefused());
+
+    vemb::ExportOptions confirmed = options;
+    confirmed.classifiedConfirmed = true;
+    const ExportOutcome d = vemb::runExport(tr, out.path(), rows, confirmed);
+    EXPECT_EQ(d.kind, Kind::Done) << qPrintable(d.message);
+    EXPECT_EQ(d.exported, 2);
+    EXPECT_EQ(boxes.count(), 0) << qPrintable(boxes.lastText());
+}
+
 TEST_P(ExportRun, AFailureLeavesTheLedgerTheFlagsAndTheOlderPackage) {
     vtest::writeFile(out.filePath(QStringLiteral("cgsb101.zip")), QByteArray("the older package"));
     const struct {
@@ -322,7 +356,7 @@ TEST_P(ExportRun, AFailureLeavesTheLedgerTheFlagsAndTheOlderPackage) {
             return QStringLiteral("注入的故障");
         };
         boxes.clear();
-        const ExportOutcome o = vemb::runExport(tr, out.path(), twoTicked(), failing);
+        const ExportOutcome o = vemb::exportAsking(tr, out.path(), twoTicked(), failing);
         EXPECT_EQ(o.kind, Kind::Failed) << c.what;
         EXPECT_TRUE(o.batch.isEmpty()) << c.what;
         ASSERT_EQ(boxes.count(), 1) << c.what;

@@ -1,4 +1,5 @@
 // The export's package and its ledger row agree whatever happens: a rename
+#include "export/ui/exportpage.h"
 // that cannot be made is refused before the commit, a failure or a kill
 // after the commit is finished at the next window or start with the batch
 // named, another desk exporting the same list first makes this one refuse,
@@ -113,7 +114,7 @@ protected:
     std::vector<vemb::ExportListRow> twoTicked() {
         return db->rows({{"2024000001101", true}, {"2024000002101", true}, {"2023000003102", false}});
     }
-    ExportOutcome run(const vemb::ExportOptions &o) { return vemb::runExport(tr, out.path(), twoTicked(), o); }
+    ExportOutcome run(const vemb::ExportOptions &o) { return vemb::exportAsking(tr, out.path(), twoTicked(), o); }
     long mainRows(const QString &zip) {
         const auto names = vemb::reportPackageNames(QStringLiteral("1"), QStringLiteral("101"));
         rt::ArchiveError err;
@@ -374,7 +375,7 @@ TEST_P(ExportSafety, TheSameListExportedAtAnotherDeskMeanwhileIsRefused) {
         rt::Transaction other;
         if (!conn.connect(other))
             return QStringLiteral("desk B: ") + other.SQLErrText;
-        b = vemb::runExport(other, outB.path(), twoTicked(), options);
+        b = vemb::exportAsking(other, outB.path(), twoTicked(), options);
         other.Disconnect();
         return QString();
     };

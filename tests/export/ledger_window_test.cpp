@@ -102,7 +102,7 @@ TEST_P(LedgerPage, AnEmptyLedgerOffersOnlyAll) {
     win.cb_3->click();
     EXPECT_EQ(boxes.lastText(), QStringLiteral("没有记录被导出过，不能进行二次导出！"));
     EXPECT_EQ(boxes.lastTitle(), QStringLiteral("警告"));
-    EXPECT_EQ(win.lastReexport().refusal, 2);
+    EXPECT_EQ(win.lastReexport().refusal, vemb::ExportRefusal::EmptyLedger);
     EXPECT_EQ(win.sle_1_1->text(), out.path());   // a refusal changes nothing
 }
 

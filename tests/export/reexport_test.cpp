@@ -1,4 +1,5 @@
 #include "export/ledger.h"
+#include "export/ui/exportpage.h"
 #include "export/reexport.h"
 
 #include "export_support.h"
@@ -116,14 +117,14 @@ protected:
     void twoExports() {
         vemb::ExportOptions options;
         options.today = QDate(2026, 12, 29);
-        const auto one = vemb::runExport(tr, first.path(), db->rows({{"2024000001101", true}}), options);
+        const auto one = vemb::exportAsking(tr, first.path(), db->rows({{"2024000001101", true}}), options);
         ASSERT_EQ(one.kind, vemb::ExportOutcome::Kind::Done) << qPrintable(one.message);
-        const auto two = vemb::runExport(tr, second.path(), db->rows({{"2024000002101", true}}), options);
+        const auto two = vemb::exportAsking(tr, second.path(), db->rows({{"2024000002101", true}}), options);
         ASSERT_EQ(two.kind, vemb::ExportOutcome::Kind::Done) << qPrintable(two.message);
         ASSERT_EQ(two.batch, QStringLiteral("2"));
     }
     ReexportOutcome reexport(const std::vector<vemb::LedgerRow> &rows, bool open = false) {
-        return vemb::runReexport(tr, open, out.path(), rows);
+        return vemb::reexportAsking(tr, open, out.path(), rows);
     }
     QByteArray member(const QString &zip, const QString &name) {
         auto un = rt::unpackArchive(zip, {{name}});
@@ -282,26 +283,27 @@ TEST_P(Ledger, RefusalsComeInTheirOrderBeforeAnythingIsWritten) {
     for (auto &r : unticked)
         r.ticked = false;
     const QString missing = out.filePath(QStringLiteral("nowhere"));
+    using R = vemb::ExportRefusal;
     const struct {
         const char *what;
         bool open;
         std::vector<vemb::LedgerRow> rows;
         QString path;
-        int refusal;
+        vemb::ExportRefusal refusal;
         const char *title;
         const char *text;
     } cases[] = {
-        {"batch list open", true, {}, QString(), 1, "警告", "请确认批次!"},
-        {"batch list open, rows ticked", true, rows, out.path(), 1, "警告", "请确认批次!"},
-        {"empty list", false, {}, QString(), 2, "警告", "没有记录被导出过，不能进行二次导出！"},
-        {"no directory", false, unticked, QString(), 3, "警告", "请输入传输目录"},
-        {"blank directory", false, unticked, QStringLiteral("  "), 3, "警告", "请输入传输目录"},
-        {"missing directory", false, unticked, missing, 4, "警告", "非法路径"},
-        {"nothing ticked", false, unticked, out.path(), 5, "系统提示信息", "没有记录被选择导出！！！"},
+        {"batch list open", true, {}, QString(), R::BatchListOpen, "警告", "请确认批次!"},
+        {"batch list open, rows ticked", true, rows, out.path(), R::BatchListOpen, "警告", "请确认批次!"},
+        {"empty list", false, {}, QString(), R::EmptyLedger, "警告", "没有记录被导出过，不能进行二次导出！"},
+        {"no directory", false, unticked, QString(), R::NoDirectory, "警告", "请输入传输目录"},
+        {"blank directory", false, unticked, QStringLiteral("  "), R::NoDirectory, "警告", "请输入传输目录"},
+        {"missing directory", false, unticked, missing, R::UnusableDirectory, "警告", "非法路径"},
+        {"nothing ticked", false, unticked, out.path(), R::NothingTicked, "系统提示信息", "没有记录被选择导出！！！"},
     };
     for (const auto &c : cases) {
         boxes.clear();
-        const ReexportOutcome o = vemb::runReexport(tr, c.open, c.path, c.rows);
+        const ReexportOutcome o = vemb::reexportAsking(tr, c.open, c.path, c.rows);
         EXPECT_EQ(o.kind, Kind::Refused) << c.what;
         EXPECT_EQ(o.refusal, c.refusal) << c.what;
         ASSERT_EQ(boxes.count(), 1) << c.what;

@@ -1,4 +1,5 @@
 #include "export/ui/w_sjdc.h"
+#include "export/ui/exportpage.h"
 
 #include "export/exportlist.h"
 #include "export_support.h"
@@ -189,7 +190,7 @@ TEST_F(ExportWindow, AnExportLeftUnfinishedIsFinishedWhenTheWindowOpens) {
     killed.today = QDate(2026, 12, 29);
     killed.crashAfterCommit = [] { return QStringLiteral("killed"); };
     const auto rows = db->rows({{"2024000001101", true}, {"2024000002101", true}});
-    ASSERT_EQ(vemb::runExport(sqlca, out.path(), rows, killed).batch, QStringLiteral("1"));
+    ASSERT_EQ(vemb::exportAsking(sqlca, out.path(), rows, killed).batch, QStringLiteral("1"));
     ASSERT_FALSE(QFileInfo::exists(out.filePath(QStringLiteral("cgsb101.zip"))));
 
     open("1");

@@ -1,4 +1,5 @@
 #include "legacy/awardexport.h"
+#include "legacy/ui/awardexportwindows.h"
 
 #include "app/appcontext.h"
 #include "award_support.h"
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using R = vemb::ExportRefusal;
 
 using atest::dirEntries;
 using vemb::AwardOutcome;
@@ -75,7 +78,7 @@ protected:
         options.today = QDate(2026, 12, 29);
     }
     AwardOutcome run(const std::vector<vemb::AwardListRow> &rows) {
-        return vemb::runAwardExport(tr, dir, rows, options);
+        return vemb::awardExportTelling(tr, dir, rows, options);
     }
     std::vector<vemb::AwardListRow> twoTicked() {
         return db->rows({{"2024000001110", true}, {"2024000002110", false}, {"2023000003111", true},
@@ -188,36 +191,36 @@ TEST_P(AwardExport, ChecksRefuseBeforeAnythingIsWritten) {
         const char *what;
         QString path;
         std::vector<vemb::AwardListRow> rows;
-        int refusal;
+        R refusal;
         QString text;
     } cases[] = {
-        {"no path", QStringLiteral("  "), twoTicked(), 1, QStringLiteral("请输入传输目录")},
-        {"no such folder", path(QStringLiteral("none")), twoTicked(), 2, QStringLiteral("非法路径")},
-        {"eight bytes", bad, twoTicked(), 3, QStringLiteral("目录名不得超过7个字符")},
-        {"Chinese name", cn, twoTicked(), 3, QStringLiteral("目录名不得超过7个字符")},
-        {"empty list", dir, {}, 4, QStringLiteral("无导出记录，不能进行导出操作！")},
-        {"check_status 2", dir, db->rows({{"2024000001110", true}, {"2024000005110", true}}), 5, audit},
-        {"empty owner", dir, db->rows({{"2024000006110", true}}), 5, audit},
-        {"null owner", dir, db->rows({{"2024000007110", true}}), 5, audit},
-        {"null audit", dir, db->rows({{"2024000008110", true}}), 5, audit},
-        {"nothing ticked", dir, db->rows({{"2024000001110", false}, {"2024000004110", false}}), 6,
+        {"no path", QStringLiteral("  "), twoTicked(), R::NoDirectory, QStringLiteral("请输入传输目录")},
+        {"no such folder", path(QStringLiteral("none")), twoTicked(), R::UnusableDirectory, QStringLiteral("非法路径")},
+        {"eight bytes", bad, twoTicked(), R::FolderNameTooLong, QStringLiteral("目录名不得超过7个字符")},
+        {"Chinese name", cn, twoTicked(), R::FolderNameTooLong, QStringLiteral("目录名不得超过7个字符")},
+        {"empty list", dir, {}, R::EmptyList, QStringLiteral("无导出记录，不能进行导出操作！")},
+        {"check_status 2", dir, db->rows({{"2024000001110", true}, {"2024000005110", true}}), R::NotAuditedOrAssigned, audit},
+        {"empty owner", dir, db->rows({{"2024000006110", true}}), R::NotAuditedOrAssigned, audit},
+        {"null owner", dir, db->rows({{"2024000007110", true}}), R::NotAuditedOrAssigned, audit},
+        {"null audit", dir, db->rows({{"2024000008110", true}}), R::NotAuditedOrAssigned, audit},
+        {"nothing ticked", dir, db->rows({{"2024000001110", false}, {"2024000004110", false}}), R::NothingTicked,
          QStringLiteral("没有记录被选择导出")},
     };
     for (const auto &c : cases) {
         boxes.clear();
-        const AwardOutcome o = vemb::runAwardExport(tr, c.path, c.rows, options);
+        const AwardOutcome o = vemb::awardExportTelling(tr, c.path, c.rows, options);
         EXPECT_EQ(o.kind, Kind::Refused) << c.what;
         EXPECT_EQ(o.refusal, c.refusal) << c.what;
         ASSERT_EQ(boxes.count(), 1) << c.what;
         EXPECT_EQ(boxes.lastText(), c.text) << c.what;
-        EXPECT_EQ(boxes.lastTitle(), QString::fromUtf8(c.refusal == 6 ? "提示信息" : "系统提示信息")) << c.what;
+        EXPECT_EQ(boxes.lastTitle(), QString::fromUtf8(c.refusal == R::NothingTicked ? "提示信息" : "系统提示信息")) << c.what;
         expectNothingWritten();
     }
     EXPECT_EQ(dirEntries(dir), (QStringList{QStringLiteral("ABCDEFGH"), QStringLiteral("中文名字")}));
     // A folder of seven bytes passes; an unticked invalid row does not stop the run.
     const QString seven = path(QStringLiteral("ABCDEFG"));
     QDir().mkpath(seven);
-    const AwardOutcome o = vemb::runAwardExport(tr, seven, twoTicked(), options);
+    const AwardOutcome o = vemb::awardExportTelling(tr, seven, twoTicked(), options);
     EXPECT_EQ(o.kind, Kind::Done) << qPrintable(o.message);
     EXPECT_TRUE(QFileInfo::exists(seven + QStringLiteral("/jlxx110.zip")));
 }
@@ -235,7 +238,7 @@ TEST_P(AwardExport, AnOwnUnitNotRegisteredOnceWithACodeIsRefused) {
         boxes.clear();
         const AwardOutcome o = run(twoTicked());
         EXPECT_EQ(o.kind, Kind::Refused) << c.what;
-        EXPECT_EQ(o.refusal, 7) << c.what;
+        EXPECT_EQ(o.refusal, vemb::ExportRefusal::OwnUnit) << c.what;
         EXPECT_EQ(boxes.count(), 1) << c.what;
         expectNothingWritten();
         EXPECT_TRUE(dirEntries(dir).isEmpty()) << c.what;
@@ -250,7 +253,7 @@ TEST_P(AwardExport, AFailureLeavesNoLedgerRowNoFlagAndTheOlderPackage) {
             return QStringLiteral("注入的故障");
         };
         boxes.clear();
-        const AwardOutcome o = vemb::runAwardExport(tr, dir, twoTicked(), failing);
+        const AwardOutcome o = vemb::awardExportTelling(tr, dir, twoTicked(), failing);
         EXPECT_EQ(o.kind, Kind::Failed) << inTransaction;
         EXPECT_TRUE(o.batch.isEmpty());
         ASSERT_EQ(boxes.count(), 1);
@@ -284,11 +287,11 @@ TEST_P(AwardExport, AnotherDeskFirstIsRefusedAndAKillAfterTheCommitIsFinishedLat
         rt::Transaction other;
         if (!conn.connect(other))
             return QStringLiteral("desk B: ") + other.SQLErrText;
-        b = vemb::runAwardExport(other, otherDir, twoTicked(), options);
+        b = vemb::awardExportTelling(other, otherDir, twoTicked(), options);
         other.Disconnect();
         return QString();
     };
-    const AwardOutcome a = vemb::runAwardExport(tr, dir, twoTicked(), o);
+    const AwardOutcome a = vemb::awardExportTelling(tr, dir, twoTicked(), o);
     EXPECT_EQ(b.kind, Kind::Done) << qPrintable(b.message);
     EXPECT_EQ(a.kind, Kind::Refused);
     EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("已由其他工作站导出"))) << qPrintable(boxes.lastText());
@@ -302,7 +305,7 @@ TEST_P(AwardExport, AnotherDeskFirstIsRefusedAndAKillAfterTheCommitIsFinishedLat
     db->exec("UPDATE jlxx SET item_sjdc = '0'");
     o.failAfterPackage = {};
     o.crashAfterCommit = [] { return QStringLiteral("killed"); };
-    const AwardOutcome k = vemb::runAwardExport(tr, dir, twoTicked(), o);
+    const AwardOutcome k = vemb::awardExportTelling(tr, dir, twoTicked(), o);
     EXPECT_EQ(k.batch, QStringLiteral("2"));
     EXPECT_EQ(vtest::readFile(path(QStringLiteral("jlxx110.zip"))), QByteArray("the older package"));
     boxes.clear();
@@ -355,7 +358,7 @@ TEST_P(AwardExport, TheReexportWritesTheTickedRecordsAgainAndNothingToTheDatabas
     db->exec("UPDATE jlxx SET xmmc = '甲项目（修订）' WHERE item_4 = '2024000001'");
     for (const QString &dir : {dir, sub}) {
         boxes.clear();
-        const AwardOutcome o = vemb::runAwardReexport(tr, false, dir, rows);
+        const AwardOutcome o = vemb::awardReexportTelling(tr, false, dir, rows);
         ASSERT_EQ(o.kind, Kind::Done) << qPrintable(o.message);
         EXPECT_EQ(o.exported, 1);
         EXPECT_EQ(o.missing.size(), 1u);
@@ -379,20 +382,20 @@ TEST_P(AwardExport, TheReexportWritesTheTickedRecordsAgainAndNothingToTheDatabas
         bool open;
         QString path;
         std::vector<vemb::LedgerRow> rows;
-        int refusal;
+        R refusal;
         const char *title;
         const char *text;
     } cases[] = {
-        {"picker open", true, QString(), {}, 11, "警告", "请确认批次!"},
-        {"empty list", false, QString(), {}, 12, "警告", "没有记录被导出过，不能进行二次导出！"},
-        {"no path", false, QString(), rows, 13, "警告", "请输入传输目录"},
-        {"bad path", false, path(QStringLiteral("none")), rows, 14, "警告", "非法路径"},
-        {"long name", false, bad, rows, 15, "系统提示信息", "目录名不得超过7个字符"},
-        {"nothing ticked", false, dir, unticked, 16, "系统提示信息", "没有记录被选择导出！！！"},
+        {"picker open", true, QString(), {}, R::BatchListOpen, "警告", "请确认批次!"},
+        {"empty list", false, QString(), {}, R::EmptyLedger, "警告", "没有记录被导出过，不能进行二次导出！"},
+        {"no path", false, QString(), rows, R::NoDirectory, "警告", "请输入传输目录"},
+        {"bad path", false, path(QStringLiteral("none")), rows, R::UnusableDirectory, "警告", "非法路径"},
+        {"long name", false, bad, rows, R::FolderNameTooLong, "系统提示信息", "目录名不得超过7个字符"},
+        {"nothing ticked", false, dir, unticked, R::NothingTicked, "系统提示信息", "没有记录被选择导出！！！"},
     };
     for (const auto &c : cases) {
         boxes.clear();
-        const AwardOutcome o = vemb::runAwardReexport(tr, c.open, c.path, c.rows);
+        const AwardOutcome o = vemb::awardReexportTelling(tr, c.open, c.path, c.rows);
         EXPECT_EQ(o.refusal, c.refusal) << c.what;
         EXPECT_EQ(boxes.lastTitle(), QString::fromUtf8(c.title)) << c.what;
         EXPECT_EQ(boxes.lastText(), QString::fromUtf8(c.text)) << c.what;

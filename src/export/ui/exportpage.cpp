@@ -1,6 +1,8 @@
 #include "export/ui/exportpage.h"
 
 #include "export/exportlist.h"
+#include "export/exportrun.h"
+#include "export/reexport.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/windows.h"
@@ -15,6 +17,33 @@
 #include <QRadioButton>
 
 namespace vemb {
+
+bool askQuestion(const rt::MessageBoxCall &q) {
+    return rt::MessageBox(q.title, q.text, q.icon, q.buttons, q.defaultButton) == 1;
+}
+
+void tellOutcome(bool done, const QString &title, const QString &message, rt::Icon icon) {
+    if (!done && !message.isEmpty())
+        rt::MessageBox(title, message, icon);
+}
+
+ExportOutcome exportAsking(rt::Transaction &tr, const QString &path, const std::vector<ExportListRow> &rows,
+                           const ExportOptions &options) {
+    return askAndTell<ExportOutcome>([&](bool confirmed) {
+        ExportOptions o = options;
+        o.classifiedConfirmed = confirmed;
+        return runExport(tr, path, rows, o);
+    });
+}
+
+ReexportOutcome reexportAsking(rt::Transaction &tr, bool batchListOpen, const QString &path,
+                               const std::vector<LedgerRow> &rows, const ReexportOptions &options) {
+    return askAndTell<ReexportOutcome>([&](bool confirmed) {
+        ReexportOptions o = options;
+        o.classifiedConfirmed = confirmed;
+        return runReexport(tr, batchListOpen, path, rows, o);
+    });
+}
 
 QRadioButton *exportRadio(QWidget *parent, const QString &name, const QString &text, int x, int y, int w, int h,
                           const char *colour, bool bold) {

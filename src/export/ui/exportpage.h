@@ -3,9 +3,14 @@
 // do the same way on their controls: the throttled progress line, a list's
 // retrieval shown on a status label, the sort choice with its two direction
 // buttons, the year choice, and the export button's sequence around a run
-// (the status shown while it runs, the focus on a refused path, the
-// "w_delay" notice after a finished run).  The windows keep their own
-// controls, texts and message boxes.
+// (the status shown while it runs, the engine's question asked and its
+// outcome told, the focus on a refused path, the "w_delay" notice after a
+// finished run).  The windows keep their own controls, texts and message
+// boxes.
+
+#include "export/exportrun.h"
+#include "export/reexport.h"
+#include "runtime/messagebox.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,6 +18,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <vector>
 
 class QComboBox;
 class QGroupBox;
@@ -30,6 +36,39 @@ class Transaction;
 }
 
 namespace vemb {
+
+// The engines ask nothing and show nothing; the windows do, through
+// rt::MessageBox.  askQuestion: true for OK.  tellOutcome: the outcome's
+// message in its box, unless the run is done or there is nothing to say.
+bool askQuestion(const rt::MessageBoxCall &question);
+void tellOutcome(bool done, const QString &title, const QString &message, rt::Icon icon);
+
+// A run as the windows make it: run(false); when its outcome is the
+// engine's question, the question asked and, on OK, run(true) (on Cancel
+// the outcome is Cancelled); then the outcome told.
+template <typename Outcome, typename Run>
+Outcome askAndTell(Run run) {
+    Outcome o = run(false);
+    if constexpr (requires { Outcome::Kind::Question; }) {
+        if (o.kind == Outcome::Kind::Question) {
+            if (!askQuestion(o.question)) {
+                o.kind = Outcome::Kind::Cancelled;
+                o.question = {};
+                return o;
+            }
+            o = run(true);
+        }
+    }
+    tellOutcome(o.kind == Outcome::Kind::Done, o.title, o.message, o.icon);
+    return o;
+}
+
+// The achievement export's runs as w_sjdc makes them (runExport and
+// runReexport through askAndTell).
+ExportOutcome exportAsking(rt::Transaction &tr, const QString &path, const std::vector<ExportListRow> &rows,
+                           const ExportOptions &options = {});
+ReexportOutcome reexportAsking(rt::Transaction &tr, bool batchListOpen, const QString &path,
+                               const std::vector<LedgerRow> &rows, const ReexportOptions &options = {});
 
 // The export windows' own control look: bold 宋体 9 radio buttons in
 // a colour (none: the default), red-titled group boxes laid behind what

@@ -305,7 +305,7 @@ void w_sjdc::exportTicked() {
 
     vemb::ExportOptions options = exportOptions;
     options.progress = [this](const QString &s) { m_painter.show(st_status, s); };
-    vemb::runShowing(st_status, QString(), [&] { m_lastOutcome = vemb::runExport(sqlca, sle_1->text(), rows, options); });
+    vemb::runShowing(st_status, QString(), [&] { m_lastOutcome = vemb::exportAsking(sqlca, sle_1->text(), rows, options); });
 
     const vemb::ExportOutcome &o = m_lastOutcome;
     const bool done = o.kind == vemb::ExportOutcome::Kind::Done;
@@ -344,11 +344,11 @@ void w_sjdc::reexportTicked() {
     options.progress = [this](const QString &s) { m_painter.show(st_status_1, s); };
     vemb::runShowing(st_status_1, QStringLiteral("正在进行数据导出，请稍候......"), [&] {
         m_lastReexport =
-            vemb::runReexport(sqlca, ledgerPage->pickerOpen(), sle_1_1->text(), vemb::ledgerRows(*dw_2), options);
+            vemb::reexportAsking(sqlca, ledgerPage->pickerOpen(), sle_1_1->text(), vemb::ledgerRows(*dw_2), options);
     });
 
     const vemb::ReexportOutcome &o = m_lastReexport;
-    if (o.refusal >= 1 && o.refusal <= 5) {
+    if (o.refusedBeforePath()) {
         vemb::reportRun(this, sle_1_1, o.pathRefused(), false);
         return;
     }

@@ -4,6 +4,7 @@
 #include "export/ledger.h"
 #include "export/ui/exportpage.h"
 #include "export/ui/ledgerpage.h"
+#include "legacy/ui/awardexportwindows.h"
 #include "app/appcontext.h"
 #include "runtime/messagebox.h"
 #include "runtime/pointer.h"
@@ -267,7 +268,7 @@ void w_sjdc_dfjlxx::exportTicked() {
     vemb::AwardExportOptions options = exportOptions;
     options.progress = [this](const QString &s) { m_painter.show(st_status, s); };
     vemb::runShowing(st_status, QString(), [&] {
-        m_lastOutcome = vemb::runAwardExport(sqlca, sle_1->text(), vemb::awardListRows(*dw_1), options);
+        m_lastOutcome = vemb::awardExportTelling(sqlca, sle_1->text(), vemb::awardListRows(*dw_1), options);
     });
 
     const vemb::AwardOutcome &o = m_lastOutcome;
@@ -301,8 +302,8 @@ void w_sjdc_dfjlxx::reexportTicked() {
     // The status is hidden on every way out.
     vemb::runShowing(st_status_1, kBusy, [&] {
         m_lastReexport =
-            vemb::runAwardReexport(sqlca, ledgerPage->pickerOpen(), sle_1_1->text(), vemb::ledgerRows(*dw_2),
-                                   [this](const QString &s) { m_painter.show(st_status_1, s); });
+            vemb::awardReexportTelling(sqlca, ledgerPage->pickerOpen(), sle_1_1->text(), vemb::ledgerRows(*dw_2),
+                                       [this](const QString &s) { m_painter.show(st_status_1, s); });
     });
 
     const vemb::AwardOutcome &o = m_lastReexport;
