@@ -96,12 +96,13 @@ std::optional<QHash<MatchKey, std::vector<StoredAchievement>>> lockedNamesakes(r
     QHash<MatchKey, std::vector<StoredAchievement>> found;
     if (loaded.isEmpty())
         return found;
-    // The loaded keys in a table of this connection.  The stored names that
-    // are loaded ones once trimmed are found on the name's index alone (no
-    // row of vemb read), then their rows by that index; only the namesakes
-    // come back instead of every stored row.  The database's trim() takes
-    // off blanks only, as trimmedValue does; every row is matched again
-    // here all the same.
+    // The loaded keys in a table of this connection, and only the namesakes
+    // brought back instead of every stored row.  SQLite finds the stored
+    // names that are loaded ones once trimmed on the name's index alone (no
+    // row of vemb read), then their rows by that index; PostgreSQL reads
+    // vemb once and hashes the keys.  The database's trim() takes off
+    // blanks only, as trimmedValue does; every row is matched again here
+    // all the same.
     if (!tr.exec(QStringLiteral("create temp table if not exists %1 (name text not null, unit text not null, "
                                 "primary key (name, unit))")
                      .arg(kNamesakeKeys)) ||
@@ -115,11 +116,15 @@ std::optional<QHash<MatchKey, std::vector<StoredAchievement>>> lockedNamesakes(r
     QString why;
     if (!insertRows(tr, kNamesakeKeys, {QStringLiteral("name"), QStringLiteral("unit")}, rows, &why))
         return std::nullopt;
-    const bool ok = tr.select(QStringLiteral("select item_3, item_9, item_4, item_dqdm, item_cglb from vemb "
-                                             "where item_3 in (select item_3 from vemb where trim(item_3) in "
-                                             "(select name from %1)) and (trim(item_3), trim(item_9)) in "
-                                             "(select name, unit from %1)")
-                                  .arg(kNamesakeKeys),
+    const QString byName = tr.dbms() == rt::Dbms::SQLite
+                               ? QStringLiteral("item_3 in (select item_3 from vemb where trim(item_3) in "
+                                                "(select name from %1)) and ")
+                                     .arg(kNamesakeKeys)
+                               : QString();
+    const bool ok = tr.select(QStringLiteral("select item_3, item_9, item_4, item_dqdm, item_cglb from vemb where ") +
+                                  byName +
+                                  QStringLiteral("(trim(item_3), trim(item_9)) in (select name, unit from %1)")
+                                      .arg(kNamesakeKeys),
                               {}, [&](const QSqlRecord &r) {
                                   noteNamesake(found, loaded, r);
                                   return true;
