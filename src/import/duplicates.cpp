@@ -51,6 +51,21 @@ std::optional<QSet<MatchKey>> storedMatches(rt::Transaction &tr, const QSet<Matc
     return found;
 }
 
+namespace {
+// A stored row (item_3, item_9, item_4, item_dqdm, item_cglb) noted under
+// its match key when that is a loaded one.
+void noteNamesake(QHash<MatchKey, std::vector<StoredAchievement>> &found, const QSet<MatchKey> &loaded,
+                  const QSqlRecord &r) {
+    if (r.isNull(0) || r.isNull(1))
+        return;
+    MatchKey k{trimmedValue(r.value(0).toString()), trimmedValue(r.value(1).toString())};
+    if (!loaded.contains(k))
+        return;
+    found[std::move(k)].push_back(
+        {r.value(2).toString(), r.value(3).toString(), r.isNull(4) ? QString() : r.value(4).toString()});
+}
+} // namespace
+
 std::optional<QHash<MatchKey, std::vector<StoredAchievement>>> storedNamesakes(rt::Transaction &tr,
                                                                               const QSet<MatchKey> &loaded) {
     QHash<MatchKey, std::vector<StoredAchievement>> found;
@@ -62,11 +77,56 @@ std::optional<QHash<MatchKey, std::vector<StoredAchievement>>> storedNamesakes(r
     const bool ok = tr.select(QStringLiteral("select item_3, item_9, item_4, item_dqdm, item_cglb from vemb "
                                              "where item_3 is not null and item_9 is not null"),
                               {}, [&](const QSqlRecord &r) {
-                                  MatchKey k{trimmedValue(r.value(0).toString()), trimmedValue(r.value(1).toString())};
-                                  if (!loaded.contains(k))
-                                      return true;
-                                  found[std::move(k)].push_back({r.value(2).toString(), r.value(3).toString(),
-                                                                 r.isNull(4) ? QString() : r.value(4).toString()});
+                                  noteNamesake(found, loaded, r);
+                                  return true;
+                              });
+    if (!ok)
+        return std::nullopt;
+    return found;
+}
+
+namespace {
+const QString kNamesakeKeys = QStringLiteral("vemb10_namesake_keys");
+} // namespace
+
+std::optional<QHash<MatchKey, std::vector<StoredAchievement>>> lockedNamesakes(rt::Transaction &tr,
+                                                                              const QSet<MatchKey> &loaded) {
+    if (!tr.inTransaction())
+        return storedNamesakes(tr, loaded);
+    QHash<MatchKey, std::vector<StoredAchievement>> found;
+    if (loaded.isEmpty())
+        return found;
+    // The loaded keys in a table of this connection, and only the namesakes
+    // brought back instead of every stored row.  SQLite finds the stored
+    // names that are loaded ones once trimmed on the name's index alone (no
+    // row of vemb read), then their rows by that index; PostgreSQL reads
+    // vemb once and hashes the keys.  The database's trim() takes off
+    // blanks only, as trimmedValue does; every row is matched again here
+    // all the same.
+    if (!tr.exec(QStringLiteral("create temp table if not exists %1 (name text not null, unit text not null, "
+                                "primary key (name, unit))")
+                     .arg(kNamesakeKeys)) ||
+        !tr.exec(QStringLiteral("delete from %1").arg(kNamesakeKeys)))
+        return std::nullopt;
+    KeyTableGuard guard{tr, kNamesakeKeys};
+    std::vector<QVariantList> rows;
+    rows.reserve(static_cast<size_t>(loaded.size()));
+    for (const MatchKey &k : loaded)
+        rows.push_back({k.name, k.unit});
+    QString why;
+    if (!insertRows(tr, kNamesakeKeys, {QStringLiteral("name"), QStringLiteral("unit")}, rows, &why))
+        return std::nullopt;
+    const QString byName = tr.dbms() == rt::Dbms::SQLite
+                               ? QStringLiteral("item_3 in (select item_3 from vemb where trim(item_3) in "
+                                                "(select name from %1)) and ")
+                                     .arg(kNamesakeKeys)
+                               : QString();
+    const bool ok = tr.select(QStringLiteral("select item_3, item_9, item_4, item_dqdm, item_cglb from vemb where ") +
+                                  byName +
+                                  QStringLiteral("(trim(item_3), trim(item_9)) in (select name, unit from %1)")
+                                      .arg(kNamesakeKeys),
+                              {}, [&](const QSqlRecord &r) {
+                                  noteNamesake(found, loaded, r);
                                   return true;
                               });
     if (!ok)

@@ -52,6 +52,11 @@ struct StoredAchievement {
 // one query over the stored names.  nullopt with SQLErrText on failure.
 std::optional<QHash<MatchKey, std::vector<StoredAchievement>>> storedNamesakes(rt::Transaction &tr,
                                                                               const QSet<MatchKey> &keys);
+// The same inside the caller's transaction (the save's, under its locks):
+// the keys go into a temporary table and one statement brings back only
+// the namesakes.  Outside a transaction it is storedNamesakes.
+std::optional<QHash<MatchKey, std::vector<StoredAchievement>>> lockedNamesakes(rt::Transaction &tr,
+                                                                              const QSet<MatchKey> &keys);
 // The stored achievements of one match key.
 std::optional<std::vector<StoredAchievement>> storedNamesakes(rt::Transaction &tr, const MatchKey &key);
 

@@ -376,7 +376,7 @@ void Save::recheckNamesakes() {
     for (long row = 1; row <= main.RowCount(); ++row)
         if (const auto k = rowMatchKey(main, row))
             loaded.insert(*k);
-    const auto namesakes = storedNamesakes(m_tr, loaded);
+    const auto namesakes = lockedNamesakes(m_tr, loaded);
     if (!namesakes)
         fail(QStringLiteral("查找库中的同名成果"), m_tr.SQLErrText);
     if (namesakes->isEmpty())

@@ -59,6 +59,18 @@ QVariantList completer(const QString &item4, int seq) {
     return itest::childRow(MemberRole::Completers, item4, QStringLiteral("ABC"), seq);
 }
 
+// A package of n achievements named prefix1 … prefixn, numbered 2025000001
+// on, with a completer each.
+Rows numbered(int n, const QString &prefix) {
+    Rows rows;
+    for (int i = 1; i <= n; ++i) {
+        const QString no = QStringLiteral("2025%1").arg(i, 6, 10, QLatin1Char('0'));
+        rows[MemberRole::Main].push_back(achievement(no, prefix + QString::number(i)));
+        rows[MemberRole::Completers].push_back(completer(no, 1));
+    }
+    return rows;
+}
+
 class PackageSave : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
@@ -252,12 +264,7 @@ TEST_P(PackageSave, EmptyPackageFieldsFillThePatentFlagsAndTakeNoStoredInstituti
 // as one by one deletions would leave them, and the notice says so.
 TEST_P(PackageSave, TheOverwriteDeletesEveryNamesakeAsOneSetAndSaysWhatItDid) {
     const int n = 40;
-    Rows rows;
-    for (int i = 1; i <= n; ++i) {
-        const QString no = QStringLiteral("2025%1").arg(i, 6, 10, QLatin1Char('0'));
-        rows[MemberRole::Main].push_back(achievement(no, QStringLiteral("覆盖成果%1").arg(i)));
-        rows[MemberRole::Completers].push_back(completer(no, 1));
-    }
+    const Rows rows = numbered(n, QStringLiteral("覆盖成果"));
     // Stored namesakes: two of the first, blanks around names and units, a
     // reported one with its ledger row; others stay.
     for (int i = 1; i <= n; i += 2)
@@ -307,13 +314,7 @@ TEST_P(PackageSave, TheOverwriteDeletesEveryNamesakeAsOneSetAndSaysWhatItDid) {
 // A namesake stored after the user's check (by another desk) stops the
 // save, which then changes nothing; a planned namesake gone meanwhile too.
 TEST_P(PackageSave, TheSaveChecksForNamesakesAgainUnderItsLocks) {
-    Rows rows;
-    for (int i = 1; i <= 3; ++i) {
-        const QString no = QStringLiteral("2025%1").arg(i, 6, 10, QLatin1Char('0'));
-        rows[MemberRole::Main].push_back(achievement(no, QStringLiteral("成果%1").arg(i)));
-        rows[MemberRole::Completers].push_back(completer(no, 1));
-    }
-    load(rows);
+    load(numbered(3, QStringLiteral("成果")));
     ASSERT_EQ(vemb::firstLoadedDuplicate(area.main(), tr), 0);
     // Meanwhile another desk stores the second.
     storeAchievement(QStringLiteral("2024000002"), QStringLiteral("DEF"), QStringLiteral("成果2"),
@@ -341,16 +342,37 @@ TEST_P(PackageSave, TheSaveChecksForNamesakesAgainUnderItsLocks) {
     EXPECT_EQ(value(QStringLiteral("select count(*) from vemb")), u"3");
 }
 
+// The check under the locks matches as the duplicate check does: blanks at
+// either end of a stored name or unit do not hide a namesake stored by
+// another desk, while a tab or a full-width blank is part of the name.
+TEST_P(PackageSave, TheCheckUnderTheLocksSeesAStoredNamesakeThroughBlanksAtItsEnds) {
+    load(numbered(3, QStringLiteral("成果")));
+    ASSERT_EQ(vemb::firstLoadedDuplicate(area.main(), tr), 0);
+    // Meanwhile another desk stores these.
+    storeAchievement(QStringLiteral("2024000001"), QStringLiteral("DEF"), QStringLiteral("\t成果1"),
+                     QStringLiteral("某某研究所"));
+    storeAchievement(QStringLiteral("2024000002"), QStringLiteral("DEF"), QStringLiteral("  成果2 "),
+                     QStringLiteral(" 某某研究所  "));
+    storeAchievement(QStringLiteral("2024000003"), QStringLiteral("DEF"), QStringLiteral("成果3　"),
+                     QStringLiteral("某某研究所"));
+    vemb::SaveOutcome out = save();
+    EXPECT_FALSE(out.ok);
+    EXPECT_TRUE(out.message.contains(QStringLiteral("成果“成果2”（第一完成单位“某某研究所”）在库中已有同名成果（登记号2024000002）")))
+        << qPrintable(out.message);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from vemb")), u"3");
+    // Without it the others are no namesakes: the package is stored beside them.
+    for (const char *t : {"vemb", "cgwcr", "cgwcdw"})
+        exec(QStringLiteral("delete from %1 where item_4 = '2024000002'").arg(QString::fromLatin1(t)));
+    out = save();
+    ASSERT_TRUE(out.ok) << qPrintable(out.message);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from vemb")), u"5");
+}
+
 // Two desks load one package and save it at the same moment: one stores
 // it, the other is refused by the namesake check under the locks.
 TEST_P(PackageSave, TwoDesksSavingOnePackageStoreItOnce) {
     const int n = 60;
-    Rows rows;
-    for (int i = 1; i <= n; ++i) {
-        const QString no = QStringLiteral("2025%1").arg(i, 6, 10, QLatin1Char('0'));
-        rows[MemberRole::Main].push_back(achievement(no, QStringLiteral("同包成果%1").arg(i)));
-        rows[MemberRole::Completers].push_back(completer(no, 1));
-    }
+    const Rows rows = numbered(n, QStringLiteral("同包成果"));
     const itest::Package p = rows.package();
     const QString path = dir.filePath(QStringLiteral("cgsbqy.zip"));
     ASSERT_TRUE(p.write(path));
