@@ -25,6 +25,7 @@
 #include "bench/command.h"
 #include "bench/generator.h"
 #include "bench/measure.h"
+#include "bench/packagebench.h"
 #include "datawindows/schema.h"
 #include "export/exportrun.h"
 #include "export/ledger.h"
@@ -52,7 +53,7 @@ namespace {
 
 using bench::connectTo, bench::procStatus, bench::resetPeak;
 
-constexpr int kTicked = 10000;
+using bench::kPackageTicked;
 
 // export-run DB OUT: one export in this process; prints its seconds, its
 // peak memory above what the process held before, and the members' size.
@@ -66,7 +67,7 @@ int exportRun(const QStringList &args) {
     tr.select(QStringLiteral("SELECT item_4, item_dqdm, item_1 FROM vemb WHERE item_sjdc = '0' ORDER BY item_4"), {},
               [&](const QSqlRecord &r) {
                   rows.push_back({{r.value(0).toString(), r.value(1).toString()}, r.value(2).toString(),
-                                  rows.size() < kTicked});
+                                  rows.size() < kPackageTicked});
                   return true;
               });
     // The classified question is answered with OK.
@@ -127,127 +128,43 @@ int reexportRun(const QStringList &args) {
     return 0;
 }
 
-QString mainColumns() {
-    QStringList cols;
-    for (const QString &c : vemb::reportColumns(vemb::ReportMember::Main))
-        cols << ((c == u"item_sjdr" || c == u"item_sjdc") ? QStringLiteral("'0'") : QStringLiteral("v.") + c);
-    return cols.join(u", ");
-}
-
-QString prefixed(vemb::ReportMember m, const char *alias) {
-    QStringList cols;
-    for (const QString &c : vemb::reportColumns(m))
-        cols << QString::fromLatin1(alias) + u'.' + c;
-    return cols.join(u", ");
-}
-
-// The same work with the standard tools.
+// The same work with the standard tools: the package's members, then the
+// ledger rows and the flags in one transaction.
 QString baselineScript(const QString &db, const QString &work) {
-    const QString units = QStringLiteral(
-        "(SELECT v.item_9 FROM sel s JOIN vemb v ON v.item_4 = s.item_4 AND v.item_dqdm = s.item_dqdm)");
-    QString sql;
-    sql += QStringLiteral(".separator \"\\t\" \"\\r\\n\"\n.nullvalue ''\n");
-    sql += QStringLiteral("CREATE TEMP TABLE sel(pos INTEGER PRIMARY KEY, item_4, item_dqdm);\n");
-    sql += QStringLiteral("INSERT INTO sel(item_4, item_dqdm) SELECT item_4, item_dqdm FROM vemb WHERE item_sjdc = '0' "
-                          "ORDER BY item_4 LIMIT %1;\n")
-               .arg(kTicked);
-    sql += QStringLiteral(".output vemb.TXT\nSELECT %1 FROM sel s JOIN vemb v ON v.item_4 = s.item_4 AND v.item_dqdm "
-                          "= s.item_dqdm ORDER BY s.pos;\n")
-               .arg(mainColumns());
-    const struct {
-        vemb::ReportMember m;
-        const char *file;
-        const char *table;
-        const char *seq;
-    } children[] = {
-        {vemb::ReportMember::CompletingUnits, "cgwcdw.TXT", "cgwcdw", "item_176"},
-        {vemb::ReportMember::Completers, "cgwcr.TXT", "cgwcr", "item_187"},
-        {vemb::ReportMember::Committee, "jdwyhmd.TXT", "jdwyhmd", "item_190"},
-        {vemb::ReportMember::Patents, "zlqk.TXT", "zlqk", "item_no"},
-    };
-    for (const auto &c : children)
-        sql += QStringLiteral(".output %1\nSELECT %2 FROM sel s JOIN %3 c ON c.item_4 = s.item_4 AND c.item_dqdm = "
-                              "s.item_dqdm ORDER BY s.pos, c.%4;\n")
-                   .arg(QString::fromLatin1(c.file), prefixed(c.m, "c"), QString::fromLatin1(c.table),
-                        QString::fromLatin1(c.seq));
-    sql += QStringLiteral(".output unit.TXT\nSELECT %1 FROM unit u WHERE u.item_9 IN %2;\n")
-               .arg(prefixed(vemb::ReportMember::Institutions, "u"), units);
-    sql += QStringLiteral(".output expert.TXT\nSELECT %1 FROM unitexpert e WHERE e.unitcode IN (SELECT unitcode FROM "
-                          "unit WHERE item_9 IN %2);\n")
-               .arg(prefixed(vemb::ReportMember::Experts, "e"), units);
+    QString sql = bench::packageDumpSql(QStringLiteral("item_sjdc = '0'"));
     sql += QStringLiteral(".output stdout\nBEGIN;\n"
                           "INSERT INTO dcqkk (dcpc, nf, sj, item_4, item_3, item_dqdm, item_120) SELECT '1', "
                           "strftime('%Y', 'now'), date('now'), v.item_4, v.item_3, v.item_dqdm, substr(v.item_120, 1, 20) "
                           "FROM sel s JOIN vemb v ON v.item_4 = s.item_4 AND v.item_dqdm = s.item_dqdm ORDER BY s.pos;\n"
                           "UPDATE vemb SET item_sjdc = '1' WHERE EXISTS (SELECT 1 FROM sel s WHERE s.item_4 = "
                           "vemb.item_4 AND s.item_dqdm = vemb.item_dqdm);\nCOMMIT;\n");
-    QFile f(rt::joinPath(work, QStringLiteral("export.sql")));
-    if (!f.open(QIODevice::WriteOnly))
-        return QString();
-    f.write(sql.toUtf8());
-    f.close();
-    return QStringLiteral("set -e\ncd '%1'\nsqlite3 -batch -noheader '%2' < export.sql\n"
-                          "for f in vemb cgwcdw cgwcr jdwyhmd zlqk unit expert; do iconv -f UTF-8 -t GBK \"$f.TXT\" > "
-                          "\"$f.g\" && mv \"$f.g\" \"$f.TXT\"; done\n"
-                          "zip -q -X cgsbqy.zip vemb.TXT cgwcdw.TXT cgwcr.TXT jdwyhmd.TXT zlqk.TXT unit.TXT expert.TXT\n"
-                          "rm -f *.TXT\n")
-        .arg(work, db);
+    return bench::packageBaselineScript(db, work, QStringLiteral("export.sql"), sql);
 }
 
 int run(const QStringList &args) {
-    const int achievements = args.isEmpty() ? 12000 : args[0].toInt();
-    if (achievements < kTicked)
-        return 2;
     QTemporaryDir tmp;
-    const QString instDir = tmp.filePath(QStringLiteral("installation"));
     bench::Generated g;
-    QString err;
-    QElapsedTimer gen;
-    gen.start();
-    bench::GeneratorOptions opt;
-    opt.achievements = achievements;
-    opt.units = 3;
-    opt.completers = 8;
-    opt.committee = 9;
-    opt.patents = 1;
-    if (!bench::generateInstallation(instDir, opt, &g, &err) || !bench::addInstitutions(g.dbFile, true, &err)) {
-        std::fprintf(stderr, "cannot generate the installation: %s\n", qPrintable(err));
-        return 1;
-    }
-    std::printf("installation of %lld achievements, %lld child rows, 2000 institutions, 10000 experts "
-                "(%.1f s)\n",
-                static_cast<long long>(g.achievements), static_cast<long long>(g.childRows), gen.elapsed() / 1000.0);
+    if (const int rc = bench::packageBenchInstallation(args, tmp.filePath(QStringLiteral("installation")), true, &g))
+        return rc;
 
     // Each side works on its own copy of the database.
     const QString oursDb = tmp.filePath(QStringLiteral("ours.db")), shellDb = tmp.filePath(QStringLiteral("shell.db"));
     const QString oursOut = tmp.filePath(QStringLiteral("ours")), shellOut = tmp.filePath(QStringLiteral("shell"));
-    QDir().mkpath(oursOut);
-    QDir().mkpath(shellOut);
 
     double ours = -1, shell = -1, again = -1;
     long reexported = 0;
     qint64 peak = -1, members = -1;
     for (int round = 0; round < 3; ++round) {
-        for (const QString &f : {oursDb, shellDb}) {
-            QFile::remove(f);
-            if (!QFile::copy(g.dbFile, f)) {
-                std::fprintf(stderr, "cannot copy the database\n");
-                return 1;
-            }
-        }
-        QDir(oursOut).removeRecursively();
-        QDir(shellOut).removeRecursively();
-        QDir().mkpath(oursOut);
-        QDir().mkpath(shellOut);
-
-        QProcess child;
-        child.start(bench::selfPath(), {QStringLiteral("export-run"), oursDb, oursOut});
-        if (!child.waitForFinished(-1) || child.exitCode() != 0) {
-            std::fprintf(stderr, "our export failed: %s\n", child.readAllStandardError().constData());
+        if (!bench::freshCopy(g.dbFile, oursDb, oursOut) || !bench::freshCopy(g.dbFile, shellDb, shellOut)) {
+            std::fprintf(stderr, "cannot copy the database\n");
             return 1;
         }
+
+        QList<QByteArray> lines;
+        if (!bench::runSelf({QStringLiteral("export-run"), oursDb, oursOut}, "export", &lines))
+            return 1;
         double s = -1;
-        for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        for (const QByteArray &line : lines) {
             if (line.startsWith("seconds "))
                 s = line.mid(8).toDouble();
             else if (line.startsWith("peak_bytes "))
@@ -262,13 +179,9 @@ int run(const QStringList &args) {
         const QString againOut = tmp.filePath(QStringLiteral("again"));
         QDir(againOut).removeRecursively();
         QDir().mkpath(againOut);
-        QProcess re;
-        re.start(bench::selfPath(), {QStringLiteral("reexport-run"), oursDb, againOut});
-        if (!re.waitForFinished(-1) || re.exitCode() != 0) {
-            std::fprintf(stderr, "our re-export failed: %s\n", re.readAllStandardError().constData());
+        if (!bench::runSelf({QStringLiteral("reexport-run"), oursDb, againOut}, "re-export", &lines))
             return 1;
-        }
-        for (const QByteArray &line : re.readAllStandardOutput().split('\n')) {
+        for (const QByteArray &line : lines) {
             if (line.startsWith("seconds ")) {
                 const double r = line.mid(8).toDouble();
                 if (again < 0 || r < again)

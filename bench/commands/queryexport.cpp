@@ -22,6 +22,7 @@
 #include "bench/command.h"
 #include "bench/generator.h"
 #include "bench/measure.h"
+#include "bench/packagebench.h"
 #include "queryexport/queryexport.h"
 #include "runtime/dbasewriter.h"
 #include "runtime/fileops.h"
@@ -46,7 +47,7 @@ namespace {
 
 using bench::connectTo;
 
-constexpr int kTicked = 10000;
+using bench::kPackageTicked;
 
 // query-export-run DB OUT dbase|package: one export in this process;
 // prints its seconds.
@@ -58,7 +59,7 @@ int exportRun(const QStringList &args) {
         return 1;
     std::vector<vemb::ListSelection::Row> rows;
     tr.select(QStringLiteral("SELECT item_4, item_dqdm FROM vemb ORDER BY item_4"), {}, [&](const QSqlRecord &r) {
-        rows.push_back({{r.value(0).toString(), r.value(1).toString()}, rows.size() < kTicked, true});
+        rows.push_back({{r.value(0).toString(), r.value(1).toString()}, rows.size() < kPackageTicked, true});
         return true;
     });
     vemb::ListSelection sel(std::move(rows));
@@ -80,63 +81,11 @@ int exportRun(const QStringList &args) {
     return 0;
 }
 
-QString prefixed(vemb::ReportMember m, const char *alias) {
-    QStringList cols;
-    for (const QString &c : vemb::reportColumns(m))
-        cols << QString::fromLatin1(alias) + u'.' + c;
-    return cols.join(u", ");
-}
-
-const struct Child {
-    vemb::ReportMember m;
-    const char *file;
-    const char *table;
-    const char *seq;
-} kChildren[] = {
-    {vemb::ReportMember::CompletingUnits, "cgwcdw", "cgwcdw", "item_176"},
-    {vemb::ReportMember::Completers, "cgwcr", "cgwcr", "item_187"},
-    {vemb::ReportMember::Committee, "jdwyhmd", "jdwyhmd", "item_190"},
-    {vemb::ReportMember::Patents, "zlqk", "zlqk", "item_no"},
-};
-
 // The report package with the standard tools: the export run's baseline
 // without its ledger and flag writes, which the query package does not do.
 QString packageScript(const QString &db, const QString &work) {
-    const QString units = QStringLiteral(
-        "(SELECT v.item_9 FROM sel s JOIN vemb v ON v.item_4 = s.item_4 AND v.item_dqdm = s.item_dqdm)");
-    QStringList mainCols;
-    for (const QString &c : vemb::reportColumns(vemb::ReportMember::Main))
-        mainCols << ((c == u"item_sjdr" || c == u"item_sjdc") ? QStringLiteral("'0'") : QStringLiteral("v.") + c);
-    QString sql;
-    sql += QStringLiteral(".separator \"\\t\" \"\\r\\n\"\n.nullvalue ''\n");
-    sql += QStringLiteral("CREATE TEMP TABLE sel(pos INTEGER PRIMARY KEY, item_4, item_dqdm);\n");
-    sql += QStringLiteral("INSERT INTO sel(item_4, item_dqdm) SELECT item_4, item_dqdm FROM vemb ORDER BY item_4 "
-                          "LIMIT %1;\n")
-               .arg(kTicked);
-    sql += QStringLiteral(".output vemb.TXT\nSELECT %1 FROM sel s JOIN vemb v ON v.item_4 = s.item_4 AND v.item_dqdm "
-                          "= s.item_dqdm ORDER BY s.pos;\n")
-               .arg(mainCols.join(u", "));
-    for (const Child &c : kChildren)
-        sql += QStringLiteral(".output %1.TXT\nSELECT %2 FROM sel s JOIN %3 c ON c.item_4 = s.item_4 AND c.item_dqdm = "
-                              "s.item_dqdm ORDER BY s.pos, c.%4;\n")
-                   .arg(QString::fromLatin1(c.file), prefixed(c.m, "c"), QString::fromLatin1(c.table),
-                        QString::fromLatin1(c.seq));
-    sql += QStringLiteral(".output unit.TXT\nSELECT %1 FROM unit u WHERE u.item_9 IN %2;\n")
-               .arg(prefixed(vemb::ReportMember::Institutions, "u"), units);
-    sql += QStringLiteral(".output expert.TXT\nSELECT %1 FROM unitexpert e WHERE e.unitcode IN (SELECT unitcode FROM "
-                          "unit WHERE item_9 IN %2);\n.output stdout\n")
-               .arg(prefixed(vemb::ReportMember::Experts, "e"), units);
-    QFile f(rt::joinPath(work, QStringLiteral("package.sql")));
-    if (!f.open(QIODevice::WriteOnly))
-        return QString();
-    f.write(sql.toUtf8());
-    f.close();
-    return QStringLiteral("set -e\ncd '%1'\nsqlite3 -batch -noheader '%2' < package.sql\n"
-                          "for f in vemb cgwcdw cgwcr jdwyhmd zlqk unit expert; do iconv -f UTF-8 -t GBK \"$f.TXT\" > "
-                          "\"$f.g\" && mv \"$f.g\" \"$f.TXT\"; done\n"
-                          "zip -q -X cgsbqy.zip vemb.TXT cgwcdw.TXT cgwcr.TXT jdwyhmd.TXT zlqk.TXT unit.TXT expert.TXT\n"
-                          "rm -f *.TXT\n")
-        .arg(work, db);
+    return bench::packageBaselineScript(db, work, QStringLiteral("package.sql"),
+                                        bench::packageDumpSql(QString()) + QStringLiteral(".output stdout\n"));
 }
 
 // The field list of a table for python3-dbf: our fields, as "name C(n); ...".
@@ -196,7 +145,7 @@ QString pythonScript(const QString &db, const QString &work) {
                          "        t.append(tuple(conv(types, widths, row)))\n"
                          "    t.close()\n")
               .arg(QStringLiteral("'%1'").arg(db))
-              .arg(kTicked)
+              .arg(kPackageTicked)
               .arg(QStringLiteral("'%1'").arg(work));
     auto widths = [](const std::vector<rt::DbaseField> &f) {
         QStringList w;
@@ -204,71 +153,41 @@ QString pythonScript(const QString &db, const QString &work) {
             w << QString::number(x.length);
         return QStringLiteral("[%1]").arg(w.join(u','));
     };
-    QStringList mainCols;
-    for (const QString &c : vemb::reportColumns(vemb::ReportMember::Main))
-        mainCols << ((c == u"item_sjdr" || c == u"item_sjdc") ? QStringLiteral("'0'") : QStringLiteral("v.") + c);
     const std::vector<rt::DbaseField> &rec = vemb::dbaseRecordFields();
     py += QStringLiteral("write('vemb.dbf', '%1', '%2', %3, \"SELECT %4 FROM sel s JOIN vemb v ON v.item_4 = s.item_4 "
                          "AND v.item_dqdm = s.item_dqdm ORDER BY s.pos\")\n")
-              .arg(pyFields(rec), pyTypes(rec), widths(rec), mainCols.join(u", "));
-    for (const Child &c : kChildren) {
+              .arg(pyFields(rec), pyTypes(rec), widths(rec), bench::mainMemberColumns());
+    for (const bench::BaselineChild &c : bench::kBaselineChildren) {
         const std::vector<rt::DbaseField> f = vemb::dbaseChildFields(c.m);
         py += QStringLiteral("write('%1.dbf', '%2', '%3', %4, \"SELECT %5 FROM sel s JOIN %6 c ON c.item_4 = s.item_4 "
                              "AND c.item_dqdm = s.item_dqdm ORDER BY s.pos, c.%7\")\n")
-                  .arg(QString::fromLatin1(c.file), pyFields(f), pyTypes(f), widths(f), prefixed(c.m, "c"),
+                  .arg(QString::fromLatin1(c.file), pyFields(f), pyTypes(f), widths(f), bench::prefixedMemberColumns(c.m, "c"),
                        QString::fromLatin1(c.table), QString::fromLatin1(c.seq));
     }
     return py;
 }
 
-bool freshCopy(const QString &from, const QString &to, const QString &outDir) {
-    QFile::remove(to);
-    QDir(outDir).removeRecursively();
-    QDir().mkpath(outDir);
-    return QFile::copy(from, to);
-}
-
 double runChild(const QStringList &args) {
-    QProcess child;
-    child.start(bench::selfPath(), args);
-    if (!child.waitForFinished(-1) || child.exitCode() != 0) {
-        std::fprintf(stderr, "our export failed: %s\n", child.readAllStandardError().constData());
+    QList<QByteArray> lines;
+    if (!bench::runSelf(args, "export", &lines))
         return -1;
-    }
-    for (const QByteArray &line : child.readAllStandardOutput().split('\n'))
+    for (const QByteArray &line : lines)
         if (line.startsWith("seconds "))
             return line.mid(8).toDouble();
     return -1;
 }
 
 int run(const QStringList &args) {
-    const int achievements = args.isEmpty() ? 12000 : args[0].toInt();
-    if (achievements < kTicked)
-        return 2;
     QTemporaryDir tmp;
     bench::Generated g;
-    QString err;
-    QElapsedTimer gen;
-    gen.start();
-    bench::GeneratorOptions opt;
-    opt.achievements = achievements;
-    opt.units = 3;
-    opt.completers = 8;
-    opt.committee = 9;
-    opt.patents = 1;
-    if (!bench::generateInstallation(tmp.filePath(QStringLiteral("installation")), opt, &g, &err) ||
-        !bench::addInstitutions(g.dbFile, false, &err)) {
-        std::fprintf(stderr, "cannot generate the installation: %s\n", qPrintable(err));
-        return 1;
-    }
-    std::printf("installation of %lld achievements, %lld child rows, 2000 institutions, 10000 experts (%.1f s)\n",
-                static_cast<long long>(g.achievements), static_cast<long long>(g.childRows), gen.elapsed() / 1000.0);
+    if (const int rc = bench::packageBenchInstallation(args, tmp.filePath(QStringLiteral("installation")), false, &g))
+        return rc;
     const QString db = tmp.filePath(QStringLiteral("work.db")), out = tmp.filePath(QStringLiteral("out"));
 
     // dBASE files: ours (best of two) against python3-dbf (one run, it is slow).
     double dbase = -1;
     for (int round = 0; round < 2; ++round) {
-        if (!freshCopy(g.dbFile, db, out))
+        if (!bench::freshCopy(g.dbFile, db, out))
             return 1;
         const double s = runChild({QStringLiteral("query-export-run"), db, out, QStringLiteral("dbase")});
         if (s < 0)
@@ -279,7 +198,7 @@ int run(const QStringList &args) {
     qint64 dbfBytes = 0;
     for (const QFileInfo &fi : QDir(out).entryInfoList(QDir::Files))
         dbfBytes += fi.size();
-    if (!freshCopy(g.dbFile, db, out))
+    if (!bench::freshCopy(g.dbFile, db, out))
         return 1;
     const double python = bench::toolSeconds(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), pythonScript(db, out)});
     if (python < 0)
@@ -291,14 +210,14 @@ int run(const QStringList &args) {
     // Report package: ours against the shell, best of three each.
     double pkg = -1, shell = -1;
     for (int round = 0; round < 3; ++round) {
-        if (!freshCopy(g.dbFile, db, out))
+        if (!bench::freshCopy(g.dbFile, db, out))
             return 1;
         const double s = runChild({QStringLiteral("query-export-run"), db, out, QStringLiteral("package")});
         if (s < 0)
             return 1;
         if (pkg < 0 || s < pkg)
             pkg = s;
-        if (!freshCopy(g.dbFile, db, out))
+        if (!bench::freshCopy(g.dbFile, db, out))
             return 1;
         const double b = bench::toolSeconds(QStringLiteral("bash"), {QStringLiteral("-c"), packageScript(db, out)});
         if (b < 0)

@@ -1,6 +1,7 @@
 #include "export/exportlist.h"
 
 #include "datawindows/definitions.h"
+#include "export/ledger.h"
 #include "runtime/codec.h"
 
 #include <QSqlRecord>
@@ -10,13 +11,8 @@
 namespace vemb {
 namespace {
 
-struct Heading {
-    const char *column;
-    const char *heading;
-};
-
 // The list's columns after the tick, left to right, with their headings.
-const Heading kListColumns[] = {
+const ListHeading kListColumns[] = {
     {"item_dqdm", "单位代码"},
     {"item_120", "批准登记号"},
     {"item_3", "成果名称"},
@@ -95,12 +91,12 @@ const Heading kListColumns[] = {
 };
 
 // The year layout heads a few columns otherwise and gives amounts in 千元.
-const Heading kYearHeadings[] = {
+const ListHeading kYearHeadings[] = {
     {"item_120", "地方(部门)登记号"},
     {"item_9", "单位名称"},
 };
 
-const Heading kSortColumns[] = {
+const ListHeading kSortColumns[] = {
     {"item_1", "成果密级"},        {"item_110", "重大科技成果"},   {"item_12", "中图分类号1"},
     {"item_12_1", "中图分类号2"},  {"item_120", "部门地方登记号"}, {"item_121", "登记日期"},
     {"item_123", "成果体现形式"},  {"item_124_1", "所属高新技术类别"}, {"item_125", "应用行业"},
@@ -123,45 +119,88 @@ std::optional<unsigned> classifiedRed(const rt::DataStore &store, long row) {
 }
 
 rt::DataWindowDef buildList(bool byYear) {
-    rt::DataWindowDef d;
-    d.name = byYear ? QStringLiteral("d_o_vemb_year") : QStringLiteral("d_o_vemb");
-    d.presentation = rt::Presentation::Grid;
-    rt::DwColumn tick = dw::tableColumn(u"vemb", u"item_sjdc");
-    tick.label = QString();
-    tick.edit = rt::EditStyle::CheckBox;
-    tick.checkBox.text = QString();
-    tick.checkBox.on = QStringLiteral("1");
-    tick.checkBox.off = QStringLiteral("0");
-    tick.displayChars = 3;
-    d.columns.push_back(tick);
-    QStringList names{QStringLiteral("item_sjdc")};
-    for (const Heading &h : kListColumns) {
-        rt::DwColumn c = dw::tableColumn(u"vemb", QString::fromLatin1(h.column));
-        c.label = QString::fromUtf8(h.heading);
+    UnexportedList l;
+    l.name = byYear ? QStringLiteral("d_o_vemb_year") : QStringLiteral("d_o_vemb");
+    l.table = QStringLiteral("vemb");
+    l.columns = kListColumns;
+    l.byYear = byYear;
+    l.adjust = [byYear](rt::DwColumn &c) {
         if (byYear) {
             c.label.replace(QStringLiteral("（万元）"), QStringLiteral("（千元）"));
-            for (const Heading &y : kYearHeadings)
+            for (const ListHeading &y : kYearHeadings)
                 if (c.name == QLatin1String(y.column))
                     c.label = QString::fromUtf8(y.heading);
         }
-        c.protect = true;
-        c.updatable = false;
         if (c.name == QLatin1String("item_3"))
             c.color = classifiedRed;
+    };
+    return unexportedListDef(l);
+}
+
+QByteArray gbkKey(const QString &s) { return rt::toGb18030(s).value_or(s.toUtf8()); }
+
+} // namespace
+
+rt::DataWindowDef unexportedListDef(const UnexportedList &list) {
+    rt::DataWindowDef d;
+    d.name = list.name;
+    d.presentation = rt::Presentation::Grid;
+    rt::DwColumn tick = dw::tableColumn(list.table, u"item_sjdc");
+    tick.label = QString();
+    makeTickColumn(tick, 3);
+    tick.updatable = list.tickUpdatable;
+    d.columns.push_back(tick);
+    QStringList names{QStringLiteral("item_sjdc")};
+    for (const ListHeading &h : list.columns) {
+        rt::DwColumn c = dw::tableColumn(list.table, QString::fromLatin1(h.column));
+        c.label = QString::fromUtf8(h.heading);
+        if (list.adjust)
+            list.adjust(c);
+        c.protect = true;
+        c.updatable = false;
         d.columns.push_back(c);
         names << c.name;
     }
-    d.select = QStringLiteral("SELECT %1 FROM vemb WHERE item_sjdc = '0'").arg(names.join(u", "));
-    if (byYear) {
+    d.select = QStringLiteral("SELECT %1 FROM %2 WHERE item_sjdc = '0'").arg(names.join(u", "), list.table);
+    if (list.byYear) {
         d.select += QStringLiteral(" AND substr(item_4, 1, 4) = ?");
         d.arguments = {QStringLiteral("v_year")};
     }
     return d;
 }
 
-QByteArray gbkKey(const QString &s) { return rt::toGb18030(s).value_or(s.toUtf8()); }
+rt::DataWindowDef sortSourceOf(const QString &name, const QString &table, std::span<const ListHeading> columns) {
+    rt::DataWindowDef s;
+    s.name = name;
+    QStringList names;
+    for (const ListHeading &h : columns) {
+        rt::DwColumn c = dw::tableColumn(table, QString::fromLatin1(h.column));
+        c.tag = QString::fromUtf8(h.heading);
+        c.label = c.tag;
+        s.columns.push_back(c);
+        names << c.name;
+    }
+    s.select = QStringLiteral("SELECT %1 FROM %2").arg(names.join(u", "), table);
+    return s;
+}
 
-} // namespace
+std::optional<QStringList> unexportedYears(rt::Transaction &tr, const QString &table, QString *why) {
+    QStringList years;
+    const bool ok = tr.select(
+        QStringLiteral("SELECT DISTINCT substr(item_4, 1, 4) FROM %1 WHERE item_sjdc = '0'").arg(table), {},
+        [&](const QSqlRecord &r) {
+            const QString y = r.value(0).toString().trimmed();
+            if (!y.isEmpty())
+                years << y;
+            return true;
+        });
+    if (!ok) {
+        if (why)
+            *why = tr.SQLErrText;
+        return std::nullopt;
+    }
+    return years;
+}
 
 const rt::DataWindowDef &exportListDef() {
     static const rt::DataWindowDef d = buildList(false);
@@ -174,36 +213,14 @@ const rt::DataWindowDef &exportYearListDef() {
 }
 
 const rt::DataWindowDef &sortSourceDef() {
-    static const rt::DataWindowDef d = [] {
-        rt::DataWindowDef s;
-        s.name = QStringLiteral("d_vemb_sort");
-        QStringList names;
-        for (const Heading &h : kSortColumns) {
-            rt::DwColumn c = dw::tableColumn(u"vemb", QString::fromLatin1(h.column));
-            c.tag = QString::fromUtf8(h.heading);
-            c.label = c.tag;
-            s.columns.push_back(c);
-            names << c.name;
-        }
-        s.select = QStringLiteral("SELECT %1 FROM vemb").arg(names.join(u", "));
-        return s;
-    }();
+    static const rt::DataWindowDef d = sortSourceOf(QStringLiteral("d_vemb_sort"), QStringLiteral("vemb"), kSortColumns);
     return d;
 }
 
 std::optional<QStringList> exportYears(rt::Transaction &tr) {
-    QStringList years;
-    const bool ok = tr.select(
-        QStringLiteral("SELECT DISTINCT substr(item_4, 1, 4) FROM vemb WHERE item_sjdc = '0'"), {},
-        [&](const QSqlRecord &r) {
-            const QString y = r.value(0).toString().trimmed();
-            if (!y.isEmpty())
-                years << y;
-            return true;
-        });
-    if (!ok)
-        return std::nullopt;
-    years.sort();
+    std::optional<QStringList> years = unexportedYears(tr, QStringLiteral("vemb"));
+    if (years)
+        years->sort();
     return years;
 }
 

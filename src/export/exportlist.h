@@ -15,8 +15,43 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 
 namespace vemb {
+
+// ---- the lists of unexported records, by table ---------------------------
+// The achievement export's and the award export's first pages list the
+// same way: the tick, then the table's columns with their headings.
+
+// A list column and its heading.
+struct ListHeading {
+    const char *column;
+    const char *heading;
+};
+
+// A list of a table's unexported records (item_sjdc '0'): the tick
+// (item_sjdc), then the columns, shown protected and not written back.
+struct UnexportedList {
+    QString name;
+    QString table;
+    std::span<const ListHeading> columns;
+    bool byYear = false;          // only the registration year v_year
+    bool tickUpdatable = true;    // the tick's updatable flag
+    // Changes a column after its heading is set (labels, colours).
+    std::function<void(rt::DwColumn &)> adjust;
+};
+rt::DataWindowDef unexportedListDef(const UnexportedList &list);
+
+// The columns of a table offered for sorting, each with its heading as tag
+// and label.
+rt::DataWindowDef sortSourceOf(const QString &name, const QString &table, std::span<const ListHeading> columns);
+
+// The registration years (the first four characters of item_4) of a table's
+// unexported records, trimmed, empty ones left out, in the order read.
+// nullopt with why (when given) when the read fails.
+std::optional<QStringList> unexportedYears(rt::Transaction &tr, const QString &table, QString *why = nullptr);
+
+// ---- the achievement export's list --------------------------------------
 
 // d_o_vemb: every unexported achievement.  d_o_vemb_year: those whose
 // registration year (the first four characters of item_4) is the argument

@@ -10,17 +10,11 @@ namespace vemb {
 namespace {
 
 const QString kTick = QStringLiteral("sfdc");
+const QString kLedger = QStringLiteral("dcqkk");
 
-// The columns of the ledger lists, left to right.  The registration year
-// "成果年份" is the first four characters of item_4.
-struct LedgerColumn {
-    const char *column;     // dcqkk column, or the name of a computed one
-    const char *source;     // what the SELECT reads for it
-    const char *heading;
-    bool shown = true;      // false: carried, not shown
-};
+} // namespace
 
-rt::DwColumn ledgerColumn(const LedgerColumn &c) {
+rt::DwColumn ledgerColumn(const QString &ledgerTable, const LedgerColumn &c) {
     const QString name = QString::fromLatin1(c.column);
     rt::DwColumn col;
     if (name == QLatin1String("cgnf")) {
@@ -28,43 +22,56 @@ rt::DwColumn ledgerColumn(const LedgerColumn &c) {
         col.type = rt::ColType::Char;
         col.width = 4;
     } else {
-        col = dw::tableColumn(u"dcqkk", name);
+        col = dw::tableColumn(ledgerTable, name);
     }
     col.label = QString::fromUtf8(c.heading);
     col.updatable = false;
     col.protect = true;
     if (name == kTick) {
-        col.edit = rt::EditStyle::CheckBox;
-        col.checkBox.text = QString();
-        col.checkBox.on = QStringLiteral("1");
-        col.checkBox.off = QStringLiteral("0");
-        col.displayChars = 8;
+        makeTickColumn(col, 8);
     } else if (col.type == rt::ColType::Date) {
         col.displayChars = 11;
     }
     return col;
 }
 
-rt::DataWindowDef buildView(const char *name, const LedgerColumn *cols, size_t n, bool tickChangeable,
-                            const QString &where, const QStringList &arguments) {
+rt::DataWindowDef ledgerViewDef(const char *name, const QString &ledgerTable, std::span<const LedgerColumn> cols,
+                                bool tickChangeable, const QString &where, const QStringList &arguments) {
     rt::DataWindowDef d;
     d.name = QString::fromLatin1(name);
     d.presentation = rt::Presentation::Grid;
     QStringList sources;
-    for (size_t i = 0; i < n; ++i) {
-        rt::DwColumn c = ledgerColumn(cols[i]);
+    for (const LedgerColumn &lc : cols) {
+        rt::DwColumn c = ledgerColumn(ledgerTable, lc);
         if (c.name == kTick)
             c.protect = !tickChangeable;
-        c.visible = cols[i].shown;
+        c.visible = lc.shown;
         d.columns.push_back(c);
-        sources << QString::fromLatin1(cols[i].source);
+        sources << QString::fromLatin1(lc.source);
     }
-    d.select = QStringLiteral("SELECT %1 FROM dcqkk").arg(sources.join(u", "));
+    d.select = QStringLiteral("SELECT %1 FROM %2").arg(sources.join(u", "), ledgerTable);
     if (!where.isEmpty())
         d.select += QStringLiteral(" WHERE ") + where;
     d.arguments = arguments;
     return d;
 }
+
+QString ledgerSources(std::span<const LedgerColumn> cols) {
+    QStringList s;
+    for (const LedgerColumn &c : cols)
+        s << QString::fromLatin1(c.source);
+    return s.join(u", ");
+}
+
+void makeTickColumn(rt::DwColumn &c, int displayChars) {
+    c.edit = rt::EditStyle::CheckBox;
+    c.checkBox.text = QString();
+    c.checkBox.on = QStringLiteral("1");
+    c.checkBox.off = QStringLiteral("0");
+    c.displayChars = displayChars;
+}
+
+namespace {
 
 const LedgerColumn kAllColumns[] = {
     {"sfdc", "sfdc", "是否导出"},
@@ -103,13 +110,6 @@ const LedgerColumn kLayoutColumns[] = {
     {"item_4", "item_4", "成果登记号", false},
 };
 
-QString layoutSources() {
-    QStringList s;
-    for (const LedgerColumn &c : kLayoutColumns)
-        s << QString::fromLatin1(c.source);
-    return s.join(u", ");
-}
-
 void setTicks(rt::DataStore &ledger, const QString &value) {
     const long n = ledger.RowCount();
     const int c = ledger.ColumnNumber(kTick);
@@ -140,20 +140,20 @@ std::optional<QStringList> distinctValues(rt::Transaction &tr, const QString &sq
 
 const rt::DataWindowDef &ledgerAllDef() {
     static const rt::DataWindowDef d =
-        buildView("d_vemb_dcqk", kAllColumns, std::size(kAllColumns), false, QString(), {});
+        ledgerViewDef("d_vemb_dcqk", kLedger, kAllColumns, false, QString(), {});
     return d;
 }
 
 const rt::DataWindowDef &ledgerYearBatchDef() {
     static const rt::DataWindowDef d =
-        buildView("d_vemb_dcqk_nfbc", kYearBatchColumns, std::size(kYearBatchColumns), true,
+        ledgerViewDef("d_vemb_dcqk_nfbc", kLedger, kYearBatchColumns, true,
                   QStringLiteral("nf = ? AND dcpc = ?"), {QStringLiteral("nf"), QStringLiteral("dcpc")});
     return d;
 }
 
 const rt::DataWindowDef &ledgerLayoutDef() {
     static const rt::DataWindowDef d = [] {
-        rt::DataWindowDef l = buildView("d_vemb_dcqk_layout", kLayoutColumns, std::size(kLayoutColumns), true,
+        rt::DataWindowDef l = ledgerViewDef("d_vemb_dcqk_layout", kLedger, kLayoutColumns, true,
                                         QString(), {});
         l.presentation = rt::Presentation::Tabular;
         return l;
@@ -165,7 +165,7 @@ std::vector<rt::SortKey> ledgerSort() {
     return {rt::SortKey{rt::Col(QStringLiteral("dcpc")), true}, rt::SortKey{rt::Col(QStringLiteral("nf")), false}};
 }
 
-QString ledgerQuery(int batches) { return ledgerQuery(QStringLiteral("dcqkk"), layoutSources(), batches); }
+QString ledgerQuery(int batches) { return ledgerQuery(QStringLiteral("dcqkk"), ledgerSources(kLayoutColumns), batches); }
 
 QString ledgerQuery(const QString &ledgerTable, const QString &sources, int batches) {
     QStringList marks;

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace vemb {
@@ -42,6 +43,29 @@ QVariantList ledgerQueryArguments(const QString &year, const QStringList &batche
 // The same query over another export ledger (a registered table with the
 // columns dcpc and nf) whose list reads `sources`.
 QString ledgerQuery(const QString &ledgerTable, const QString &sources, int batches);
+
+// Makes a column the tick of a list or a ledger: a check box without a
+// text, "1" ticked and "0" not, displayChars wide.
+void makeTickColumn(rt::DwColumn &c, int displayChars);
+
+// A column of a ledger list, left to right as the list shows it.  The
+// registration year "成果年份" is the first four characters of item_4.
+struct LedgerColumn {
+    const char *column;     // the ledger's column, or "cgnf" computed
+    const char *source;     // what the SELECT reads for it
+    const char *heading;
+    bool shown = true;      // false: carried, not shown
+};
+// A ledger list's column: labelled, protected and not written back; the
+// tick sfdc a check box, dates 11 characters wide.
+rt::DwColumn ledgerColumn(const QString &ledgerTable, const LedgerColumn &c);
+// A ledger list over a ledger table (dcqkk or another export ledger): the
+// columns in order, the tick changeable or not, the rows where (with its
+// arguments), when given.
+rt::DataWindowDef ledgerViewDef(const char *name, const QString &ledgerTable, std::span<const LedgerColumn> cols,
+                                bool tickChangeable, const QString &where, const QStringList &arguments);
+// "s1, s2, …": the columns' sources, as ledgerQuery takes them.
+QString ledgerSources(std::span<const LedgerColumn> cols);
 
 // d_dcnf: the ledger's years, ascending.  nullopt with why on failure.
 std::optional<QStringList> ledgerYears(rt::Transaction &tr, QString *why = nullptr);

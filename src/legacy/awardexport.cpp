@@ -20,52 +20,27 @@ const QString kTitle = QStringLiteral("系统提示信息");
 const QString kWarning = QStringLiteral("警告");
 const QString kTick = QStringLiteral("item_sjdc");
 
-struct Heading {
-    const char *column;
-    const char *heading;
-};
-
 // The list's columns after the tick, left to right.
-const Heading kListColumns[] = {
+const ListHeading kListColumns[] = {
     {"item_dqdm", "单位代码"},   {"item_4", "成果登记号"},    {"xmmc", "项目名称"},
     {"jlmc", "奖励名称"},        {"jldj", "奖励等级"},        {"hjnd", "获奖年度"},
     {"wcdw", "主要完成单位"},    {"wcr", "主要完成人"},       {"check_status", "审核状态"},
     {"outcomebelong", "成果归属"}, {"item_sjdr", "导入标志"},
 };
 
-const Heading kSortColumns[] = {
+const ListHeading kSortColumns[] = {
     {"item_4", "成果登记号"}, {"xmmc", "项目名称"},     {"jlmc", "奖励名称"}, {"jldj", "奖励等级"},
     {"hjnd", "获奖年度"},     {"wcdw", "主要完成单位"}, {"item_dqdm", "单位代码"},
 };
 
 rt::DataWindowDef buildList(bool byYear) {
-    rt::DataWindowDef d;
-    d.name = byYear ? QStringLiteral("d_o_dfjlxx_year") : QStringLiteral("d_o_dfjlxx");
-    d.presentation = rt::Presentation::Grid;
-    rt::DwColumn tick = dw::tableColumn(kAwardTable, kTick);
-    tick.label = QString();
-    tick.edit = rt::EditStyle::CheckBox;
-    tick.checkBox.text = QString();
-    tick.checkBox.on = QStringLiteral("1");
-    tick.checkBox.off = QStringLiteral("0");
-    tick.displayChars = 3;
-    tick.updatable = false;
-    d.columns.push_back(tick);
-    QStringList names{kTick};
-    for (const Heading &h : kListColumns) {
-        rt::DwColumn c = dw::tableColumn(kAwardTable, QString::fromLatin1(h.column));
-        c.label = QString::fromUtf8(h.heading);
-        c.protect = true;
-        c.updatable = false;
-        d.columns.push_back(c);
-        names << c.name;
-    }
-    d.select = QStringLiteral("SELECT %1 FROM jlxx WHERE item_sjdc = '0'").arg(names.join(u", "));
-    if (byYear) {
-        d.select += QStringLiteral(" AND substr(item_4, 1, 4) = ?");
-        d.arguments = {QStringLiteral("v_year")};
-    }
-    return d;
+    UnexportedList l;
+    l.name = byYear ? QStringLiteral("d_o_dfjlxx_year") : QStringLiteral("d_o_dfjlxx");
+    l.table = kAwardTable;
+    l.columns = kListColumns;
+    l.byYear = byYear;
+    l.tickUpdatable = false;
+    return unexportedListDef(l);
 }
 
 rt::TabLayout wholeTableLayout(const QString &table) {
@@ -202,38 +177,15 @@ const rt::DataWindowDef &awardYearListDef() {
 }
 
 const rt::DataWindowDef &awardSortDef() {
-    static const rt::DataWindowDef d = [] {
-        rt::DataWindowDef s;
-        s.name = QStringLiteral("d_dfjlxx_sort");
-        QStringList names;
-        for (const Heading &h : kSortColumns) {
-            rt::DwColumn c = dw::tableColumn(kAwardTable, QString::fromLatin1(h.column));
-            c.tag = QString::fromUtf8(h.heading);
-            c.label = c.tag;
-            s.columns.push_back(c);
-            names << c.name;
-        }
-        s.select = QStringLiteral("SELECT %1 FROM jlxx").arg(names.join(u", "));
-        return s;
-    }();
+    static const rt::DataWindowDef d = sortSourceOf(QStringLiteral("d_dfjlxx_sort"), kAwardTable, kSortColumns);
     return d;
 }
 
 std::optional<QStringList> awardYears(rt::Transaction &tr, QString *why) {
-    QStringList years;
-    const bool ok = tr.select(QStringLiteral("SELECT DISTINCT substr(item_4, 1, 4) FROM jlxx WHERE item_sjdc = '0'"),
-                              {}, [&](const QSqlRecord &r) {
-                                  const QString y = r.value(0).toString().trimmed();
-                                  if (!y.isEmpty())
-                                      years << y;
-                                  return true;
-                              });
-    if (!ok) {
-        if (why)
-            *why = tr.SQLErrText;
+    std::optional<QStringList> years = unexportedYears(tr, kAwardTable, why);
+    if (!years)
         return std::nullopt;
-    }
-    return inTextOrder(years);
+    return inTextOrder(*years);
 }
 
 const rt::TabLayout &awardRecordLayout() {
@@ -502,12 +454,6 @@ AwardOutcome runAwardExport(rt::Transaction &tr, const QString &path, const std:
 
 namespace {
 
-struct LedgerColumn {
-    const char *column;
-    const char *source;
-    const char *heading;
-};
-
 // The ledger list's columns, left to right as the list shows them: the
 // tick first, the key carried but not shown.
 const LedgerColumn kLedgerColumns[] = {
@@ -517,60 +463,30 @@ const LedgerColumn kLedgerColumns[] = {
     {"sj", "sj", "导出时间"},
     {"item_dqdm", "item_dqdm", "单位代码"},
     {"item_3", "item_3", "成果名称"},
-    {"item_4", "item_4", "成果登记号"},
+    {"item_4", "item_4", "成果登记号", false},
 };
 
-rt::DataWindowDef ledgerView(const char *name, bool tickChangeable, bool registrationYear, const QString &where,
-                             const QStringList &arguments) {
-    rt::DataWindowDef d;
-    d.name = QString::fromLatin1(name);
-    d.presentation = rt::Presentation::Grid;
-    QStringList sources;
-    for (const LedgerColumn &lc : kLedgerColumns) {
-        rt::DwColumn c = dw::tableColumn(kAwardLedger, QString::fromLatin1(lc.column));
-        c.label = QString::fromUtf8(lc.heading);
-        c.updatable = false;
-        c.protect = true;
-        if (c.name == QLatin1String("sfdc")) {
-            c.edit = rt::EditStyle::CheckBox;
-            c.checkBox.text = QString();
-            c.checkBox.on = QStringLiteral("1");
-            c.checkBox.off = QStringLiteral("0");
-            c.displayChars = 8;
-            c.protect = !tickChangeable;
-        } else if (c.type == rt::ColType::Date) {
-            c.displayChars = 11;
-        }
-        if (c.name == QLatin1String("item_4"))
-            c.visible = false;
-        d.columns.push_back(c);
-        sources << (registrationYear && c.name == QLatin1String("nf") ? QStringLiteral("substr(item_4, 1, 4)")
-                                                                     : QString::fromLatin1(lc.source));
-    }
-    d.select = QStringLiteral("SELECT %1 FROM dcqkk_dfjlxx").arg(sources.join(u", "));
-    if (!where.isEmpty())
-        d.select += QStringLiteral(" WHERE ") + where;
-    d.arguments = arguments;
-    return d;
-}
-
-QString layoutSources() {
-    QStringList s;
-    for (const LedgerColumn &c : kLedgerColumns)
-        s << (QLatin1String(c.column) == QLatin1String("nf") ? QStringLiteral("substr(item_4, 1, 4)")
-                                                            : QString::fromLatin1(c.source));
-    return s.join(u", ");
-}
+// The layout's column "nf" holds what the ledger query puts there: the
+// registration year of the record.
+const LedgerColumn kLayoutColumns[] = {
+    {"sfdc", "sfdc", "是否导出"},
+    {"dcpc", "dcpc", "导出批次"},
+    {"nf", "substr(item_4, 1, 4)", "成果年份"},
+    {"sj", "sj", "导出时间"},
+    {"item_dqdm", "item_dqdm", "单位代码"},
+    {"item_3", "item_3", "成果名称"},
+    {"item_4", "item_4", "成果登记号", false},
+};
 
 } // namespace
 
 const rt::DataWindowDef &awardLedgerAllDef() {
-    static const rt::DataWindowDef d = ledgerView("d_dfjlxx_dcqk", false, false, QString(), {});
+    static const rt::DataWindowDef d = ledgerViewDef("d_dfjlxx_dcqk", kAwardLedger, kLedgerColumns, false, QString(), {});
     return d;
 }
 
 const rt::DataWindowDef &awardLedgerYearBatchDef() {
-    static const rt::DataWindowDef d = ledgerView("d_dfjlxx_dcqk_nfbc", true, false,
+    static const rt::DataWindowDef d = ledgerViewDef("d_dfjlxx_dcqk_nfbc", kAwardLedger, kLedgerColumns, true,
                                                   QStringLiteral("nf = ? AND dcpc = ?"),
                                                   {QStringLiteral("nf"), QStringLiteral("dcpc")});
     return d;
@@ -578,7 +494,7 @@ const rt::DataWindowDef &awardLedgerYearBatchDef() {
 
 const rt::DataWindowDef &awardLedgerLayoutDef() {
     static const rt::DataWindowDef d = [] {
-        rt::DataWindowDef l = ledgerView("d_dfjlxx_dcqk_layout", true, true, QString(), {});
+        rt::DataWindowDef l = ledgerViewDef("d_dfjlxx_dcqk_layout", kAwardLedger, kLayoutColumns, true, QString(), {});
         l.presentation = rt::Presentation::Tabular;
         return l;
     }();
@@ -587,7 +503,7 @@ const rt::DataWindowDef &awardLedgerLayoutDef() {
 
 std::vector<rt::SortKey> awardLedgerSort() { return ledgerSort(); }
 
-QString awardLedgerQuery(int batches) { return ledgerQuery(kAwardLedger, layoutSources(), batches); }
+QString awardLedgerQuery(int batches) { return ledgerQuery(kAwardLedger, ledgerSources(kLayoutColumns), batches); }
 
 std::optional<AwardLedgerOpening> awardLedgerOpening(rt::Transaction &tr, QString *why) {
     const std::optional<QStringList> years = ledgerYears(tr, kAwardLedger, why);

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -187,8 +186,7 @@ DbaseExportNames dbaseExportNames(const ReportPackageNames &names) {
     DbaseExportNames n;
     const QString stem = names.coded ? QStringLiteral("vemb") + names.code : QStringLiteral("vemb");
     n.mainText = stem + QStringLiteral(".TXT");
-    for (ReportMember m : {ReportMember::CompletingUnits, ReportMember::Completers, ReportMember::Committee,
-                           ReportMember::Patents}) {
+    for (ReportMember m : kChildMembers) {
         const ReportMemberDef &d = reportMember(m);
         n.childTables << (names.coded ? QString::fromLatin1(d.codedStem) + names.code : QString::fromLatin1(d.fixedStem)) +
                              QStringLiteral(".DBF");
@@ -270,14 +268,13 @@ QueryExportOutcome writeDbaseFiles(rt::Transaction &tr, const QString &path, con
 
     QString why;
     const std::vector<AchievementKey> keys = selection.chosenKeys();
-    if (!loadKeyTable(tr, kKeys, keys, &why))
-        return failed(o, QStringLiteral("不能读取要导出的成果：%1").arg(why));
-    KeyTableGuard keysGuard{tr, kKeys};
+    PackageRowWalk walk(tr, kKeys, keys);
+    if (!walk.loadKeys(&why))
+        return failed(o, why);
 
     // 1. The records: the main text, kept for the staging table and the table.
     const rt::TabLayout &mainLayout = reportLayout(ReportMember::Main);
     const int c4 = layoutColumn(mainLayout, "item_4"), cdq = layoutColumn(mainLayout, "item_dqdm"),
-              cdr = layoutColumn(mainLayout, "item_sjdr"), cdc = layoutColumn(mainLayout, "item_sjdc"),
               cbzh = layoutColumn(mainLayout, "cgtxxs_bzh");
     std::vector<ReportRow> records;
     records.reserve(keys.size());
@@ -285,15 +282,8 @@ QueryExportOutcome writeDbaseFiles(rt::Transaction &tr, const QString &path, con
         ReportMemberWriter w(ReportMember::Main, files.mainText);
         if (!w.open(staging.filePath(files.mainText)))
             return failed(o, w.error());
-        const QString zero = QStringLiteral("0");
-        const QString sql = QStringLiteral("SELECT %1 FROM %2 k JOIN vemb v ON v.item_4 = k.item_4 AND v.item_dqdm = "
-                                           "k.item_dqdm ORDER BY k.pos")
-                                .arg(prefixedColumns(reportColumns(ReportMember::Main), QStringLiteral("v")), kKeys);
-        const bool ok = selectReportRows(
-            tr, sql, {}, mainLayout,
-            [&](ReportRow &row, QString *e) {
-                row[static_cast<size_t>(cdr)] = zero;
-                row[static_cast<size_t>(cdc)] = zero;
+        const bool ok = walk.mainRows(
+            [&](ReportRow &row, const AchievementKey &, QString *e) {
                 if (!w.addRow(row)) {
                     *e = w.tabError().line > 0 ? refusedValueMessage(w, row) : w.error();
                     return false;
@@ -311,33 +301,20 @@ QueryExportOutcome writeDbaseFiles(rt::Transaction &tr, const QString &path, con
     }
     if (records.empty())
         return failed(o, QStringLiteral("选中的成果都已不在数据库中，没有导出。"));
-    if (records.size() < keys.size()) {
-        QSet<QString> found;
-        for (const ReportRow &r : records)
-            found.insert(r[static_cast<size_t>(c4)] + u'\t' + r[static_cast<size_t>(cdq)]);
-        for (const AchievementKey &k : keys)
-            if (!found.contains(k.item4 + u'\t' + k.dqdm))
-                o.missing.push_back(k);
-    }
+    o.missing = walk.missing();
     status(QStringLiteral("正在导出数据,请稍候 ...... "));
 
     // 2. The child tables as dBASE III files.
     int childIndex = 0;
-    for (ReportMember m : {ReportMember::CompletingUnits, ReportMember::Completers, ReportMember::Committee,
-                           ReportMember::Patents}) {
+    for (ReportMember m : kChildMembers) {
         const QString name = files.childTables[childIndex++];
         rt::DbaseWriter w(dbaseChildFields(m));
         if (!w.open(staging.filePath(name)))
             return failed(o, w.error());
-        const ReportMemberDef &d = reportMember(m);
         const rt::TabLayout &layout = reportLayout(m);
         const int k4 = layoutColumn(layout, "item_4"), kdq = layoutColumn(layout, "item_dqdm");
-        const QString sql = QStringLiteral("SELECT %1 FROM %2 k JOIN %3 c ON c.item_4 = k.item_4 AND c.item_dqdm = "
-                                           "k.item_dqdm ORDER BY k.pos, c.%4")
-                                .arg(prefixedColumns(reportColumns(m), QStringLiteral("c")), kKeys,
-                                     QString::fromLatin1(d.table), QString::fromLatin1(d.sequenceColumn));
-        const bool ok = selectReportRows(
-            tr, sql, {}, layout,
+        const bool ok = walk.childRows(
+            m,
             [&](ReportRow &row, QString *e) {
                 const size_t before = w.cuts().size();
                 if (!w.addRecord(row)) {

@@ -69,9 +69,9 @@ std::unique_ptr<ReportPackage> buildReportPackage(rt::Transaction &tr, const QSt
     if (!pkg->m_archive.prepare(pkg->m_target, &why, true))
         return fail(why);
     const QDir work(pkg->m_archive.workDir());
-    if (!loadKeyTable(tr, kKeys, keys, &why))
-        return fail(QStringLiteral("不能读取要导出的成果：%1").arg(why));
-    KeyTableGuard keysGuard{tr, kKeys};
+    PackageRowWalk walk(tr, kKeys, keys);
+    if (!walk.loadKeys(&why))
+        return fail(why);
 
     std::vector<std::unique_ptr<ReportMemberWriter>> writers;
     for (const ReportMemberDef &d : reportMembers()) {
@@ -92,62 +92,34 @@ std::unique_ptr<ReportPackage> buildReportPackage(rt::Transaction &tr, const QSt
 
     // 1. The main member, in the order of the keys.
     const rt::TabLayout &mainLayout = reportLayout(ReportMember::Main);
-    const int c4 = layoutColumn(mainLayout, "item_4"), cdq = layoutColumn(mainLayout, "item_dqdm"),
-              c3 = layoutColumn(mainLayout, "item_3"), c120 = layoutColumn(mainLayout, "item_120"),
-              c1 = layoutColumn(mainLayout, "item_1"), c9 = layoutColumn(mainLayout, "item_9"),
-              cdr = layoutColumn(mainLayout, "item_sjdr"), cdc = layoutColumn(mainLayout, "item_sjdc");
+    const int c3 = layoutColumn(mainLayout, "item_3"), c120 = layoutColumn(mainLayout, "item_120"),
+              c1 = layoutColumn(mainLayout, "item_1"), c9 = layoutColumn(mainLayout, "item_9");
     QSet<QString> firstUnits;   // item_9 of the packed records
-    size_t next = 0;            // the next key expected
-    const QString zero = QStringLiteral("0");
-    {
-        const QString sql = QStringLiteral("SELECT %1 FROM %2 k JOIN vemb v ON v.item_4 = k.item_4 AND v.item_dqdm = "
-                                           "k.item_dqdm ORDER BY k.pos")
-                                .arg(prefixedColumns(reportColumns(ReportMember::Main), QStringLiteral("v")), kKeys);
-        const bool ok = selectReportRows(
-            tr, sql, {}, mainLayout,
-            [&](ReportRow &row, QString *e) {
-                const AchievementKey k{row[static_cast<size_t>(c4)], row[static_cast<size_t>(cdq)]};
-                while (next < keys.size() && !(keys[next] == k))
-                    pkg->m_missing.push_back(keys[next++]);
-                if (next < keys.size())
-                    ++next;
-                row[static_cast<size_t>(cdr)] = zero;
-                row[static_cast<size_t>(cdc)] = zero;
-                if (!add(ReportMember::Main, row, e))
-                    return false;
-                pkg->m_records.push_back({k, row[static_cast<size_t>(c3)], row[static_cast<size_t>(c120)],
-                                          row[static_cast<size_t>(c1)]});
-                const QString &unitName = row[static_cast<size_t>(c9)];
-                if (!unitName.isEmpty())
-                    firstUnits.insert(unitName);
-                const long n = writerOf(ReportMember::Main).rows();
-                if (n % 200 == 0)
-                    status(QStringLiteral("正在准备要导出的主表数据 ...... %1").arg(n));
-                return true;
-            },
-            &why);
-        if (!ok)
-            return fail(why);
-        while (next < keys.size())
-            pkg->m_missing.push_back(keys[next++]);
-        status(QStringLiteral("正在准备要导出的主表数据 ...... %1").arg(pkg->m_records.size()));
-    }
-    // Records gone meanwhile take no child rows either.
-    for (const AchievementKey &k : pkg->m_missing)
-        if (!tr.exec(QStringLiteral("DELETE FROM %1 WHERE item_4 = ? AND item_dqdm = ?").arg(kKeys), {k.item4, k.dqdm}))
-            return fail(QStringLiteral("不能读取要导出的成果：%1").arg(tr.SQLErrText));
+    const bool mainOk = walk.mainRows(
+        [&](ReportRow &row, const AchievementKey &k, QString *e) {
+            if (!add(ReportMember::Main, row, e))
+                return false;
+            pkg->m_records.push_back(
+                {k, row[static_cast<size_t>(c3)], row[static_cast<size_t>(c120)], row[static_cast<size_t>(c1)]});
+            const QString &unitName = row[static_cast<size_t>(c9)];
+            if (!unitName.isEmpty())
+                firstUnits.insert(unitName);
+            const long n = writerOf(ReportMember::Main).rows();
+            if (n % 200 == 0)
+                status(QStringLiteral("正在准备要导出的主表数据 ...... %1").arg(n));
+            return true;
+        },
+        &why);
+    pkg->m_missing = walk.missing();
+    if (!mainOk)
+        return fail(why);
+    status(QStringLiteral("正在准备要导出的主表数据 ...... %1").arg(pkg->m_records.size()));
 
     // 2. The child members, achievement by achievement, by sequence number.
     long childRows = 0;
-    for (ReportMember m : {ReportMember::CompletingUnits, ReportMember::Completers, ReportMember::Committee,
-                           ReportMember::Patents}) {
-        const ReportMemberDef &d = reportMember(m);
-        const QString sql = QStringLiteral("SELECT %1 FROM %2 k JOIN %3 c ON c.item_4 = k.item_4 AND c.item_dqdm = "
-                                           "k.item_dqdm ORDER BY k.pos, c.%4")
-                                .arg(prefixedColumns(reportColumns(m), QStringLiteral("c")), kKeys,
-                                     QString::fromLatin1(d.table), QString::fromLatin1(d.sequenceColumn));
-        const bool ok = selectReportRows(
-            tr, sql, {}, reportLayout(m),
+    for (ReportMember m : kChildMembers) {
+        const bool ok = walk.childRows(
+            m,
             [&](ReportRow &row, QString *e) {
                 if (!add(m, row, e))
                     return false;
@@ -287,6 +259,70 @@ bool loadKeyTable(rt::Transaction &tr, const QString &table, const std::vector<A
         return false;
     }
     return true;
+}
+
+PackageRowWalk::PackageRowWalk(rt::Transaction &tr, const QString &keyTable, const std::vector<AchievementKey> &keys)
+    : m_tr(tr), m_table(keyTable), m_keys(keys) {}
+
+PackageRowWalk::~PackageRowWalk() {
+    if (m_loaded)
+        m_tr.exec(QStringLiteral("DELETE FROM %1").arg(m_table));
+}
+
+bool PackageRowWalk::loadKeys(QString *why) {
+    QString e;
+    if (!loadKeyTable(m_tr, m_table, m_keys, &e)) {
+        *why = QStringLiteral("不能读取要导出的成果：%1").arg(e);
+        return false;
+    }
+    m_loaded = true;
+    return true;
+}
+
+bool PackageRowWalk::mainRows(const MainSink &sink, QString *why) {
+    const rt::TabLayout &layout = reportLayout(ReportMember::Main);
+    const int c4 = layoutColumn(layout, "item_4"), cdq = layoutColumn(layout, "item_dqdm"),
+              cdr = layoutColumn(layout, "item_sjdr"), cdc = layoutColumn(layout, "item_sjdc");
+    const QString zero = QStringLiteral("0");
+    size_t next = 0;   // the next key expected
+    m_missing.clear();
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 k JOIN vemb v ON v.item_4 = k.item_4 AND v.item_dqdm = "
+                                       "k.item_dqdm ORDER BY k.pos")
+                            .arg(prefixedColumns(reportColumns(ReportMember::Main), QStringLiteral("v")), m_table);
+    const bool ok = selectReportRows(
+        m_tr, sql, {}, layout,
+        [&](ReportRow &row, QString *e) {
+            const AchievementKey k{row[static_cast<size_t>(c4)], row[static_cast<size_t>(cdq)]};
+            while (next < m_keys.size() && !(m_keys[next] == k))
+                m_missing.push_back(m_keys[next++]);
+            if (next < m_keys.size())
+                ++next;
+            row[static_cast<size_t>(cdr)] = zero;
+            row[static_cast<size_t>(cdc)] = zero;
+            return sink(row, k, e);
+        },
+        why);
+    if (!ok)
+        return false;
+    while (next < m_keys.size())
+        m_missing.push_back(m_keys[next++]);
+    // Records gone meanwhile take no child rows either.
+    for (const AchievementKey &k : m_missing)
+        if (!m_tr.exec(QStringLiteral("DELETE FROM %1 WHERE item_4 = ? AND item_dqdm = ?").arg(m_table),
+                       {k.item4, k.dqdm})) {
+            *why = QStringLiteral("不能读取要导出的成果：%1").arg(m_tr.SQLErrText);
+            return false;
+        }
+    return true;
+}
+
+bool PackageRowWalk::childRows(ReportMember member, const RowSink &sink, QString *why) {
+    const ReportMemberDef &d = reportMember(member);
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 k JOIN %3 c ON c.item_4 = k.item_4 AND c.item_dqdm = "
+                                       "k.item_dqdm ORDER BY k.pos, c.%4")
+                            .arg(prefixedColumns(reportColumns(member), QStringLiteral("c")), m_table,
+                                 QString::fromLatin1(d.table), QString::fromLatin1(d.sequenceColumn));
+    return selectReportRows(m_tr, sql, {}, reportLayout(member), sink, why);
 }
 
 KeyTableGuard::~KeyTableGuard() { tr.exec(QStringLiteral("DELETE FROM %1").arg(table)); }

@@ -124,6 +124,51 @@ std::unique_ptr<ReportPackage> buildReportPackage(rt::Transaction &tr, const QSt
                                                   const std::vector<AchievementKey> &keys,
                                                   const PackageProgress &progress = {});
 
+// The child members in package order: each achievement's completing units,
+// completers, committee and patents.
+inline constexpr std::array<ReportMember, 4> kChildMembers{ReportMember::CompletingUnits, ReportMember::Completers,
+                                                           ReportMember::Committee, ReportMember::Patents};
+
+// The rows of a package read from the database, for every output made of
+// them (the report package, the dBASE files, the text): the main member's
+// rows joined to a key table in the order of the keys, then each child
+// member's rows, achievement by achievement, by sequence number.  The
+// walk reads; each output is a sink that takes the rows one by one.
+//
+//   PackageRowWalk walk(tr, table, keys);
+//   walk.loadKeys(&why) && walk.mainRows(mainSink, &why) &&
+//       walk.childRows(ReportMember::Completers, childSink, &why) ...
+class PackageRowWalk {
+public:
+    // A main row with its key; false with *why stops the walk.
+    using MainSink = std::function<bool(ReportRow &row, const AchievementKey &key, QString *why)>;
+    using RowSink = std::function<bool(ReportRow &row, QString *why)>;
+
+    PackageRowWalk(rt::Transaction &tr, const QString &keyTable, const std::vector<AchievementKey> &keys);
+    // Empties the key table when it was loaded.
+    ~PackageRowWalk();
+    PackageRowWalk(const PackageRowWalk &) = delete;
+    PackageRowWalk &operator=(const PackageRowWalk &) = delete;
+
+    // Puts the keys into the key table (loadKeyTable).
+    bool loadKeys(QString *why);
+    // The main member's rows in key order, their import and export flags
+    // "0".  The keys whose record is gone are listed in missing() and
+    // taken out of the key table, so that they take no child rows either.
+    bool mainRows(const MainSink &sink, QString *why);
+    // A child member's rows, in key order and by sequence number.
+    bool childRows(ReportMember member, const RowSink &sink, QString *why);
+
+    const std::vector<AchievementKey> &missing() const { return m_missing; }
+
+private:
+    rt::Transaction &m_tr;
+    QString m_table;
+    const std::vector<AchievementKey> &m_keys;
+    std::vector<AchievementKey> m_missing;
+    bool m_loaded = false;
+};
+
 // Writes rows into a table in as few statements as the database allows:
 // one prepared statement run per row on SQLite, multi-row INSERTs on other
 // databases.  Runs inside the caller's transaction when one is open.

@@ -272,6 +272,28 @@ TEST_P(QueryExport, DbaseFilesReadBack) {
     EXPECT_EQ(db->count("SELECT count(*) FROM vembdbf"), 1);
 }
 
+// A chosen record deleted meanwhile is listed as gone and, as in the
+// report package, brings none of the child rows left behind into the
+// child tables.
+TEST_P(QueryExport, AGoneRecordTakesNoChildRows) {
+    db->exec("DELETE FROM vemb WHERE item_4 = '2024000001'");
+    ASSERT_EQ(db->count("SELECT count(*) FROM zlqk WHERE item_4 = '2024000001'"), 1);
+    vemb::ListSelection sel = chosen();
+    const vemb::QueryExportOutcome o = vemb::writeDbaseFiles(tr, out.path(), sel);
+    ASSERT_EQ(o.kind, Kind::Done) << qPrintable(o.message);
+    ASSERT_EQ(o.missing.size(), 1u);
+    EXPECT_EQ(o.missing[0].item4, QStringLiteral("2024000001"));
+    EXPECT_TRUE(vemb::dbaseDoneMessage(o).contains(QStringLiteral("1条选中的成果已不在数据库中")));
+    const QJsonObject t = qtest::readDbf(out.filePath(QStringLiteral("vemb110.dbf")));
+    ASSERT_EQ(qtest::recordCount(t), 1);
+    EXPECT_EQ(qtest::value(t, 0, "item_4").toString(), QStringLiteral("2023000003"));
+    const QJsonObject u = qtest::readDbf(out.filePath(QStringLiteral("cgdw110.DBF")));
+    ASSERT_EQ(qtest::recordCount(u), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(qtest::value(u, i, "item_4").toString(), QStringLiteral("2023000003"));
+    EXPECT_EQ(qtest::recordCount(qtest::readDbf(out.filePath(QStringLiteral("zlqk110.DBF")))), 0);
+}
+
 // The dBASE table and its memo file read by LibreOffice Calc's dBASE
 // filter, field by field against the rows the export staged: Chinese
 // texts, empty and null values, numbers, dates and a memo of more than 255

@@ -1,5 +1,6 @@
 #include "import/ui/importbuttons.h"
 
+#include "app/codelookup.h"
 #include "app/failuretext.h"
 #include "import/duplicates.h"
 #include "runtime/messagebox.h"
@@ -119,6 +120,129 @@ SaveOutcome saveShowingProgress(QWidget *window, QLabel *st_save, QLineEdit *sle
     sle_3->hide();
     st_save->hide();
     return out;
+}
+
+void ImportFlows::deleteCurrent() const {
+    rt::DataWindow *dw_1 = buttons.dw_1;
+    const long row = dw_1->GetRow();
+    if (row > 0) {
+        const QString name = trimBlanks(dw_1->GetItemString(row, QStringLiteral("item_3")));
+        if (rt::MessageBox(noticeTitle, QStringLiteral("是否真的删除成果 '") + name + QStringLiteral("' 吗？"),
+                           rt::Icon::Question, rt::Buttons::OKCancel, 2) == 1) {
+            bool deleted;
+            {
+                rt::HourglassGuard hourglass;
+                st_del1->show();
+                st_del2->show();
+                deleted = deleteLoadedAchievement(area, row);
+                st_del1->hide();
+                st_del2->hide();
+            }
+            if (deleted)
+                sle_2->setText(QStringLiteral("编辑区记录数: ") + QString::number(dw_1->RowCount()));
+            else
+                rt::MessageBox(noticeTitle, QStringLiteral("该记录已上报，不能删除！"), rt::Icon::Exclamation);
+        }
+    }
+    buttons.afterDelete();
+}
+
+std::optional<std::vector<StoredAchievement>> ImportFlows::overwritePlan(rt::Transaction &tr) const {
+    buttons.st_sfcf->setText(QStringLiteral("Y"));
+    std::optional<std::vector<StoredAchievement>> plan;
+    {
+        rt::HourglassGuard hourglass;
+        plan = vemb::overwritePlan(*buttons.dw_1, tr);
+    }
+    if (!plan) {
+        rt::MessageBox(failureTitle, failureText(QStringLiteral("查找库中的同名成果"), tr.SQLErrText),
+                       rt::Icon::StopSign);
+        return std::nullopt;
+    }
+    // The stored namesakes go only when the user says so, and only together
+    // with the save, in its transaction.
+    if (!plan->empty() &&
+        rt::MessageBox(noticeTitle,
+                       QStringLiteral("库中有%1条成果与编辑区的成果同名（成果名称和第一完成单位相同），"
+                                      "将被删除并由编辑区的成果替代，是否继续？")
+                           .arg(plan->size()),
+                       rt::Icon::Question, overwriteButtons, 2) != 1)
+        return std::nullopt;
+    return plan;
+}
+
+void ImportFlows::overwrite(rt::Transaction &tr,
+                            const std::function<void(std::vector<StoredAchievement>)> &save) const {
+    if (std::optional<std::vector<StoredAchievement>> stored = overwritePlan(tr))
+        save(std::move(*stored));
+}
+
+void ImportFlows::loaded(const QString &counts) const {
+    for (QPushButton *b : {buttons.cb_del, buttons.cb_pc, buttons.cb_tmfg, buttons.cb_upyear})
+        if (b)
+            b->setEnabled(true);
+    sle_2->setText(counts);
+    rt::DataWindow *dw_1 = buttons.dw_1;
+    dw_1->setFocus();
+    if (dw_1->RowCount() > 0) {
+        dw_1->ScrollToRow(1);
+        dw_1->SetColumn(QStringLiteral("item_3"));
+        showRecord(1);
+    }
+}
+
+void ImportFlows::showRecord(long row) const {
+    if (row > 0)
+        buttons.dw_1->ScrollToRow(row);
+    sle_4->setText(QStringLiteral("当前记录: ") + QString::number(row));
+}
+
+bool ImportFlows::search(rt::Transaction &tr, const QString &columnEntry, const QString &text,
+                         QPointer<QWidget> &results) const {
+    const QString kSystem = QStringLiteral("系统提示信息");
+    if (text.isEmpty()) {
+        rt::MessageBox(kSystem, QStringLiteral("请输入搜索内容"));
+        return false;
+    }
+    buttons.st_sfcf->setText(QStringLiteral("Y"));
+    st_ss->show();
+    rt::ui::paintNow(buttons.window);
+    const QString column = searchColumnOf(columnEntry);
+    if (results)
+        results->close();
+    long found;
+    QString why;
+    {
+        rt::HourglassGuard hourglass;
+        found = searchStored(tr, column, text, &why);
+    }
+    st_ss->hide();
+    if (found < 0) {
+        rt::MessageBox(kSystem, failureText(QStringLiteral("搜索"), why), rt::Icon::Exclamation);
+        return false;
+    }
+    if (found == 0) {
+        rt::MessageBox(kSystem, QStringLiteral("没有满足条件的成果"));
+        return false;
+    }
+    return true;
+}
+
+void ImportFlows::removeStored(rt::Transaction &tr) const {
+    buttons.st_sfcf->setText(QStringLiteral("Y"));
+    buttons.st_cc->show();
+    long removed;
+    {
+        rt::HourglassGuard hourglass;
+        removed = removeStoredDuplicates(area, tr);
+    }
+    buttons.st_cc->hide();
+    if (removed < 0) {
+        rt::MessageBox(failureTitle, failureText(QStringLiteral("排重"), tr.SQLErrText), rt::Icon::StopSign);
+        return;
+    }
+    sle_2->setText(QStringLiteral("编辑区记录数: ") + QString::number(buttons.dw_1->RowCount()));
+    buttons.askToSave(noticeTitle);
 }
 
 } // namespace vemb

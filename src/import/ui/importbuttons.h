@@ -1,10 +1,15 @@
 #pragma once
 
 #include "import/importsave.h"
+#include "runtime/messagebox.h"
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -59,6 +64,48 @@ struct ImportButtons {
     void checkDuplicates(rt::Transaction &tr, const QString &failureTitle, const QString &noticeTitle,
                          const std::function<void(const QString &, const QString &)> &namesakes,
                          const std::function<void(long)> &showRow) const;
+};
+
+// The edit tools both import windows run the same way on their loaded
+// rows: the delete of the current row, the overwrite of stored namesakes,
+// the search of the stored achievements and the removal of loaded rows
+// stored already.  The titles and the overwrite question's buttons are the
+// window's own.
+struct ImportFlows {
+    ImportButtons buttons;
+    EditArea area;
+    QLineEdit *sle_2 = nullptr;     // the edit area's row count
+    QLabel *st_del1 = nullptr;      // shown while a row is deleted
+    QLabel *st_del2 = nullptr;
+    QLabel *st_ss = nullptr;        // shown while the search runs
+    QLineEdit *sle_4 = nullptr;     // the current record's number
+    QString failureTitle;           // heads the message of a failed step
+    QString noticeTitle;            // heads questions and notices
+    rt::Buttons overwriteButtons = rt::Buttons::OKCancel;
+
+    // Deletes the current loaded row after the question, unless it is
+    // reported already.
+    void deleteCurrent() const;
+    // The stored namesakes of the loaded rows that the save is to replace,
+    // the user asked when there are any; nullopt when nothing is to be
+    // saved (the search failed, or the user said no).
+    std::optional<std::vector<StoredAchievement>> overwritePlan(rt::Transaction &tr) const;
+    // The overwrite: the plan, then the save with it.  The buttons change
+    // only with a save that succeeded: after a failed one the stored
+    // namesakes are still there, and a plain save must not be offered as
+    // if they were gone.
+    void overwrite(rt::Transaction &tr, const std::function<void(std::vector<StoredAchievement>)> &save) const;
+    // After a load: the edit tools on, the row count shown, the first row
+    // current.
+    void loaded(const QString &counts) const;
+    // Shows a row of dw_1 as the current record.
+    void showRecord(long row) const;
+    // Searches the stored achievements for text in the column of the
+    // entry, closing an earlier result list first; true when there is
+    // something to show (the window opens its result list then).
+    bool search(rt::Transaction &tr, const QString &columnEntry, const QString &text, QPointer<QWidget> &results) const;
+    // Removes the loaded rows that are stored already and asks to save.
+    void removeStored(rt::Transaction &tr) const;
 };
 
 // The save of the edit area with its status text (st_save) and its progress

@@ -232,6 +232,11 @@ vemb::ImportButtons w_sjdr_copy::buttons() const {
             st_sfcf, st_cc, st_3};
 }
 
+vemb::ImportFlows w_sjdr_copy::flows() const {
+    return {buttons(),  editArea(), sle_2, st_del1, st_del2, st_ss, sle_4, QStringLiteral("系统提示信息"),
+            QStringLiteral("提示信息"), rt::Buttons::OKCancel};
+}
+
 void w_sjdr_copy::onOpen() {
     // The search columns: tag, 56 blanks, "/" and the name of each column
     // of d_vemb_sort1, in column order.
@@ -299,15 +304,7 @@ void w_sjdr_copy::loadPackage() {
     }
     cb_dr->setEnabled(false);
     m_saved = false;
-    for (QPushButton *b : {cb_del, cb_pc, cb_tmfg, cb_upyear})
-        b->setEnabled(true);
-    sle_2->setText(out.counts);
-    dw_1->setFocus();
-    if (dw_1->RowCount() > 0) {
-        dw_1->ScrollToRow(1);
-        dw_1->SetColumn(QStringLiteral("item_3"));
-        showCurrentRecord(1);
-    }
+    flows().loaded(out.counts);
 }
 
 void w_sjdr_copy::save() { saveEditArea({}); }
@@ -351,64 +348,16 @@ void w_sjdr_copy::duplicateCheck() {
 void w_sjdr_copy::deleteLoaded() {
     if (m_saved)
         return;
-    const long row = dw_1->GetRow();
-    if (row > 0) {
-        const QString name = vemb::trimBlanks(dw_1->GetItemString(row, QStringLiteral("item_3")));
-        if (rt::MessageBox(QStringLiteral("提示信息"), QStringLiteral("是否真的删除成果 '") + name + QStringLiteral("' 吗？"),
-                           rt::Icon::Question, rt::Buttons::OKCancel, 2) == 1) {
-            bool deleted;
-            {
-                rt::HourglassGuard hourglass;
-                st_del1->show();
-                st_del2->show();
-                deleted = vemb::deleteLoadedAchievement(editArea(), row);
-                st_del1->hide();
-                st_del2->hide();
-            }
-            if (deleted)
-                sle_2->setText(QStringLiteral("编辑区记录数: ") + QString::number(dw_1->RowCount()));
-            else
-                rt::MessageBox(QStringLiteral("提示信息"), QStringLiteral("该记录已上报，不能删除！"),
-                               rt::Icon::Exclamation);
-        }
-    }
-    buttons().afterDelete();
+    flows().deleteCurrent();
 }
 
 void w_sjdr_copy::overwrite() {
     if (m_saved)
         return;
-    st_sfcf->setText(QStringLiteral("Y"));
-    std::optional<std::vector<vemb::StoredAchievement>> plan;
-    {
-        rt::HourglassGuard hourglass;
-        plan = vemb::overwritePlan(*dw_1, sqlca);
-    }
-    if (!plan) {
-        rt::MessageBox(QStringLiteral("系统提示信息"), vemb::failureText(QStringLiteral("查找库中的同名成果"), sqlca.SQLErrText),
-                       rt::Icon::StopSign);
-        return;
-    }
-    // Stored records go only when the user says so.
-    std::vector<vemb::StoredAchievement> &stored = *plan;
-    if (!stored.empty() &&
-        rt::MessageBox(QStringLiteral("提示信息"),
-                       QStringLiteral("库中有%1条成果与编辑区的成果同名（成果名称和第一完成单位相同），"
-                                      "将被删除并由编辑区的成果替代，是否继续？")
-                           .arg(stored.size()),
-                       rt::Icon::Question, rt::Buttons::OKCancel, 2) != 1)
-        return;
-    // The buttons change only with a save that succeeded: after a failed
-    // one the stored namesakes are still there, and a plain save must not
-    // be offered as if they were gone.
-    saveEditArea(std::move(stored));
+    flows().overwrite(sqlca, [this](std::vector<vemb::StoredAchievement> stored) { saveEditArea(std::move(stored)); });
 }
 
-void w_sjdr_copy::showCurrentRecord(long row) {
-    if (row > 0)
-        dw_1->ScrollToRow(row);
-    sle_4->setText(QStringLiteral("当前记录: ") + QString::number(row));
-}
+void w_sjdr_copy::showCurrentRecord(long row) { flows().showRecord(row); }
 
 void w_sjdr_copy::help() { vemb::showWindowHelp(QStringLiteral("w_sjdr_copy"), this); }
 
@@ -448,31 +397,8 @@ void w_sjdr_copy::changeYear() {
 }
 
 void w_sjdr_copy::search() {
-    if (sle_ss->text().isEmpty()) {
-        rt::MessageBox(QStringLiteral("系统提示信息"), QStringLiteral("请输入搜索内容"));
+    if (!flows().search(sqlca, ddlb_pccol->currentText(), sle_ss->text(), m_results))
         return;
-    }
-    st_sfcf->setText(QStringLiteral("Y"));
-    st_ss->show();
-    rt::ui::paintNow(this);
-    const QString column = vemb::searchColumnOf(ddlb_pccol->currentText());
-    if (m_results)
-        m_results->close();
-    long found;
-    QString why;
-    {
-        rt::HourglassGuard hourglass;
-        found = vemb::searchStored(sqlca, column, sle_ss->text(), &why);
-    }
-    st_ss->hide();
-    if (found < 0) {
-        rt::MessageBox(QStringLiteral("系统提示信息"), vemb::failureText(QStringLiteral("搜索"), why), rt::Icon::Exclamation);
-        return;
-    }
-    if (found == 0) {
-        rt::MessageBox(QStringLiteral("系统提示信息"), QStringLiteral("没有满足条件的成果"));
-        return;
-    }
     auto *results = new w_vemb_pc(this);
     m_results = results;
     results->show();
@@ -481,19 +407,5 @@ void w_sjdr_copy::search() {
 void w_sjdr_copy::removeStored() {
     if (m_saved)
         return;
-    st_sfcf->setText(QStringLiteral("Y"));
-    st_cc->show();
-    long removed;
-    {
-        rt::HourglassGuard hourglass;
-        removed = vemb::removeStoredDuplicates(editArea(), sqlca);
-    }
-    st_cc->hide();
-    if (removed < 0) {
-        rt::MessageBox(QStringLiteral("系统提示信息"), vemb::failureText(QStringLiteral("排重"), sqlca.SQLErrText),
-                       rt::Icon::StopSign);
-        return;
-    }
-    sle_2->setText(QStringLiteral("编辑区记录数: ") + QString::number(dw_1->RowCount()));
-    buttons().askToSave(QStringLiteral("提示信息"));
+    flows().removeStored(sqlca);
 }

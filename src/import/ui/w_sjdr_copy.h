@@ -54,6 +54,7 @@ public:
     vemb::ImportEngine &engine() { return m_engine; }
     vemb::EditArea editArea() const;
     vemb::ImportButtons buttons() const;
+    vemb::ImportFlows flows() const;
     // The chooser the load opens; tests may replace it.
     std::function<std::optional<vemb::ImportTarget>()> chooseTarget;
     // The stored same-name list w_vemb_pc1 the duplicate check opens (name

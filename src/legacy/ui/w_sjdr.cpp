@@ -202,6 +202,10 @@ vemb::ImportButtons w_sjdr::buttons() const {
     return {const_cast<w_sjdr *>(this), dw_1, cb_1, cb_pc, cb_del, cb_save, cb_tmfg, nullptr, st_sfcf, st_cc, st_3};
 }
 
+vemb::ImportFlows w_sjdr::flows() const {
+    return {buttons(), editArea(), sle_2, st_del1, st_del2, st_ss, sle_4, kNotice, kNotice, rt::Buttons::YesNo};
+}
+
 void w_sjdr::onOpen() {
     // The search columns: tag, 56 blanks, "/" and the name of each column
     // of d_vemb_sort1, in column order.
@@ -277,15 +281,7 @@ void w_sjdr::loadPackage() {
     }
     m_saved = false;
     cb_dr->setEnabled(false);
-    for (QPushButton *b : {cb_del, cb_pc, cb_tmfg})
-        b->setEnabled(true);
-    sle_2->setText(out.counts);
-    dw_1->setFocus();
-    if (dw_1->RowCount() > 0) {
-        dw_1->ScrollToRow(1);
-        dw_1->SetColumn(QStringLiteral("item_3"));
-        showCurrentRecord(1);
-    }
+    flows().loaded(out.counts);
 }
 
 void w_sjdr::save() { saveEditArea({}); }
@@ -326,63 +322,16 @@ void w_sjdr::duplicateCheck() {
 void w_sjdr::deleteLoaded() {
     if (m_saved)
         return;
-    const long row = dw_1->GetRow();
-    if (row > 0) {
-        const QString name = vemb::trimBlanks(dw_1->GetItemString(row, QStringLiteral("item_3")));
-        if (rt::MessageBox(kNotice, QStringLiteral("是否真的删除成果 '") + name + QStringLiteral("' 吗？"),
-                           rt::Icon::Question, rt::Buttons::OKCancel, 2) == 1) {
-            bool deleted;
-            {
-                rt::HourglassGuard hourglass;
-                st_del1->show();
-                st_del2->show();
-                deleted = vemb::deleteLoadedAchievement(editArea(), row);
-                st_del1->hide();
-                st_del2->hide();
-            }
-            if (deleted)
-                sle_2->setText(QStringLiteral("编辑区记录数: ") + QString::number(dw_1->RowCount()));
-            else
-                rt::MessageBox(kNotice, QStringLiteral("该记录已上报，不能删除！"), rt::Icon::Exclamation);
-        }
-    }
-    buttons().afterDelete();
+    flows().deleteCurrent();
 }
 
 void w_sjdr::overwrite() {
     if (m_saved)
         return;
-    st_sfcf->setText(QStringLiteral("Y"));
-    std::optional<std::vector<vemb::StoredAchievement>> plan;
-    {
-        rt::HourglassGuard hourglass;
-        plan = vemb::overwritePlan(*dw_1, sqlca);
-    }
-    if (!plan) {
-        rt::MessageBox(kNotice, vemb::failureText(QStringLiteral("查找库中的同名成果"), sqlca.SQLErrText), rt::Icon::StopSign);
-        return;
-    }
-    // The stored namesakes go only when the user says so, and only together
-    // with the save, in its transaction.
-    std::vector<vemb::StoredAchievement> &stored = *plan;
-    if (!stored.empty() &&
-        rt::MessageBox(kNotice,
-                       QStringLiteral("库中有%1条成果与编辑区的成果同名（成果名称和第一完成单位相同），"
-                                      "将被删除并由编辑区的成果替代，是否继续？")
-                           .arg(stored.size()),
-                       rt::Icon::Question, rt::Buttons::YesNo, 2) != 1)
-        return;
-    // The buttons change only with a save that succeeded: after a failed
-    // one the stored namesakes are still there, and a plain save must not
-    // be offered as if they were gone.
-    saveEditArea(std::move(stored));
+    flows().overwrite(sqlca, [this](std::vector<vemb::StoredAchievement> stored) { saveEditArea(std::move(stored)); });
 }
 
-void w_sjdr::showCurrentRecord(long row) {
-    if (row > 0)
-        dw_1->ScrollToRow(row);
-    sle_4->setText(QStringLiteral("当前记录: ") + QString::number(row));
-}
+void w_sjdr::showCurrentRecord(long row) { flows().showRecord(row); }
 
 void w_sjdr::help() { vemb::showWindowHelp(QStringLiteral("w_sjdr"), this); }
 
@@ -392,32 +341,8 @@ void w_sjdr::exit() {
 }
 
 void w_sjdr::search() {
-    const QString kSystem = QStringLiteral("系统提示信息");
-    if (sle_ss->text().isEmpty()) {
-        rt::MessageBox(kSystem, QStringLiteral("请输入搜索内容"));
+    if (!flows().search(sqlca, ddlb_pccol->currentText(), sle_ss->text(), m_results))
         return;
-    }
-    st_sfcf->setText(QStringLiteral("Y"));
-    st_ss->show();
-    rt::ui::paintNow(this);
-    const QString column = vemb::searchColumnOf(ddlb_pccol->currentText());
-    if (m_results)
-        m_results->close();
-    long found;
-    QString why;
-    {
-        rt::HourglassGuard hourglass;
-        found = vemb::searchStored(sqlca, column, sle_ss->text(), &why);
-    }
-    st_ss->hide();
-    if (found < 0) {
-        rt::MessageBox(kSystem, vemb::failureText(QStringLiteral("搜索"), why), rt::Icon::Exclamation);
-        return;
-    }
-    if (found == 0) {
-        rt::MessageBox(kSystem, QStringLiteral("没有满足条件的成果"));
-        return;
-    }
     auto *results = new w_vemb_pc(this);
     results->setAttribute(Qt::WA_DeleteOnClose);
     m_results = results;
@@ -427,18 +352,5 @@ void w_sjdr::search() {
 void w_sjdr::removeStored() {
     if (m_saved)
         return;
-    st_sfcf->setText(QStringLiteral("Y"));
-    st_cc->show();
-    long removed;
-    {
-        rt::HourglassGuard hourglass;
-        removed = vemb::removeStoredDuplicates(editArea(), sqlca);
-    }
-    st_cc->hide();
-    if (removed < 0) {
-        rt::MessageBox(kNotice, vemb::failureText(QStringLiteral("排重"), sqlca.SQLErrText), rt::Icon::StopSign);
-        return;
-    }
-    sle_2->setText(QStringLiteral("编辑区记录数: ") + QString::number(dw_1->RowCount()));
-    buttons().askToSave(kNotice);
+    flows().removeStored(sqlca);
 }

@@ -50,6 +50,7 @@ public:
     vemb::OlderImport &older() { return m_older; }
     vemb::EditArea editArea() const;
     vemb::ImportButtons buttons() const;
+    vemb::ImportFlows flows() const;
     // The stored namesakes window w_vemb_pc1 the duplicate check opens;
     // tests may replace it.
     std::function<void(const QString &name, const QString &unit)> showNamesakes;
