@@ -9,6 +9,7 @@
 // Each run prints our time, the tools' and the ratio.
 
 #include "app/provision.h"
+#include "certificates/installationfiles.h"
 #include "app/startup.h"
 #include "datawindows/schema.h"
 #include "dbadmin/dbfile.h"
@@ -191,6 +192,7 @@ BENCHMARK(BM_Initialise)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisec
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    vemb::registerCertificateInstallationFiles();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -2,6 +2,7 @@
 #include "bench/measure.h"
 
 #include "app/provision.h"
+#include "certificates/installationfiles.h"
 #include "app/startup.h"
 #include "datawindows/schema.h"
 #include "runtime/transaction.h"
@@ -175,6 +176,7 @@ QVariantList childRow(QRandomGenerator &rng, const QString &table, const QString
 
 bool generateInstallation(const QString &dir, const GeneratorOptions &opt, Generated *out, QString *err) {
     QString msg;
+    vemb::registerCertificateInstallationFiles();
     if (vemb::newInstallation(dir, &msg) != vemb::ProvisionResult::Created) {
         if (err)
             *err = msg;

@@ -3,6 +3,7 @@
 // prints the ratio.  Run without arguments for the list.
 
 #include "bench/command.h"
+#include "certificates/installationfiles.h"
 
 #include <QCoreApplication>
 
@@ -27,6 +28,8 @@ QString selfPath() { return QCoreApplication::applicationFilePath(); }
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    // Installations are made as the program makes them.
+    vemb::registerCertificateInstallationFiles();
     const QStringList args = app.arguments().mid(1);
     if (!args.isEmpty()) {
         for (const bench::Command &c : bench::commands())

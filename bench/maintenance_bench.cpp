@@ -7,6 +7,7 @@
 
 #include "app/maintenance.h"
 #include "app/provision.h"
+#include "certificates/installationfiles.h"
 #include "app/startup.h"
 #include "app/appcontext.h"
 #include "runtime/messagebox.h"
@@ -115,6 +116,7 @@ BENCHMARK(BM_BuildUnitTable)->Args({2000, 200})->Args({20000, 2000})->UseManualT
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    vemb::registerCertificateInstallationFiles();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -8,6 +8,7 @@
 // Each run prints our time, the tools' and their ratio.
 
 #include "app/provision.h"
+#include "certificates/installationfiles.h"
 #include "app/startup.h"
 #include "datawindows/definitions.h"
 #include "app/appcontext.h"
@@ -189,6 +190,7 @@ BENCHMARK(BM_ImportRegistrationPackage)->Arg(1000)->Arg(10000)->UseManualTime()-
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    vemb::registerCertificateInstallationFiles();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -13,6 +13,7 @@
 #include "app/startup.h"
 #include "app/ui/appwindows.h"
 #include "app/ui/standins.h"
+#include "certificates/installationfiles.h"
 #include "certificates/ui/certificatewindows.h"
 #include "codetables/ui/codetablewindows.h"
 #include "dbadmin/dbfile.h"
@@ -77,6 +78,8 @@ int newInstallation(int argc, char **argv) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // What the subsystems add to an installation, before it is made or opened.
+    vemb::registerCertificateInstallationFiles();
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--new-installation") == 0 || std::strcmp(argv[i], "--postgresql") == 0)
             return newInstallation(argc, argv);
@@ -137,8 +140,8 @@ int main(int argc, char **argv) {
         return 0;
     }
     QString missing;
-    if (!vemb::completeInstallationFiles(dir, &missing))
-        std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral("没有写入证书模板：%1").arg(missing)));
+    if (!vemb::writeInstallationFiles(dir, &missing))
+        std::fprintf(stderr, "%s\n", qPrintable(missing));
     gs_apppath = vemb::captureAppPath(dir);
     rt::setPictureFolder(gs_apppath);
     // An export that a crash or a failure left unfinished is finished now.

@@ -5,7 +5,6 @@
 #include "app/provision.h"
 
 #include "app/startup.h"
-#include "certificates/document.h"
 #include "datawindows/schema.h"
 #include "runtime/fileops.h"
 #include "runtime/writelock.h"
@@ -318,8 +317,8 @@ ProvisionResult newPgInstallation(const QString &dirIn, const QString &conninfo,
                                        .arg(info->dbname)
                                  : untouched;
         QString err;
-        if (!installTemplates(dir, &err))
-            return failed(QStringLiteral("没有写入证书模板：%1%2").arg(err, kept));
+        if (!writeInstallationFiles(dir, &err))
+            return failed(err + kept);
         if (!ini.commit())
             return failed(QStringLiteral("无法写入 %1：%2%3").arg(iniPath, ini.error(), kept));
         return result;

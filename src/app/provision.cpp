@@ -2,7 +2,6 @@
 
 #include "app/seeds.h"
 #include "app/startup.h"
-#include "certificates/document.h"
 #include "datawindows/schema.h"
 #include "runtime/fileops.h"
 
@@ -12,6 +11,8 @@
 
 #include <cstdio>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace vemb {
 
@@ -81,6 +82,48 @@ bool loadSeedRows(rt::Transaction &tr, QString *err) {
     if (!ok && err)
         *err = tr.SQLErrText;
     return ok;
+}
+
+namespace {
+
+struct InstallationFiles {
+    QString name;
+    InstallationFilesWriter write;
+};
+
+std::vector<InstallationFiles> &installationFiles() {
+    static std::vector<InstallationFiles> all;
+    return all;
+}
+
+} // namespace
+
+void addInstallationFiles(const QString &name, InstallationFilesWriter write) {
+    for (InstallationFiles &f : installationFiles())
+        if (f.name == name) {
+            f.write = std::move(write);
+            return;
+        }
+    installationFiles().push_back({name, std::move(write)});
+}
+
+QStringList installationFileNames() {
+    QStringList names;
+    for (const InstallationFiles &f : installationFiles())
+        names << f.name;
+    return names;
+}
+
+bool writeInstallationFiles(const QString &dir, QString *err) {
+    for (const InstallationFiles &f : installationFiles()) {
+        QString why;
+        if (!f.write(dir, &why)) {
+            if (err)
+                *err = QStringLiteral("没有写入%1：").arg(f.name) + why;
+            return false;
+        }
+    }
+    return true;
 }
 
 bool installPictures(const QString &dir, QString *err) {
@@ -207,10 +250,10 @@ ProvisionResult newInstallation(const QString &dirIn, QString *message) {
     const QString rerun = QStringLiteral("\n数据库 vemb10.db 已经建好；排除问题后再运行一次 vemb10 --new-installation %1，"
                                          "即可完成安装。")
                               .arg(dir);
-    // The certificate templates belong to the installation: they are there
-    // before its settings file.
-    if (!installTemplates(dir, &err)) {
-        say(QStringLiteral("没有写入证书模板：%1%2").arg(err, rerun));
+    // The files the subsystems add (the certificate templates) belong to the
+    // installation: they are there before its settings file.
+    if (!writeInstallationFiles(dir, &err)) {
+        say(err + rerun);
         return ProvisionResult::Failed;
     }
     // The pictures are a nicety: the windows work with texts without them.
@@ -221,9 +264,11 @@ ProvisionResult newInstallation(const QString &dirIn, QString *message) {
         say(QStringLiteral("无法写入 %1：%2%3").arg(ini, err, rerun));
         return ProvisionResult::Failed;
     }
-    if (resume)
-        say(QStringLiteral("已补完 %1 中上次没有完成的安装：保留了已有的数据库 vemb10.db，写入了证书模板和 vemb10.ini。")
-                .arg(dir));
+    if (resume) {
+        const QStringList added = installationFileNames();
+        say(QStringLiteral("已补完 %1 中上次没有完成的安装：保留了已有的数据库 vemb10.db，写入了%2vemb10.ini。")
+                .arg(dir, added.isEmpty() ? QString() : added.join(QStringLiteral("、")) + QStringLiteral("和 ")));
+    }
     else
         say(QStringLiteral("已在 %1 建立新的安装（vemb10.ini、vemb10.db）。").arg(dir));
     return ProvisionResult::Created;

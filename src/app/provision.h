@@ -6,7 +6,9 @@
 #include "runtime/transaction.h"
 
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace vemb {
@@ -27,11 +29,29 @@ QByteArray defaultIniContents();
 // pictures that are already there.  Returns false when one cannot be written.
 bool installPictures(const QString &dir, QString *err = nullptr);
 
+// ---- the files an installation is made with ------------------------------
+
+// What a subsystem writes into every installation beside the database (the
+// certificates' templates): a name for the messages ("证书模板") and a
+// writer that writes what dir lacks, never replacing a file that is there,
+// false with the reason in err.  The subsystems register theirs once, before
+// an installation is made or completed; a second registration of a name
+// replaces the first.
+using InstallationFilesWriter = std::function<bool(const QString &dir, QString *err)>;
+void addInstallationFiles(const QString &name, InstallationFilesWriter write);
+// The names registered, in the order of registration.
+QStringList installationFileNames();
+// Runs every registered writer on dir in order.  False at the first that
+// fails, with "没有写入<name>：<reason>" in err.  Both provisioning paths call
+// it before the settings file is written, and the start-up for what an
+// installation lacks.
+bool writeInstallationFiles(const QString &dir, QString *err = nullptr);
+
 enum class ProvisionResult { Created, Joined, AlreadyExists, Failed };
 
 // Makes dir a fresh installation: the database (built under a temporary
-// name and moved into place when complete), the certificate templates, the
-// pictures, and last the settings file, so that a run stopped at any point
+// name and moved into place when complete), the registered installation
+// files (the certificate templates), the pictures, and last the settings file, so that a run stopped at any point
 // leaves either no installation or a whole one.  A dir that holds a
 // complete database of this system but no "vemb10.ini" is an installation
 // whose making stopped: it is finished around that database, which is
@@ -75,7 +95,7 @@ SchemaCheck checkSchema(rt::Transaction &tr);
 // string names.  An empty database gets every table and the seed rows in
 // one transaction (Created); one that holds every table with its columns is
 // joined, only the settings file being written (Joined); either way the
-// certificate templates are written before the settings file.  A database
+// registered installation files are written before the settings file.  A database
 // that holds only some of the tables, or a table with other columns, is
 // refused; so is a dir that holds an installation.  A failure before the
 // tables are committed creates nothing on the server; tables once committed

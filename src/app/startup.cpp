@@ -1,6 +1,5 @@
 #include "app/startup.h"
 
-#include "certificates/document.h"
 #include "runtime/fileops.h"
 #include "runtime/profile.h"
 
@@ -87,8 +86,6 @@ void sweepApplicationFolder(const QString &dir) {
                                          !target.endsWith(QLatin1String(".arj"), Qt::CaseInsensitive);
                               });
 }
-
-bool completeInstallationFiles(const QString &dir, QString *err) { return installTemplates(dir, err); }
 
 const QStringList &openableWindows() {
     static const QStringList names = {

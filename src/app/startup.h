@@ -35,11 +35,6 @@ bool connectFromIni(rt::Transaction &tr, const QString &dir);
 // were stopped half-way left there (temporary files of its own naming).
 void sweepApplicationFolder(const QString &dir);
 
-// Writes what an installation lacks of the files it is made with (the
-// certificate templates), never replacing one that is there.  False, with
-// the reason in err, when one cannot be written.
-bool completeInstallationFiles(const QString &dir, QString *err = nullptr);
-
 // The windows that no menu item opens, which `vemb10 --open NAME` opens
 // once the user has logged in and the main frame is up.
 const QStringList &openableWindows();

@@ -6,8 +6,8 @@
 // Order of the run, so that the database, the ledger and the packages in
 // the directory agree whatever happens:
 //   1. checks: a directory, a list, a question before classified
-//      achievements leave, something ticked, the own unit's code, the
-//      package's name not taken by a folder;
+//      achievements leave, something ticked, the own unit's code, a batch
+//      number left in the year, the package's name not taken by a folder;
 //   2. the stored records re-read by their keys (a record deleted before
 //      this is left out and counted) and the package built under a
 //      temporary name in the directory (the members in the system's
@@ -23,7 +23,10 @@
 //   4. only after the commit the package is renamed over the older one.
 // A failure before the commit rolls back, removes the temporary archive
 // and says what failed, with the database and an older package as they
-// were.  After the commit the package is placed under its name or, where
+// were.  A commit that reports failure is looked up in the ledger: when it
+// went in after all, the package is placed (or kept for the next start) as
+// after a commit and the message says so (StagedArchive::settleFailedCommit).
+// After the commit the package is placed under its name or, where
 // that cannot be, under a visible name naming the batch; when even that
 // fails, or the program is killed in between, the journal stays and the
 // next export window or start-up places it and says so
@@ -134,7 +137,11 @@ struct ExportOutcome : RunOutcome {
     enum class Kind {
         Refused,     // a check refused the run (message says why)
         Cancelled,   // the user answered Cancel to the classified question
-        Failed,      // the run failed (message says what failed; why is the bare reason)
+        Failed,      // the run did not finish (message says what failed, why is
+                     // the bare reason): a failure before the commit changed
+                     // nothing; after a commit (batch set, or a failed commit
+                     // that went in after all) the batch is recorded and message
+                     // says where the package is
         Done,        // the batch is recorded and the package in place
         Question,    // classified achievements are ticked and not confirmed:
                      // ask `question`, and on OK run again confirmed

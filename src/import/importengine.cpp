@@ -4,6 +4,7 @@
 #include "runtime/codec.h"
 #include "runtime/messagebox.h"
 #include "runtime/tabtext.h"
+#include "shared/archiver.h"
 #include "shared/packagelimits.h"
 #include "shared/reportpackage.h"
 
@@ -113,7 +114,7 @@ void ImportEngine::forgetPackage() {
 }
 
 // Reads the expected members of the package at path into memory through
-// the archive service.
+// the archiver call.
 bool ImportEngine::readPackage(const QString &path, std::optional<rt::UnpackedArchive> &package,
                                QString *reason) const {
     std::vector<rt::ExpectedMember> expected;
@@ -132,12 +133,13 @@ bool ImportEngine::readPackage(const QString &path, std::optional<rt::UnpackedAr
                     return l;
             return std::nullopt;
         });
-    rt::ArchiveError err;
-    package = rt::unpackArchive(path, expected, &err, options);
-    if (!package) {
-        *reason = err.message;
+    UnpackedPackage unpacked = unpackPackage(path, expected, options);
+    if (!unpacked) {
+        package.reset();
+        *reason = unpacked.result.message;
         return false;
     }
+    package = std::move(unpacked.members);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "queryexport/recode.h"
 
 #include "runtime/fileops.h"
+#include "shared/archiver.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -60,12 +61,12 @@ std::optional<RecodeChoice> chooseRecodePackage(const QString &path, QString *me
     std::vector<rt::ExpectedMember> expected;
     for (int i = 0; i < kRecodeMemberCount; ++i)
         expected.push_back({names[i], i >= kRecodeRequiredMembers});
-    rt::ArchiveError err;
-    c.folder = rt::unpackArchiveToFolder(path, expected, &err);
-    if (!c.folder) {
-        *message = QStringLiteral("文件%1未被成功解包：%2").arg(c.fileName, err.message);
+    UnpackedPackageFiles unpacked = unpackPackageToFolder(path, expected);
+    if (!unpacked) {
+        *message = QStringLiteral("文件%1未被成功解包：%2").arg(c.fileName, unpacked.result.message);
         return std::nullopt;
     }
+    c.folder = std::move(unpacked.folder);
     for (int i = kRecodeRequiredMembers; i < kRecodeMemberCount; ++i)
         if (!c.folder->has(names[i]))
             c.absent << names[i];

@@ -34,7 +34,8 @@
 // own.  It does NOT reset the statuses: call ResetUpdate() once the
 // caller's transaction has committed.  A failed Update leaves every row and
 // status as it was, so the user can correct and save again.  For the
-// common case use rt::UpdateStores (below), which does all of that.  An
+// common case use rt::UpdateStores (below), which does all of that, or
+// rt::UpdateStoresLocked (runtime/writelock.h) for the shared tables.  An
 // UPDATE or DELETE by key must touch exactly one row: none (the row went
 // meanwhile) or more than one (a table whose key columns do not single out
 // a row) fails the Update and rolls it back.  Stored rows whose keys were swapped or shifted onto each other

@@ -16,9 +16,15 @@
 //                SQLite its write lock by a statement that writes nothing
 //                (the driver begins deferred); another server only its
 //                own transaction
-// A whole-table replacement therefore never interleaves with another desk's
-// writes to that table: every multi-statement writer of the table holds the
-// table's lock while it works (LockedScope is the only way to take them).
+// LockedScope is the only way to take them (UpdateStoresLocked opens one).
+// DataStore::Update and UpdateStores take none of their own: the actions
+// that store into the shared tables run them inside a LockedScope or
+// through UpdateStoresLocked.  A whole-table replacement therefore never
+// interleaves with another desk's multi-statement writes to that table.
+// What takes no lock: a single auto-committed statement (on SQLite it
+// still waits for the running transaction's write lock, on PostgreSQL it
+// does not), and the making of a fresh installation's database, which no
+// other desk sees before it is complete.
 // The working tables a desk fills for itself alone (the search's vemb_pc,
 // the dBASE export's vembdbf, the exports' key tables) are temporary tables
 // of its connection (dw::useConnectionTable): no other desk reads or writes

@@ -88,19 +88,29 @@ ArchiverResult packMembers(const QString &dir, const QString &stem, const std::v
     return pack(dir, stem, members, options);
 }
 
+namespace {
+
+// The result of an unpack: its failure, or that the package is unpacked.
+ArchiverResult unpacked(const QString &package, bool ok, const rt::ArchiveError &err) {
+    if (!ok)
+        return failed(package, err);
+    ArchiverResult r;
+    r.ok = true;
+    r.packagePath = package;
+    r.message = QStringLiteral("已解包 %1").arg(shown(package));
+    return r;
+}
+
+} // namespace
+
 UnpackedPackage unpackPackage(const QString &package, const std::vector<rt::ExpectedMember> &expected,
                               const rt::UnpackOptions &options) {
     UnpackedPackage out;
     rt::ArchiveError err;
     auto members = rt::unpackArchive(package, expected, &err, options);
-    if (!members) {
-        out.result = failed(package, err);
-        return out;
-    }
-    out.members = std::move(*members);
-    out.result.ok = true;
-    out.result.packagePath = package;
-    out.result.message = QStringLiteral("已解包 %1").arg(shown(package));
+    out.result = unpacked(package, members.has_value(), err);
+    if (members)
+        out.members = std::move(*members);
     return out;
 }
 
@@ -109,13 +119,7 @@ UnpackedPackageFiles unpackPackageToFolder(const QString &package, const std::ve
     UnpackedPackageFiles out;
     rt::ArchiveError err;
     out.folder = rt::unpackArchiveToFolder(package, expected, &err, options);
-    if (!out.folder) {
-        out.result = failed(package, err);
-        return out;
-    }
-    out.result.ok = true;
-    out.result.packagePath = package;
-    out.result.message = QStringLiteral("已解包 %1").arg(shown(package));
+    out.result = unpacked(package, out.folder != nullptr, err);
     return out;
 }
 

@@ -10,6 +10,10 @@
 // reason) otherwise.  Unpacking never writes beside the package: the
 // members come back in memory, or in a private temporary folder for callers
 // that read files.
+//
+// These are the one way the subsystems unpack a package: the archive
+// service underneath (rt::unpackArchive, runtime/archive.h) is the format's
+// and is called by nothing else of the system.
 
 #include "runtime/archive.h"
 

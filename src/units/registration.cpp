@@ -100,7 +100,7 @@ std::optional<StoredOwnUnit> readStoredOwnUnit(rt::Transaction &tr) {
                                   s.found = true;
                                   s.code = rec.value(0).toString();
                                   s.level = rec.value(1).toString();
-                                  return false;   // the table holds one row
+                                  return false;   // the first row (readOwnUnit refuses several)
                               });
     if (!ok)
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include "app/provision.h"
 #include "app/startup.h"
 #include "app/appcontext.h"
+#include "certificates/installationfiles.h"
 #include "runtime/fileops.h"
 #include "runtime/ui/picture.h"
 
@@ -20,6 +21,8 @@ TempInstallation::TempInstallation(rt::Transaction &tr) : m_tr(tr) {
         return;
     }
     QString msg;
+    // Also for the programs that have a main of their own.
+    vemb::registerCertificateInstallationFiles();
     if (vemb::newInstallation(m_dir.path(), &msg) != vemb::ProvisionResult::Created) {
         ADD_FAILURE() << qPrintable(msg);
         return;

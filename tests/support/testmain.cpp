@@ -1,6 +1,8 @@
 // The test main: a QApplication for the widget tests, except while gtest
 // only lists the tests at build time (no display is needed for that).
 
+#include "certificates/installationfiles.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -8,6 +10,8 @@
 
 int main(int argc, char **argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // Installations are made as the program makes them.
+    vemb::registerCertificateInstallationFiles();
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
