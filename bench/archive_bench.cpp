@@ -5,9 +5,9 @@
 //
 //   build/bench/vemb_archive_bench [--benchmark_min_time=1]
 
-#include "runtime/archive.h"
-#include "runtime/codec.h"
-#include "runtime/xlswriter.h"
+#include "formats/archive.h"
+#include "formats/codec.h"
+#include "formats/xlswriter.h"
 
 #include "bench/measure.h"
 

@@ -2,6 +2,7 @@
 
 #include "bench/generator.h"
 #include "datawindows/definitions.h"
+#include "runtime/tablayout.h"
 
 #include <QDate>
 #include <QDir>

@@ -4,8 +4,8 @@
 // 1 patent each, 1500 institutions and 7500 experts), written by the report
 // package's writer as the export writes them.
 
+#include "formats/tabtext.h"
 #include "import/importengine.h"
-#include "runtime/tabtext.h"
 #include "shared/reportpackage.h"
 
 #include <QString>

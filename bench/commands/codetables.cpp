@@ -17,8 +17,8 @@
 #include "bench/measure.h"
 #include "codetables/packagechoice.h"
 #include "codetables/systemimport.h"
-#include "runtime/archive.h"
-#include "runtime/codec.h"
+#include "formats/archive.h"
+#include "formats/codec.h"
 #include "runtime/fileops.h"
 #include "runtime/transaction.h"
 

@@ -23,7 +23,7 @@
 #include "bench/generator.h"
 #include "bench/measure.h"
 #include "datawindows/definitions.h"
-#include "runtime/codec.h"
+#include "formats/codec.h"
 #include "runtime/datastore.h"
 
 #include <QElapsedTimer>

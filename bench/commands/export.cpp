@@ -30,7 +30,7 @@
 #include "export/exportrun.h"
 #include "export/ledger.h"
 #include "export/reexport.h"
-#include "runtime/archive.h"
+#include "formats/archive.h"
 #include "runtime/fileops.h"
 #include "runtime/messagebox.h"
 #include "runtime/transaction.h"

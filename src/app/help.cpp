@@ -2,7 +2,7 @@
 
 #include "datawindows/schema.h"
 #include "app/appcontext.h"
-#include "runtime/codec.h"
+#include "formats/codec.h"
 #include "runtime/writelock.h"
 
 #include <algorithm>

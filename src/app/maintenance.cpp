@@ -6,7 +6,7 @@
 #include "app/codelookup.h"
 #include "datawindows/schema.h"
 #include "app/appcontext.h"
-#include "runtime/codec.h"
+#include "formats/codec.h"
 #include "runtime/fileops.h"
 #include "runtime/messagebox.h"
 #include "runtime/pointer.h"

@@ -6,6 +6,7 @@
 #include "runtime/fileops.h"
 #include "runtime/messagebox.h"
 #include "runtime/pointer.h"
+#include "runtime/tablayout.h"
 #include "runtime/writelock.h"
 #include "shared/archiver.h"
 #include "shared/packagelimits.h"

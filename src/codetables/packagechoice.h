@@ -9,7 +9,7 @@
 // offered.  Every new choice starts afresh, so an import never reads what
 // an earlier choice left behind.
 
-#include "runtime/archive.h"
+#include "formats/archive.h"
 
 #include <QByteArray>
 #include <QString>

@@ -4,6 +4,7 @@
 #include "datawindows/definitions.h"
 #include "runtime/messagebox.h"
 #include "runtime/pointer.h"
+#include "runtime/tablayout.h"
 #include "shared/packagelimits.h"
 
 #include <new>

@@ -18,8 +18,8 @@
 // names line and column; a failed replacement is rolled back.
 
 #include "codetables/packagechoice.h"
+#include "formats/tabtext.h"
 #include "runtime/dwdef.h"
-#include "runtime/tabtext.h"
 #include "runtime/transaction.h"
 
 #include <QString>

@@ -1,7 +1,8 @@
 #include "codetables/tablefile.h"
 
-#include "runtime/codec.h"
+#include "formats/codec.h"
 #include "runtime/sqlitebulk.h"
+#include "runtime/tablayout.h"
 #include "runtime/writelock.h"
 
 #include <QHash>

@@ -14,8 +14,8 @@
 // text as it was read; the national classification tables hold tens of
 // thousands of rows.
 
+#include "formats/tabtext.h"
 #include "runtime/dwdef.h"
-#include "runtime/tabtext.h"
 #include "runtime/transaction.h"
 
 #include <QByteArrayView>

@@ -2,7 +2,7 @@
 
 #include "codetables/tablefile.h"
 #include "datawindows/definitions.h"
-#include "runtime/codec.h"
+#include "formats/codec.h"
 #include "runtime/messagebox.h"
 #include "runtime/writelock.h"
 

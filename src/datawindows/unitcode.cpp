@@ -1,6 +1,6 @@
 #include "datawindows/unitcode.h"
 
-#include "runtime/codec.h"
+#include "formats/codec.h"
 
 namespace dw {
 

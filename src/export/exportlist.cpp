@@ -2,7 +2,7 @@
 
 #include "datawindows/definitions.h"
 #include "export/ledger.h"
-#include "runtime/codec.h"
+#include "formats/codec.h"
 
 #include <QSqlRecord>
 

@@ -1,6 +1,6 @@
 #include "export/exportrun.h"
 
-#include "runtime/codec.h"
+#include "formats/codec.h"
 #include "runtime/fileops.h"
 #include "runtime/pointer.h"
 #include "runtime/writelock.h"

@@ -1,9 +1,10 @@
 #include "import/importengine.h"
 
 #include "datawindows/definitions.h"
-#include "runtime/codec.h"
+#include "formats/codec.h"
+#include "formats/tabtext.h"
 #include "runtime/messagebox.h"
-#include "runtime/tabtext.h"
+#include "runtime/tablayout.h"
 #include "shared/archiver.h"
 #include "shared/packagelimits.h"
 #include "shared/reportpackage.h"

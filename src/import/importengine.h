@@ -25,9 +25,9 @@
 // (ImportMemberSpec), so that another import window can run the same
 // engine on its own set.
 
+#include "formats/archive.h"
 #include "import/editarea.h"
 #include "import/packagename.h"
-#include "runtime/archive.h"
 #include "runtime/transaction.h"
 #include "shared/packagelimits.h"
 #include "shared/reportpackage.h"

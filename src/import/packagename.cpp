@@ -1,7 +1,7 @@
 #include "import/packagename.h"
 
 #include "datawindows/unitcode.h"
-#include "runtime/codec.h"
+#include "formats/codec.h"
 
 namespace vemb {
 

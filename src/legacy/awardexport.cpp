@@ -4,7 +4,7 @@
 #include "datawindows/schema.h"
 #include "export/exportlist.h"
 #include "export/exportrun.h"
-#include "runtime/codec.h"
+#include "formats/codec.h"
 #include "runtime/fileops.h"
 #include "runtime/pointer.h"
 

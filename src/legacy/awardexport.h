@@ -31,9 +31,9 @@
 
 #include "export/ledger.h"
 #include "export/outcome.h"
+#include "formats/tabtext.h"
 #include "runtime/datastore.h"
 #include "runtime/messagebox.h"
-#include "runtime/tabtext.h"
 #include "shared/packagebuilder.h"
 
 #include <QDate>

@@ -2,7 +2,7 @@
 
 #include "datawindows/definitions.h"
 #include "datawindows/schema.h"
-#include "runtime/codec.h"
+#include "formats/codec.h"
 #include "runtime/writelock.h"
 
 #include <algorithm>

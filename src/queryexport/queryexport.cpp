@@ -1,7 +1,7 @@
 #include "queryexport/queryexport.h"
 
 #include "datawindows/schema.h"
-#include "runtime/codec.h"
+#include "formats/codec.h"
 #include "runtime/fileops.h"
 
 #include <QDir>

@@ -21,8 +21,8 @@
 // target under its name, replacing an older file whole.  Text values wider
 // than their dBASE field are cut on a character boundary and listed.
 
+#include "formats/dbasewriter.h"
 #include "queryexport/queryselection.h"
-#include "runtime/dbasewriter.h"
 #include "runtime/messagebox.h"
 
 #include <QString>

@@ -21,7 +21,7 @@
 // else; the new archive is built whole beside the package and renamed over
 // an older one of its name.  The chosen package is never changed.
 
-#include "runtime/archive.h"
+#include "formats/archive.h"
 
 #include <QString>
 #include <QStringList>

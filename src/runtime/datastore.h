@@ -48,8 +48,8 @@
 //
 // All calls belong to the GUI thread.
 
+#include "formats/tabtext.h"
 #include "runtime/dwdef.h"
-#include "runtime/tabtext.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -3,8 +3,8 @@
 #include "runtime/datastore.h"
 #include "runtime/datastore_p.h"
 
-#include "runtime/codec.h"
-#include "runtime/tabtext.h"
+#include "formats/codec.h"
+#include "formats/tabtext.h"
 
 #include <algorithm>
 #include <numeric>

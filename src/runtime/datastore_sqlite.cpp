@@ -5,10 +5,10 @@
 
 #include "runtime/datastore_p.h"
 
+#include "formats/tabtext.h"
 #include "runtime/sqlitebulk.h"
 #include "runtime/sqlitedirect.h"
 #include "runtime/storewriter.h"
-#include "runtime/tabtext.h"
 
 #include <sqlite3.h>
 

@@ -4,9 +4,10 @@
 #include "runtime/datastore.h"
 #include "runtime/datastore_p.h"
 
-#include "runtime/codec.h"
+#include "formats/codec.h"
+#include "formats/tabtext.h"
 #include "runtime/fileops.h"
-#include "runtime/tabtext.h"
+#include "runtime/tablayout.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -5,9 +5,9 @@
 #include "runtime/datastore.h"
 #include "runtime/datastore_p.h"
 
-#include "runtime/codec.h"
+#include "formats/codec.h"
+#include "formats/tabtext.h"
 #include "runtime/storewriter.h"
-#include "runtime/tabtext.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "runtime/displayformat.h"
 
-#include "runtime/tabtext.h"
+#include "formats/tabtext.h"
 
 #include <QDate>
 #include <cmath>

@@ -7,6 +7,8 @@
 // the runtime only reads them.  A definition is immutable once registered
 // and outlives every store that uses it.
 
+#include "formats/coltype.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,14 +20,6 @@ namespace rt {
 
 class DataStore;
 struct DataWindowDef;
-
-enum class ColType {
-    Char,         // char(n): text of at most n GBK bytes
-    LongVarchar,  // long varchar: text without a declared limit
-    Integer,      // integer / long: a whole number (32 bits)
-    Numeric,      // numeric(p,s): p digits, s of them after the point
-    Date,         // date, "YYYY-MM-DD"
-};
 
 enum class EditStyle {
     Edit,      // a single-line edit (with the column's display format when not editing)

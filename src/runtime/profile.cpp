@@ -1,6 +1,6 @@
 #include "runtime/profile.h"
 
-#include "runtime/codec.h"
+#include "formats/codec.h"
 #include "runtime/fileops.h"
 
 #include <QFile>

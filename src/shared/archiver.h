@@ -12,10 +12,10 @@
 // that read files.
 //
 // These are the one way the subsystems unpack a package: the archive
-// service underneath (rt::unpackArchive, runtime/archive.h) is the format's
+// service underneath (rt::unpackArchive, formats/archive.h) is the format's
 // and is called by nothing else of the system.
 
-#include "runtime/archive.h"
+#include "formats/archive.h"
 
 #include <QString>
 #include <QStringList>

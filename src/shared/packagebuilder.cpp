@@ -1,6 +1,6 @@
 #include "shared/packagebuilder.h"
 
-#include "runtime/archive.h"
+#include "formats/archive.h"
 #include "runtime/fileops.h"
 
 #include <QDir>

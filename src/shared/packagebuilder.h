@@ -18,7 +18,7 @@
 // (shared/stagedarchive.h), and the archive is reopened and its members'
 // names and sizes checked.
 
-#include "runtime/archive.h"
+#include "formats/archive.h"
 #include "shared/reportpackage.h"
 #include "shared/stagedarchive.h"
 

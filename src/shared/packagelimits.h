@@ -24,8 +24,8 @@
 // package one national classification (the largest, the library
 // classification, about 50,000 rows of less than 200 bytes).
 
-#include "runtime/archive.h"
-#include "runtime/tabtext.h"
+#include "formats/archive.h"
+#include "formats/tabtext.h"
 
 #include <QString>
 

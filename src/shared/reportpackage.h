@@ -2,7 +2,7 @@
 // The report package: how achievement records travel between installations.
 //
 // One zip archive holds seven tab-separated table files (GBK, no heading
-// line, CR LF after every line, the text form of runtime/tabtext.h), one
+// line, CR LF after every line, the text form of formats/tabtext.h), one
 // per table, always all seven, an empty one as a zero-byte file:
 //
 //   #  member              source table  fixed name     coded name (code C)
@@ -39,8 +39,8 @@
 // import, which unpacks reportExpectedMembers() and reads each member with
 // rt::readTabText(bytes, reportLayout(m), name).
 
-#include "runtime/archive.h"
-#include "runtime/tabtext.h"
+#include "formats/archive.h"
+#include "formats/tabtext.h"
 #include "runtime/transaction.h"
 
 #include <QByteArray>

@@ -27,7 +27,7 @@
 // batch the ledger holds is placed (and the user told, naming the batch),
 // one whose batch never committed is removed with its journal.
 
-#include "runtime/archive.h"
+#include "formats/archive.h"
 #include "runtime/transaction.h"
 
 #include <QString>

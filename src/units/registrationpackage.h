@@ -14,7 +14,7 @@
 // members completely and holds them to the registration's rules before it
 // replaces the two tables, in one transaction.
 
-#include "runtime/archive.h"
+#include "formats/archive.h"
 #include "runtime/datastore.h"
 #include "runtime/transaction.h"
 #include "shared/archiver.h"

@@ -1,9 +1,9 @@
 #include "units/userlistsheet.h"
 
 #include "app/appcontext.h"
+#include "formats/xlswriter.h"
 #include "runtime/messagebox.h"
 #include "runtime/pointer.h"
-#include "runtime/xlswriter.h"
 
 #include <QSqlRecord>
 

@@ -5,8 +5,8 @@
 
 #include "codetables/tablefile.h"
 #include "codetables/topicclasses.h"
+#include "formats/archive.h"
 #include "packages.h"
-#include "runtime/archive.h"
 #include "support/fixtures.h"
 #include "support/scriptedboxes.h"
 

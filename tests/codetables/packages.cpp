@@ -1,7 +1,7 @@
 #include "packages.h"
 
-#include "runtime/archive.h"
-#include "runtime/codec.h"
+#include "formats/archive.h"
+#include "formats/codec.h"
 
 #include <QDir>
 #include <QFile>

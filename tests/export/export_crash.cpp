@@ -14,7 +14,7 @@
 #include "app/appcontext.h"
 #include "app/startup.h"
 #include "export/exportrun.h"
-#include "runtime/archive.h"
+#include "formats/archive.h"
 #include "runtime/fileops.h"
 #include "runtime/transaction.h"
 #include "shared/packagebuilder.h"

@@ -14,7 +14,7 @@
 #include "export/ui/w_sjdc.h"
 #include "export_support.h"
 #include "app/appcontext.h"
-#include "runtime/archive.h"
+#include "formats/archive.h"
 #include "runtime/messagebox.h"
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/picture.h"

@@ -4,8 +4,8 @@
 #include "export/reexport.h"
 
 #include "export_support.h"
-#include "runtime/archive.h"
-#include "runtime/codec.h"
+#include "formats/archive.h"
+#include "formats/codec.h"
 #include "support/files.h"
 #include "support/scriptedboxes.h"
 

@@ -7,7 +7,7 @@
 
 #include "app/appcontext.h"
 #include "export_support.h"
-#include "runtime/archive.h"
+#include "formats/archive.h"
 #include "shared/stagedarchive.h"
 #include "support/scriptedboxes.h"
 #include "units/desks_support.h"

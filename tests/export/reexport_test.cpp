@@ -3,7 +3,7 @@
 #include "export/reexport.h"
 
 #include "export_support.h"
-#include "runtime/archive.h"
+#include "formats/archive.h"
 #include "support/files.h"
 #include "support/scriptedboxes.h"
 #include "support/lists.h"

@@ -2,9 +2,9 @@
 // accept without crashing, and what it accepts must come back unchanged
 // through the writer and the reader again, and through a DataStore.
 
-#include "runtime/codec.h"
+#include "formats/codec.h"
+#include "formats/tabtext.h"
 #include "runtime/datastore.h"
-#include "runtime/tabtext.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,9 +7,9 @@
 
 #include "codetables/systemimport.h"
 #include "crafted/craftedzip.h"
+#include "formats/codec.h"
 #include "import/importengine.h"
 #include "import_support.h"
-#include "runtime/codec.h"
 #include "runtime/messagebox.h"
 #include "shared/packagelimits.h"
 #include "support/fixtures.h"

@@ -1,8 +1,8 @@
 #include "import_package.h"
 
 #include "datawindows/definitions.h"
+#include "formats/archive.h"
 #include "import/importengine.h"
-#include "runtime/archive.h"
 #include "runtime/datastore.h"
 #include "datawindows/schema.h"
 #include "shared/archiver.h"

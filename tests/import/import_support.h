@@ -3,8 +3,9 @@
 // text, and zip archives of them (also with names no export writes).
 
 #include "datawindows/definitions.h"
+#include "formats/tabtext.h"
 #include "import/importengine.h"
-#include "runtime/tabtext.h"
+#include "runtime/tablayout.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -1,9 +1,9 @@
 #include "import/importengine.h"
 
+#include "formats/codec.h"
 #include "import/packagename.h"
 #include "import_support.h"
 #include "datawindows/schema.h"
-#include "runtime/codec.h"
 #include "support/fixtures.h"
 #include "support/scriptedboxes.h"
 

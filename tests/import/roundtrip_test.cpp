@@ -4,8 +4,9 @@
 #include "import/importengine.h"
 
 #include "datawindows/definitions.h"
+#include "formats/tabtext.h"
 #include "import_package.h"
-#include "runtime/tabtext.h"
+#include "runtime/tablayout.h"
 #include "shared/reportpackage.h"
 #include "support/fixtures.h"
 #include "support/scriptedboxes.h"

@@ -2,8 +2,8 @@
 // A small installation for the award export tests: a management agency of
 // code 110 and four award records, on SQLite or PostgreSQL.
 
+#include "formats/archive.h"
 #include "legacy/awardexport.h"
-#include "runtime/archive.h"
 #include "support/eitherdb.h"
 #include "support/files.h"
 

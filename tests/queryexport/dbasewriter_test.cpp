@@ -1,4 +1,4 @@
-#include "runtime/dbasewriter.h"
+#include "formats/dbasewriter.h"
 
 #include "dbfread.h"
 #include "support/files.h"

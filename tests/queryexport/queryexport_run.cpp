@@ -7,12 +7,12 @@
 // the output folder.  Not part of the test run.
 
 #include "app/ui/appwindows.h"
+#include "formats/archive.h"
 #include "queryexport/ui/w_query.h"
 #include "qexport_support.h"
 #include "queryexport/ui/w_query_sjdc.h"
 #include "queryexport/ui/w_rename.h"
 #include "app/appcontext.h"
-#include "runtime/archive.h"
 #include "runtime/messagebox.h"
 #include "runtime/ui/filedialog.h"
 #include "runtime/ui/qtmessagebox.h"

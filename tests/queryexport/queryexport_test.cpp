@@ -1,10 +1,10 @@
 #include "queryexport/queryexport.h"
 
 #include "dbfread.h"
+#include "formats/archive.h"
+#include "formats/codec.h"
+#include "formats/tabtext.h"
 #include "qexport_support.h"
-#include "runtime/archive.h"
-#include "runtime/codec.h"
-#include "runtime/tabtext.h"
 #include "support/files.h"
 #include "support/office.h"
 #include "datawindows/schema.h"

@@ -1,7 +1,7 @@
 #include "queryexport/recode.h"
 
+#include "formats/archive.h"
 #include "qexport_support.h"
-#include "runtime/archive.h"
 #include "support/files.h"
 
 #include <QTemporaryDir>

@@ -3,9 +3,9 @@
 #include "queryexport/ui/w_rename.h"
 
 #include "dbfread.h"
+#include "formats/archive.h"
 #include "qexport_support.h"
 #include "app/appcontext.h"
-#include "runtime/archive.h"
 #include "runtime/ui/filedialog.h"
 #include "runtime/ui/windows.h"
 #include "shared/drivepicker.h"

@@ -1,7 +1,8 @@
-#include "runtime/codec.h"
+#include "formats/codec.h"
+#include "formats/tabtext.h"
 #include "runtime/datastore.h"
 #include "runtime/datastore_p.h"
-#include "runtime/tabtext.h"
+#include "runtime/tablayout.h"
 #include "runtime/transaction.h"
 #include "support/fixtures.h"
 

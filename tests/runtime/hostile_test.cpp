@@ -3,11 +3,11 @@
 // process) far below what the crafted sizes would cost if they were held.
 
 #include "crafted/craftedzip.h"
-#include "runtime/archive.h"
-#include "runtime/codec.h"
+#include "formats/archive.h"
+#include "formats/codec.h"
+#include "formats/tabtext.h"
 #include "runtime/datastore.h"
 #include "runtime/fileops.h"
-#include "runtime/tabtext.h"
 #include "support/files.h"
 #include "support/peak.h"
 

@@ -1,4 +1,4 @@
-#include "runtime/codec.h"
+#include "formats/codec.h"
 #include "runtime/profile.h"
 
 #include <QFile>

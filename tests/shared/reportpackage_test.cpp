@@ -1,7 +1,7 @@
 #include "shared/reportpackage.h"
 
 #include "datawindows/schema.h"
-#include "runtime/codec.h"
+#include "formats/codec.h"
 #include "support/files.h"
 #include "support/fixtures.h"
 

@@ -4,7 +4,7 @@
 #include "codetables/systemimport.h"
 #include "datawindows/definitions.h"
 #include "dbadmin/initialise.h"
-#include "runtime/codec.h"
+#include "formats/codec.h"
 #include "runtime/datastore.h"
 #include "units/registration.h"
 #include "units/registrationpackage.h"

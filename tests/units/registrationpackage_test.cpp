@@ -3,7 +3,7 @@
 #include "app/provision.h"
 #include "datawindows/definitions.h"
 #include "app/appcontext.h"
-#include "runtime/codec.h"
+#include "formats/codec.h"
 #include "support/scriptedboxes.h"
 #include "units_support.h"
 #include "support/files.h"

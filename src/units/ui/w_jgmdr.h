@@ -4,7 +4,7 @@
 // memory; "导入" then reads both members whole, checks them and replaces
 // the own unit and the subordinate units in one transaction.
 
-#include "runtime/archive.h"
+#include "formats/archive.h"
 #include "runtime/ui/responsewindow.h"
 
 #include <optional>

@@ -4,7 +4,7 @@
 // matching of expected members, and the steps each format's reader and
 // writer call.  Private to src/runtime/archive*.cpp.
 
-#include "runtime/archive.h"
+#include "formats/archive.h"
 
 #include <QDir>
 #include <QFileInfo>

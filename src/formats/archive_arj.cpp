@@ -2,9 +2,9 @@
 // argument list (never a shell) in a private temporary folder and waited
 // for, to extract the expected members one at a time and to pack.
 
-#include "runtime/archive_p.h"
+#include "formats/archive_p.h"
 
-#include "runtime/codec.h"
+#include "formats/codec.h"
 #include "runtime/fileops.h"
 
 #include <QDir>

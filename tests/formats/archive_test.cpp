@@ -1,4 +1,4 @@
-#include "runtime/archive.h"
+#include "formats/archive.h"
 #include "support/files.h"
 
 #include <QDir>

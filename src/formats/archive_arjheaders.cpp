@@ -2,7 +2,7 @@
 // and flags for the refusals.  The arj program does the rest
 // (archive_arj.cpp).
 
-#include "runtime/archive_p.h"
+#include "formats/archive_p.h"
 
 #include <QFile>
 

@@ -1,9 +1,9 @@
 // The zip directory read by hand: where each entry's data lies, which the
 // archive library does not tell.
 
-#include "runtime/archive_p.h"
+#include "formats/archive_p.h"
 
-#include "runtime/codec.h"
+#include "formats/codec.h"
 
 #include <QFile>
 

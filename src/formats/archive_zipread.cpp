@@ -1,7 +1,7 @@
 // Reading zip archives through libzip: opening, the listing, and each
 // expected member read within its limits through its screen.
 
-#include "runtime/archive_p.h"
+#include "formats/archive_p.h"
 
 #include <QFile>
 

@@ -7,9 +7,9 @@
 #include <gsf/gsf-output.h>
 #include <gsf/gsf-utils.h>
 
-#include "runtime/xlswriter.h"
+#include "formats/xlswriter.h"
 
-#include "runtime/codec.h"
+#include "formats/codec.h"
 #include "runtime/fileops.h"
 
 #include <QHash>

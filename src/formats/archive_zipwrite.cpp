@@ -1,7 +1,7 @@
 // Writing zip archives through libzip: a new archive beside the old one,
 // renamed into place when it is complete.
 
-#include "runtime/archive_p.h"
+#include "formats/archive_p.h"
 
 #include "runtime/fileops.h"
 

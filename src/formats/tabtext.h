@@ -25,8 +25,8 @@
 //     (TabTextScreen), so that a member of the wrong shape is refused
 //     before it is held whole.
 
-#include "runtime/archive.h"
-#include "runtime/dwdef.h"
+#include "formats/archive.h"
+#include "formats/coltype.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -62,10 +62,6 @@ struct TabLineLimits {
     qsizetype maxBytes = 0;
 };
 TabLineLimits tabLineLimits(const TabLayout &layout);
-
-// The layout of columns first .. first+count-1 (from 1) of a definition;
-// count 0 takes all columns from first on.
-TabLayout tabLayout(const DataWindowDef &def, int first = 1, int count = 0);
 
 // Where and why a file was refused.  For reading, line and column count
 // from 1 in the file; for writing, line is the row and column the field.

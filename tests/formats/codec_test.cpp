@@ -1,4 +1,4 @@
-#include "runtime/codec.h"
+#include "formats/codec.h"
 
 #include <QStringEncoder>
 #include <gtest/gtest.h>

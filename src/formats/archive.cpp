@@ -1,7 +1,7 @@
-#include "runtime/archive.h"
+#include "formats/archive.h"
 
-#include "runtime/archive_p.h"
-#include "runtime/codec.h"
+#include "formats/archive_p.h"
+#include "formats/codec.h"
 #include "runtime/fileops.h"
 
 #include <QDir>

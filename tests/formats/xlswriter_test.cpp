@@ -1,4 +1,4 @@
-#include "runtime/xlswriter.h"
+#include "formats/xlswriter.h"
 
 #include <QFile>
 #include <QProcess>

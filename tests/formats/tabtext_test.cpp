@@ -1,5 +1,5 @@
-#include "runtime/codec.h"
-#include "runtime/tabtext.h"
+#include "formats/codec.h"
+#include "formats/tabtext.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,7 +1,7 @@
-#include "runtime/dbasewriter.h"
+#include "formats/dbasewriter.h"
 
-#include "runtime/codec.h"
-#include "runtime/tabtext.h"
+#include "formats/codec.h"
+#include "formats/tabtext.h"
 
 #include <QFileInfo>
 
