@@ -2,7 +2,7 @@
 // What the parts of the archive service share: the failure helpers, the
 // reading of stored names, one listed entry whatever the format, the
 // matching of expected members, and the steps each format's reader and
-// writer call.  Private to src/runtime/archive*.cpp.
+// writer call.  Private to src/formats/archive*.cpp.
 
 #include "formats/archive.h"
 
