@@ -58,7 +58,7 @@ void LoginLogic::chooseManagement() {
 
 bool LoginLogic::passwordRequired() const {
     if (m_userType)
-        return *m_userType == u"1";
+        return unitLevelFrom(m_userType) == UnitLevel::ManagementAgency;
     return m_managementChecked;
 }
 
