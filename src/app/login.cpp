@@ -14,7 +14,7 @@ std::optional<QString> readOwnUnitLevel(rt::Transaction &tr) {
 }
 
 LoginLogic::LoginLogic(std::optional<QString> level) {
-    if (level && *level == u"1") {
+    if (unitLevelFrom(level) == UnitLevel::ManagementAgency) {
         m_managementChecked = true;
         m_managementEnabled = true;
         m_completingChecked = false;
