@@ -18,6 +18,13 @@ extern QString v_help;
 extern QString v_title;
 
 namespace vemb {
+// The own unit's level, stored as "1" and "2" (userid.unit_level,
+// gs_usertype).
+enum class UnitLevel { ManagementAgency, CompletingUnit };
+// "1" a management agency, "2" a completing unit; nullopt for no level, a
+// null one and any other text (compared exactly).
+std::optional<UnitLevel> unitLevelFrom(const std::optional<QString> &code);
+
 // Path of a file in the application directory.
 QString appFile(const QString &name);
 } // namespace vemb

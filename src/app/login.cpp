@@ -14,7 +14,7 @@ std::optional<QString> readOwnUnitLevel(rt::Transaction &tr) {
 }
 
 LoginLogic::LoginLogic(std::optional<QString> level) {
-    if (level && *level == u"1") {
+    if (unitLevelFrom(level) == UnitLevel::ManagementAgency) {
         m_managementChecked = true;
         m_managementEnabled = true;
         m_completingChecked = false;
@@ -58,7 +58,7 @@ void LoginLogic::chooseManagement() {
 
 bool LoginLogic::passwordRequired() const {
     if (m_userType)
-        return *m_userType == u"1";
+        return unitLevelFrom(m_userType) == UnitLevel::ManagementAgency;
     return m_managementChecked;
 }
 

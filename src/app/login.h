@@ -2,6 +2,7 @@
 // The login's decisions, without a screen: which kind of unit is offered,
 // whether the management password is asked, and how the main frame opens.
 
+#include "app/appcontext.h"
 #include "runtime/transaction.h"
 
 #include <QString>
@@ -21,7 +22,7 @@ public:
     // What gs_usertype becomes.
     const std::optional<QString> &userType() const { return m_userType; }
     // Level "2": the frame opens at once, without a parameter.
-    bool entersAtOnce() const { return m_userType && *m_userType == u"2"; }
+    bool entersAtOnce() const { return unitLevelFrom(m_userType) == UnitLevel::CompletingUnit; }
 
     bool completingChecked() const { return m_completingChecked; }
     bool completingEnabled() const { return m_completingEnabled; }

@@ -1,5 +1,6 @@
 #include "app/mainmenu.h"
 
+#include "app/appcontext.h"
 #include "datawindows/definitions.h"
 #include "runtime/datastore.h"
 
@@ -103,7 +104,7 @@ const MenuItemDef *findMenuItem(const QString &name) { return findIn(mainMenu(),
 MenuColumn menuColumn(long registrationRows, const std::optional<QString> &userType) {
     if (registrationRows == 0)
         return MenuColumn::NotRegistered;
-    return userType == QStringLiteral("1") ? MenuColumn::Agency : MenuColumn::OtherUserType;
+    return unitLevelFrom(userType) == UnitLevel::ManagementAgency ? MenuColumn::Agency : MenuColumn::OtherUserType;
 }
 
 std::vector<MenuSetting> menuRules(MenuColumn column) {

@@ -38,12 +38,12 @@ PackageChoice::Outcome PackageChoice::choose(const QString &pathName, const QStr
     }
     m_bytes = m->bytes;
     m_memberName = m->storedName.isEmpty() ? member : m->storedName;
-    m_flag = QStringLiteral("S");
+    m_unpacked = true;
     return Outcome::Unpacked;
 }
 
 void PackageChoice::forget() {
-    m_flag.clear();
+    m_unpacked = false;
     m_bytes.clear();
     m_memberName.clear();
     m_reason.clear();

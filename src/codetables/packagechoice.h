@@ -39,9 +39,10 @@ public:
     QString path() const { return m_path; }       // sle_1: the trimmed full path
     QString folder() const { return m_folder; }   // st_currpath: the folder, ending in "/"
     QString fileName() const { return m_fileName; }
-    // "S" once the package of the last choice has been unpacked.
-    QString successFlag() const { return m_flag; }
-    bool unpacked() const { return m_flag == u"S"; }
+    // Whether the package of the last choice has been unpacked, and the
+    // same as the windows' flag shows it: "S", otherwise "".
+    bool unpacked() const { return m_unpacked; }
+    QString successFlag() const { return m_unpacked ? QStringLiteral("S") : QString(); }
     // The member of the last unpacked package and its name as stored.
     const QByteArray &memberBytes() const { return m_bytes; }
     QString memberName() const { return m_memberName; }
@@ -56,7 +57,7 @@ private:
     QString m_path;
     QString m_folder;
     QString m_fileName;
-    QString m_flag;
+    bool m_unpacked = false;
     QByteArray m_bytes;
     QString m_memberName;
     QString m_reason;

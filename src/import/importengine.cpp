@@ -1,5 +1,6 @@
 #include "import/importengine.h"
 
+#include "app/appcontext.h"
 #include "datawindows/definitions.h"
 #include "formats/codec.h"
 #include "formats/tabtext.h"
@@ -111,7 +112,7 @@ QString ImportEngine::memberName(MemberRole role) const { return nameOf(role); }
 void ImportEngine::forgetPackage() {
     m_package.reset();
     m_released.clear();
-    m_flag.clear();
+    m_unpackSucceeded = false;
 }
 
 // Reads the expected members of the package at path into memory through
@@ -191,11 +192,11 @@ ImportEngine::Choice ImportEngine::choose(const QString &pathName, const QString
     m_folder = QFileInfo(path).absolutePath() + u'/';
     const QString file = fileName.trimmed().isEmpty() ? QFileInfo(path).fileName() : fileName.trimmed();
     const PackageName name = classifyPackageName(file);
-    if (userType && *userType == u"2" && name.kind != PackageName::Kind::Fixed)
+    if (unitLevelFrom(userType) == UnitLevel::CompletingUnit && name.kind != PackageName::Kind::Fixed)
         return Choice::CompletingUnitOnly;
     if (name.kind == PackageName::Kind::Other)
         return Choice::WrongName;
-    m_dwsx = name.mode();
+    m_source = name.source();
     if (name.kind == PackageName::Kind::Coded)
         m_importjgdm = name.code;
     return unpack(path, name, options);
@@ -214,7 +215,7 @@ ImportEngine::Choice ImportEngine::chooseAs(const QString &pathName, const QStri
     const QString file = fileName.trimmed().isEmpty() ? QFileInfo(path).fileName() : fileName.trimmed();
     if (package.kind == PackageName::Kind::Other || file.compare(archiveName, Qt::CaseInsensitive) != 0)
         return Choice::WrongName;
-    m_dwsx = package.mode();
+    m_source = package.source();
     m_importjgdm = package.kind == PackageName::Kind::Coded ? package.code : QString();
     return unpack(path, package, options);
 }
@@ -231,7 +232,7 @@ ImportEngine::Choice ImportEngine::unpack(const QString &path, const PackageName
         return Choice::NotUnpacked;
     m_package = std::move(package);
     m_released.assign(m_package->members.size(), QByteArray());
-    m_flag = QStringLiteral("S");
+    m_unpackSucceeded = true;
     return Choice::Unpacked;
 }
 
@@ -252,13 +253,13 @@ QString ImportEngine::choiceNotice(Choice c) const {
 }
 
 QString ImportEngine::st_wcdw() const {
-    return m_target && m_dwsx != u"cgjg" ? m_target->code : QString();
+    return m_target && m_source != ReportSource::Institution ? m_target->code : QString();
 }
 QString ImportEngine::st_jgdm() const {
-    return m_target && m_dwsx == u"cgjg" ? m_target->code : QString();
+    return m_target && m_source == ReportSource::Institution ? m_target->code : QString();
 }
 QString ImportEngine::st_jgmc() const {
-    return m_target && m_dwsx == u"cgjg" ? m_target->name : QString();
+    return m_target && m_source == ReportSource::Institution ? m_target->name : QString();
 }
 
 struct ImportEngine::Read {
@@ -352,7 +353,7 @@ ImportEngine::LoadOutcome ImportEngine::load(const EditArea &area, rt::Transacti
     m_target.reset();
     if (hooks.presetTarget) {
         m_target = hooks.presetTarget;
-    } else if (userType && *userType == u"1") {
+    } else if (unitLevelFrom(userType) == UnitLevel::ManagementAgency) {
         if (hooks.chooseTarget)
             m_target = hooks.chooseTarget();
         // Without a target every achievement would be stored under the
@@ -363,7 +364,7 @@ ImportEngine::LoadOutcome ImportEngine::load(const EditArea &area, rt::Transacti
             return out;
         }
     }
-    if (m_dwsx == u"cgjg") {
+    if (m_source == ReportSource::Institution) {
         if (m_target && !m_target->code.isEmpty() && m_importjgdm != m_target->code) {
             const QString q = QStringLiteral("是否将代码为") + m_importjgdm + QStringLiteral("机构的成果归并到") +
                               m_target->name + QStringLiteral("(代码为：") + m_target->code + u')';
@@ -378,7 +379,7 @@ ImportEngine::LoadOutcome ImportEngine::load(const EditArea &area, rt::Transacti
         notice(QStringLiteral("请先选择导入文件"));
         return out;
     }
-    if (m_flag != u"S" || !m_package) {
+    if (!m_unpackSucceeded || !m_package) {
         notice(QStringLiteral("文件未被成功解包，不能进行导入操作"));
         return out;
     }

@@ -106,8 +106,12 @@ public:
 
     QString path() const { return m_path; }       // sle_1
     QString folder() const { return m_folder; }   // st_currpath, ending in "/"
-    QString flag() const { return m_flag; }       // st_drwjjb: "S" while a package is in memory
-    QString dwsx() const { return m_dwsx; }       // "wcdw" or "cgjg"
+    // st_drwjjb: "S" once the chosen package has been unpacked, until it is forgotten.
+    QString flag() const { return m_unpackSucceeded ? QStringLiteral("S") : QString(); }
+    // Who made the last accepted package; dwsx() its code ("wcdw" or
+    // "cgjg", "" before any), as the save receives it.
+    std::optional<ReportSource> source() const { return m_source; }
+    QString dwsx() const { return reportSourceCode(m_source); }
     QString importjgdm() const { return m_importjgdm; }
     QString reason() const { return m_reason; }
     bool unpacked() const { return m_package.has_value(); }
@@ -167,8 +171,8 @@ private:
     MemberNameRule m_names;
     QString m_path;
     QString m_folder;
-    QString m_flag;
-    QString m_dwsx;
+    bool m_unpackSucceeded = false;
+    std::optional<ReportSource> m_source;
     QString m_importjgdm;
     QString m_reason;
     PackageName m_name;

@@ -5,16 +5,16 @@
 
 namespace vemb {
 
-QString PackageName::mode() const {
+std::optional<ReportSource> PackageName::source() const {
     switch (kind) {
     case Kind::Fixed:
-        return QStringLiteral("wcdw");
+        return ReportSource::CompletingUnit;
     case Kind::Coded:
-        return QStringLiteral("cgjg");
+        return ReportSource::Institution;
     case Kind::Other:
         break;
     }
-    return QString();
+    return std::nullopt;
 }
 
 PackageName classifyPackageName(const QString &fileName) {

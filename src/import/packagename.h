@@ -13,7 +13,11 @@
 // bytes, none of the characters a file name may not hold), since it names
 // the members read from the package.
 
+#include "shared/reportsource.h"
+
 #include <QString>
+
+#include <optional>
 
 namespace vemb {
 
@@ -26,8 +30,11 @@ struct PackageName {
     Kind kind = Kind::Other;
     QString code;   // the unit code of a coded package
 
+    // Who made a report package: the fixed name a completing unit, the
+    // coded one a management agency; nullopt for another name.
+    std::optional<ReportSource> source() const;
     // The import mode: "wcdw", "cgjg", or "" for another name.
-    QString mode() const;
+    QString mode() const { return reportSourceCode(source()); }
 };
 
 // The kind of a file name (the name alone, without its folder; blanks

@@ -2,7 +2,8 @@
 
 namespace vemb {
 
-long fillTargetList(rt::DataStore &list, rt::Transaction &tr, const QString &dwsx, const QString &importjgdm) {
+long fillTargetList(rt::DataStore &list, rt::Transaction &tr, const std::optional<ReportSource> &source,
+                    const QString &importjgdm) {
     list.SetTransObject(tr);
     if (list.Retrieve() < 0)
         list.Reset();
@@ -18,7 +19,7 @@ long fillTargetList(rt::DataStore &list, rt::Transaction &tr, const QString &dws
     list.SetItem(own, QStringLiteral("unit_code"), code);
     list.SetItem(own, QStringLiteral("unit_name"), name);
     list.SelectRow(0, false);
-    const QString wanted = (dwsx == u"wcdw" ? code : importjgdm).toUpper();
+    const QString wanted = (source == ReportSource::CompletingUnit ? code : importjgdm).toUpper();
     return list.Find([&](const rt::RowRef &r) { return r.GetItemString(QStringLiteral("unit_code")).toUpper() == wanted; },
                      1, list.RowCount());
 }

@@ -1,5 +1,6 @@
 #include "shared/reportpackage.h"
 
+#include "app/appcontext.h"
 #include "datawindows/schema.h"
 #include "formats/codec.h"
 #include "runtime/sqlitedirect.h"
@@ -208,7 +209,7 @@ QStringList reportColumns(ReportMember m) {
     return out;
 }
 
-bool isManagementAgency(const QString &unitLevel) { return !unitLevel.isNull() && unitLevel == QLatin1String("1"); }
+bool isManagementAgency(const QString &unitLevel) { return unitLevelFrom(unitLevel) == UnitLevel::ManagementAgency; }
 
 ReportPackageNames reportPackageNames(const QString &unitLevel, const QString &unitCode) {
     ReportPackageNames n;

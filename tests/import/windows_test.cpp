@@ -163,7 +163,7 @@ TEST_F(ImportWindows, AFailedLoadGivesThePackageButtonBack) {
 
 TEST_F(ImportWindows, TheChooserPreselectsBySuggestedCodeAndGivesTheChosenUnit) {
     {
-        auto w = open<w_jgxz>(QStringLiteral("wcdw"), QString());
+        auto w = open<w_jgxz>(vemb::ReportSource::CompletingUnit, QString());
         ASSERT_EQ(w->dw_1->RowCount(), 3);
         EXPECT_EQ(w->st_1->text(), u"请选择本次上报成果归并机构");
         EXPECT_EQ(w->dw_1->GetItemString(1, QStringLiteral("unit_code")), u"ZZZ");
@@ -176,7 +176,7 @@ TEST_F(ImportWindows, TheChooserPreselectsBySuggestedCodeAndGivesTheChosenUnit) 
     }
     {
         // The package's code in another letter case.
-        auto w = open<w_jgxz>(QStringLiteral("cgjg"), QStringLiteral("def"));
+        auto w = open<w_jgxz>(vemb::ReportSource::Institution, QStringLiteral("def"));
         EXPECT_EQ(w->dw_1->GetRow(), 3);
         EXPECT_TRUE(w->dw_1->IsSelected(3));
         EXPECT_FALSE(w->dw_1->IsSelected(1));
@@ -185,13 +185,13 @@ TEST_F(ImportWindows, TheChooserPreselectsBySuggestedCodeAndGivesTheChosenUnit) 
         EXPECT_EQ(w->chosen()->code, u"DEF");
     }
     {
-        auto w = open<w_jgxz>(QStringLiteral("cgjg"), QStringLiteral("ABC"));
+        auto w = open<w_jgxz>(vemb::ReportSource::Institution, QStringLiteral("ABC"));
         w->cb_2->click();
         EXPECT_FALSE(w->chosen());
     }
     {
         // The close box is a cancel.
-        auto w = open<w_jgxz>(QStringLiteral("cgjg"), QStringLiteral("ABC"));
+        auto w = open<w_jgxz>(vemb::ReportSource::Institution, QStringLiteral("ABC"));
         w->close();
         EXPECT_FALSE(w->chosen());
     }
@@ -224,7 +224,7 @@ TEST_F(ImportWindows, OpensFromTheFramesMenuBelowItsMenuBar) {
 // The chooser with nothing highlighted takes no row on 确定, however the
 // list's current row stands; a click on a row highlights and chooses it.
 TEST_F(ImportWindows, TheChooserConfirmsOnlyAHighlightedRow) {
-    auto w = open<w_jgxz>(QStringLiteral("cgjg"), QStringLiteral("XYZ"));
+    auto w = open<w_jgxz>(vemb::ReportSource::Institution, QStringLiteral("XYZ"));
     ASSERT_EQ(w->dw_1->RowCount(), 3);
     EXPECT_EQ(w->dw_1->GetSelectedRow(0), 0);
     boxes.clear();
@@ -252,7 +252,7 @@ TEST_F(ImportWindows, EveryWindowGoesAwayOnScreenWhereverTheCursorIs) {
     EXPECT_GT(vtest::destroyOnScreenFromEachControl([&]() -> std::unique_ptr<QWidget> { return open<w_sjdr_copy>(); }),
               0);
     EXPECT_GT(vtest::destroyOnScreenFromEachControl([&]() -> std::unique_ptr<QWidget> {
-                  return open<w_jgxz>(QStringLiteral("cgjg"), QStringLiteral("ABC"));
+                  return open<w_jgxz>(vemb::ReportSource::Institution, QStringLiteral("ABC"));
               }),
               0);
     EXPECT_GT(vtest::destroyOnScreenFromEachControl([&]() -> std::unique_ptr<QWidget> {

@@ -11,8 +11,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-w_jgxz::w_jgxz(const QString &dwsx, const QString &importjgdm, QWidget *parent, rt::WindowParm parm)
-    : rt::ResponseWindow(parent, std::move(parm)), m_dwsx(dwsx), m_importjgdm(importjgdm) {
+w_jgxz::w_jgxz(const std::optional<vemb::ReportSource> &source, const QString &importjgdm, QWidget *parent, rt::WindowParm parm)
+    : rt::ResponseWindow(parent, std::move(parm)), m_source(source), m_importjgdm(importjgdm) {
     setObjectName(QStringLiteral("w_jgxz"));
     setWindowTitle(QString());
     setFixedSize(rt::unitsSize(2482, 1192));
@@ -39,14 +39,15 @@ w_jgxz::w_jgxz(const QString &dwsx, const QString &importjgdm, QWidget *parent, 
 
 w_jgxz::~w_jgxz() = default;
 
-std::optional<vemb::ImportTarget> w_jgxz::choose(const QString &dwsx, const QString &importjgdm, QWidget *parent) {
-    w_jgxz w(dwsx, importjgdm, parent);
+std::optional<vemb::ImportTarget> w_jgxz::choose(const std::optional<vemb::ReportSource> &source, const QString &importjgdm,
+                                                 QWidget *parent) {
+    w_jgxz w(source, importjgdm, parent);
     w.exec();
     return w.chosen();
 }
 
 void w_jgxz::onOpen() {
-    const long row = vemb::fillTargetList(*dw_1, sqlca, m_dwsx, m_importjgdm);
+    const long row = vemb::fillTargetList(*dw_1, sqlca, m_source, m_importjgdm);
     st_1->setText(QStringLiteral("请选择本次上报成果归并机构"));
     if (row > 0) {
         dw_1->ScrollToRow(row);

@@ -19,13 +19,14 @@ class DataWindow;
 class w_jgxz : public rt::ResponseWindow {
     Q_OBJECT
 public:
-    // dwsx and importjgdm of the import window decide the preselected row.
-    w_jgxz(const QString &dwsx, const QString &importjgdm, QWidget *parent = nullptr,
+    // The package's source and importjgdm of the import window decide the
+    // preselected row.
+    w_jgxz(const std::optional<vemb::ReportSource> &source, const QString &importjgdm, QWidget *parent = nullptr,
            rt::WindowParm parm = std::nullopt);
     ~w_jgxz() override;
 
     // Runs the chooser modally.
-    static std::optional<vemb::ImportTarget> choose(const QString &dwsx, const QString &importjgdm,
+    static std::optional<vemb::ImportTarget> choose(const std::optional<vemb::ReportSource> &source, const QString &importjgdm,
                                                     QWidget *parent = nullptr);
 
     void onOpen() override;
@@ -43,7 +44,7 @@ public:
 private:
     void highlight();
 
-    QString m_dwsx;
+    std::optional<vemb::ReportSource> m_source;
     QString m_importjgdm;
     std::optional<vemb::ImportTarget> m_chosen;
 };

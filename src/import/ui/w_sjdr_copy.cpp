@@ -185,7 +185,7 @@ w_sjdr_copy::w_sjdr_copy(QWidget *parent, rt::WindowParm parm) : rt::ResponseWin
     setTabOrder(dw_1, cb_help);
     setTabOrder(cb_help, cb_tmfg);
 
-    chooseTarget = [this]() { return w_jgxz::choose(m_engine.dwsx(), m_engine.importjgdm(), this); };
+    chooseTarget = [this]() { return w_jgxz::choose(m_engine.source(), m_engine.importjgdm(), this); };
     askYear = [this]() {
         std::optional<QString> year;
         rt::Open(QStringLiteral("w_sjdr_upyear"), this, &year);
@@ -255,7 +255,7 @@ void w_sjdr_copy::syncState() {
     st_drwjjb->setText(m_engine.flag());
     st_wcdw->setText(m_engine.st_wcdw());
     st_jgdm->setText(m_engine.st_jgdm());
-    st_jgmc->setText(m_engine.target() && m_engine.dwsx() == u"cgjg" ? m_engine.st_jgmc() : QStringLiteral("none"));
+    st_jgmc->setText(m_engine.target() && m_engine.source() == vemb::ReportSource::Institution ? m_engine.st_jgmc() : QStringLiteral("none"));
 }
 
 void w_sjdr_copy::choosePackage() {

@@ -166,8 +166,8 @@ w_sjdr::w_sjdr(QWidget *parent, rt::WindowParm parm) : rt::ResponseWindow(parent
     st_del2 = hiddenText(this, "st_del2", QString(), 3328, 110, 293, 76, "blue");
 
     chooseUnit = [this](UnitAttribute a) {
-        return a == UnitAttribute::CompletingUnit ? w_jgxz::choose(QStringLiteral("wcdw"), QString(), this)
-                                                  : w_jgxz::choose(QStringLiteral("cgjg"), st_jgdm->text(), this);
+        return a == UnitAttribute::CompletingUnit ? w_jgxz::choose(vemb::ReportSource::CompletingUnit, QString(), this)
+                                                  : w_jgxz::choose(vemb::ReportSource::Institution, st_jgdm->text(), this);
     };
 
     connect(rb_dw, &QRadioButton::clicked, this, [this] { unitClicked(UnitAttribute::CompletingUnit); });
