@@ -242,4 +242,38 @@ TEST_F(LoginWindow, WithoutItsPictureThePasswordLabelShowsItsWholeText) {
     w->close();
 }
 
+// The password field is drawn as a field: framed, set off from the window
+// around it, and a click on it gives it the focus.
+TEST_F(LoginWindow, ThePasswordFieldIsVisiblyAFieldAndTakesTheFocusWhenClicked) {
+    QPointer<w_login> w = showLogin();
+    w->rb_gljg->click();
+    QApplication::processEvents();
+    QLineEdit *e = w->sle_userpwd;
+    ASSERT_TRUE(e->isVisible());
+    EXPECT_TRUE(e->hasFrame());
+    EXPECT_GE(e->height(), e->fontMetrics().height());
+    // Along the field's top and bottom edges the window shows something other
+    // than what lies just outside it.
+    const QImage shot = w->grab().toImage();
+    const QRect g = e->geometry();
+    auto edgeDiffers = [&](int yIn, int yOut) {
+        int differing = 0;
+        for (int x = g.left() + 4; x < g.right() - 4; ++x)
+            if (shot.pixelColor(x, yIn) != shot.pixelColor(x, yOut))
+                ++differing;
+        return differing > (g.width() - 8) / 2;
+    };
+    EXPECT_TRUE(edgeDiffers(g.top(), g.top() - 2));
+    EXPECT_TRUE(edgeDiffers(g.bottom(), g.bottom() + 2));
+
+    w->rb_gljg->setFocus();
+    ASSERT_NE(w->focusWidget(), e);
+    const QPoint at = e->rect().center();
+    ASSERT_EQ(vtest::unreachable(e, at), QString());
+    QTest::mouseClick(e, Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    EXPECT_EQ(w->focusWidget(), e);
+    w->close();
+}
+
 } // namespace

@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -166,6 +167,44 @@ protected:
         w.printer()->setOutputFileName(pdf);
         w.cb_print->click();
         return pdf;
+    }
+
+    // The printer setup, as the clerk goes through it: print to a PDF file,
+    // the offered name replaced by `pdf` (kept when empty), confirmed with a
+    // click.
+    struct Setup {
+        QString offered, button, dialogTitle;
+        bool toFile = false;
+    };
+    Setup setUp(w_cgzs_print &w, const QString &pdf) {
+        Setup seen;
+        QTimer::singleShot(0, [&] {
+            auto *d = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(d);
+            seen.dialogTitle = d->windowTitle();
+            auto *printers = d->findChild<QComboBox *>(u"printers"_qs);
+            ASSERT_TRUE(printers);
+            for (int i = 0; i < printers->count(); ++i)
+                if (printers->itemText(i).contains(u"PDF"_qs))
+                    printers->setCurrentIndex(i);
+            seen.toFile = printers->currentText().contains(u"PDF"_qs);
+            auto *file = d->findChild<QLineEdit *>(u"filename"_qs);
+            ASSERT_TRUE(file);
+            seen.offered = file->text();
+            if (!pdf.isEmpty())
+                file->setText(pdf);
+            QPushButton *ok = nullptr;
+            for (auto *box : d->findChildren<QDialogButtonBox *>())
+                if (box->button(QDialogButtonBox::Ok))
+                    ok = box->button(QDialogButtonBox::Ok);
+            ASSERT_TRUE(ok);
+            seen.button = ok->text();
+            clickOn(ok);
+            if (QApplication::activeModalWidget() == d)
+                d->reject();   // the click did not confirm: end the test's wait
+        });
+        clickOn(w.cb_setup);
+        return seen;
     }
 
     vtest::TempInstallation inst;
@@ -420,8 +459,10 @@ TEST_F(Window, PrintsTheUnitCertificateLandscapeAndTheCompleterCertificateOnItsO
     EXPECT_NEAR(a5.width(), 595.3, 1.0);   // A5 landscape
     EXPECT_NEAR(a5.height(), 419.5, 1.0);
 
-    // Twice: two prints, no question.
-    EXPECT_EQ(boxes.count(), 0);
+    // Twice: two prints, no question; each says where its file went.
+    EXPECT_EQ(boxes.texts(), QStringList({u"证书已打印到文件：%1"_qs.arg(QDir::toNativeSeparators(unitPdf)),
+                                          u"证书已打印到文件：%1"_qs.arg(QDir::toNativeSeparators(personPdf))}));
+    EXPECT_EQ(boxes.lastTitle(), u"系统提示信息"_qs);
 }
 
 TEST_F(Window, WritesBothDocumentsAndOpensThemOnTheDesktop) {
@@ -522,57 +563,24 @@ TEST_F(Window, WithoutASystemPrinterTheSetupPrintsBothCertificatesToAPdfFile) {
     EXPECT_EQ(boxes.lastTitle(), u"错误"_qs);
     EXPECT_TRUE(boxes.lastText().startsWith(u"不能打印：打印机没有准备好。"_qs)) << qPrintable(boxes.lastText());
     EXPECT_TRUE(boxes.lastText().contains(u"打印机设置"_qs));
-    EXPECT_FALSE(QFileInfo::exists(w_cgzs_print::defaultPdfName()));
+    EXPECT_FALSE(QFileInfo::exists(w_cgzs_print::defaultPdfName(vemb::CertificateKind::Unit)));
 
-    // The setup, as the clerk goes through it: print to a PDF file, the
-    // offered name replaced by one of his own, confirmed with a click.
-    struct Setup {
-        QString offered, button, dialogTitle;
-        bool toFile = false;
-    };
-    auto setUp = [&](const QString &pdf) {
-        Setup seen;
-        QTimer::singleShot(0, [&] {
-            auto *d = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
-            ASSERT_TRUE(d);
-            seen.dialogTitle = d->windowTitle();
-            auto *printers = d->findChild<QComboBox *>(u"printers"_qs);
-            ASSERT_TRUE(printers);
-            for (int i = 0; i < printers->count(); ++i)
-                if (printers->itemText(i).contains(u"PDF"_qs))
-                    printers->setCurrentIndex(i);
-            seen.toFile = printers->currentText().contains(u"PDF"_qs);
-            auto *file = d->findChild<QLineEdit *>(u"filename"_qs);
-            ASSERT_TRUE(file);
-            seen.offered = file->text();
-            file->setText(pdf);
-            QPushButton *ok = nullptr;
-            for (auto *box : d->findChildren<QDialogButtonBox *>())
-                if (box->button(QDialogButtonBox::Ok))
-                    ok = box->button(QDialogButtonBox::Ok);
-            ASSERT_TRUE(ok);
-            seen.button = ok->text();
-            clickOn(ok);
-            if (QApplication::activeModalWidget() == d)
-                d->reject();   // the click did not confirm: end the test's wait
-        });
-        clickOn(w->cb_setup);
-        return seen;
-    };
 
     w->p_1->click();
     select(*w, {1, 2});
     w->p_1->click();
     const QString unitPdf = out.filePath(u"单位证书.pdf"_qs);
-    const Setup first = setUp(unitPdf);
+    const Setup first = setUp(*w, unitPdf);
     EXPECT_EQ(first.dialogTitle, u"打印机设置"_qs);
     EXPECT_TRUE(first.toFile);
-    EXPECT_EQ(first.offered, w_cgzs_print::defaultPdfName());
+    EXPECT_EQ(first.offered, w_cgzs_print::defaultPdfName(vemb::CertificateKind::Unit));
     EXPECT_EQ(first.button, u"确定"_qs);
     EXPECT_EQ(w->printer()->outputFileName(), unitPdf);
     boxes.clear();
     clickOn(w->cb_print);
-    EXPECT_EQ(boxes.count(), 0) << qPrintable(boxes.lastText());
+    // The clerk is told where the certificate went.
+    EXPECT_EQ(boxes.texts(), QStringList(u"证书已打印到文件：%1"_qs.arg(QDir::toNativeSeparators(unitPdf))));
+    EXPECT_EQ(boxes.lastTitle(), u"系统提示信息"_qs);
     ASSERT_TRUE(QFileInfo::exists(unitPdf));
     const QString unitText = pdfText(unitPdf);
     for (const char *t : {"科学技术成果证书", "经审查核实", "新型材料的研制", "被确认为北京市科学技术成果",
@@ -585,10 +593,12 @@ TEST_F(Window, WithoutASystemPrinterTheSetupPrintsBothCertificatesToAPdfFile) {
     w->rb_2->click();
     choose(*w, indexOfSeq(*w, 5));
     const QString personPdf = out.filePath(u"完成人证书.pdf"_qs);
-    const Setup second = setUp(personPdf);
+    const Setup second = setUp(*w, personPdf);
     EXPECT_EQ(second.offered, unitPdf);
+    boxes.clear();
     clickOn(w->cb_print);
-    EXPECT_EQ(boxes.count(), 0) << qPrintable(boxes.lastText());
+    EXPECT_EQ(boxes.texts(), QStringList(u"证书已打印到文件：%1"_qs.arg(QDir::toNativeSeparators(personPdf))));
+    EXPECT_EQ(boxes.lastTitle(), u"系统提示信息"_qs);
     ASSERT_TRUE(QFileInfo::exists(personPdf));
     const QString personText = pdfText(personPdf);
     for (const char *t : {"王伟", "新型材料的研制", "第一完成单位", "主要完成人共", "北京市科学技术委员会", "发证日期:"})
@@ -607,6 +617,56 @@ TEST_F(Window, WithoutASystemPrinterTheSetupPrintsBothCertificatesToAPdfFile) {
 
     EXPECT_TRUE(warnings.about(u"QPrinter"_qs).isEmpty()) << qPrintable(warnings.about(u"QPrinter"_qs).join(u'\n'));
     EXPECT_TRUE(warnings.about(u"QPainter"_qs).isEmpty()) << qPrintable(warnings.about(u"QPainter"_qs).join(u'\n'));
+}
+
+// The file name the setup offers, kept: each kind of certificate goes to a
+// file of its own in the application directory, so the completer
+// certificate does not replace the unit certificate printed before; the
+// clerk is told each file.
+TEST_F(Window, TheOfferedPdfNameKeepsEachKindOfCertificateInAFileOfItsOwn) {
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "this desk has a system printer";
+    auto w = open("2026000001");
+    const QString unitPdf = w_cgzs_print::defaultPdfName(vemb::CertificateKind::Unit);
+    const QString personPdf = w_cgzs_print::defaultPdfName(vemb::CertificateKind::Completer);
+    EXPECT_NE(unitPdf, personPdf);
+    for (const QString &f : {unitPdf, personPdf}) {
+        EXPECT_TRUE(QFileInfo(f).fileName().startsWith(u"成果证书"_qs)) << qPrintable(f);
+        EXPECT_TRUE(f.endsWith(u".pdf"_qs)) << qPrintable(f);
+    }
+
+    w->p_1->click();
+    select(*w, {1, 2});
+    w->p_1->click();
+    EXPECT_EQ(setUp(*w, QString()).offered, unitPdf);
+    boxes.clear();
+    clickOn(w->cb_print);
+    EXPECT_EQ(boxes.texts(), QStringList(u"证书已打印到文件：%1"_qs.arg(QDir::toNativeSeparators(unitPdf))));
+    ASSERT_TRUE(QFileInfo::exists(unitPdf));
+
+    w->rb_2->click();
+    choose(*w, indexOfSeq(*w, 5));
+    boxes.clear();
+    clickOn(w->cb_print);
+    EXPECT_EQ(boxes.texts(), QStringList(u"证书已打印到文件：%1"_qs.arg(QDir::toNativeSeparators(personPdf))));
+    EXPECT_EQ(boxes.lastTitle(), u"系统提示信息"_qs);
+    ASSERT_TRUE(QFileInfo::exists(personPdf));
+    EXPECT_TRUE(pdfText(personPdf).contains(u"王伟"_qs));
+    // The unit certificate is still there as printed.
+    EXPECT_TRUE(pdfText(unitPdf).contains(u"单位乙"_qs));
+    EXPECT_FALSE(pdfText(unitPdf).contains(u"王伟"_qs));
+
+    // A second setup offers the current kind's file again.
+    QString offered;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(d);
+        if (auto *file = d->findChild<QLineEdit *>(u"filename"_qs))
+            offered = file->text();
+        d->reject();
+    });
+    clickOn(w->cb_setup);
+    EXPECT_EQ(offered, personPdf);
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -535,6 +536,25 @@ TEST_F(DbadminWindows, TheRestoreWindowTakesOnlyABackupOfThisSystemAndRestoresIt
     ASSERT_TRUE(sqlca.isConnected());
     EXPECT_EQ(inst.value(QStringLiteral("select group_concat(unit_code) from userlist")), QStringLiteral("101"));
     EXPECT_FALSE(w->st_1->isVisible());
+}
+
+// At the window's real size every button of the restore window holds its
+// whole text, 数据库恢复 also while it is disabled, inside its frame and
+// clear of its neighbours.
+TEST_F(DbadminWindows, TheRestoreWindowsButtonsHoldTheirWholeText) {
+    auto w = showWindow<w_sjhf>();
+    ASSERT_FALSE(w->cb_3->isEnabled());
+    EXPECT_LE(w->cb_3->sizeHint().width(), w->cb_3->width());
+    EXPECT_LE(w->cb_3->sizeHint().height(), w->cb_3->height());
+    // (A style's size hint never goes below its least button width, which
+    // the short texts do not need.)
+    for (QPushButton *b : w->findChildren<QPushButton *>()) {
+        EXPECT_LT(b->fontMetrics().horizontalAdvance(b->text()), b->width()) << qPrintable(b->objectName());
+        EXPECT_TRUE(w->rect().contains(b->geometry())) << qPrintable(b->objectName());
+    }
+    EXPECT_TRUE(w->gb_1->geometry().contains(w->cb_3->geometry()));
+    EXPECT_LT(w->cb_3->geometry().right(), w->cb_4->geometry().left());
+    EXPECT_LT(w->st_1->geometry().bottom(), w->gb_1->geometry().top());
 }
 
 TEST_F(DbadminWindows, WithoutADatabaseFileTheWindowsSaySo) {

@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QBuffer>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
@@ -324,7 +325,9 @@ void w_cgzs_print::printCertificate() {
 }
 
 void w_cgzs_print::printToPdfFile(const CertificateLayout &layout) {
-    const QString target = m_printer->outputFileName();
+    // The name the setup offered prints each kind of certificate to a file
+    // of its own; a name the clerk chose is used as chosen.
+    const QString target = m_pdfNamePreset ? defaultPdfName(m_data.kind) : m_printer->outputFileName();
     if (target.isEmpty()) {
         // No system printer and no file chosen in the printer setup.
         rt::MessageBox(QStringLiteral("错误"),
@@ -350,13 +353,18 @@ void w_cgzs_print::printToPdfFile(const CertificateLayout &layout) {
         painter.end();
     }
     QString why;
-    if (!rt::writeFileAtomically(target, buffer.data(), &why, false))
+    if (!rt::writeFileAtomically(target, buffer.data(), &why, false)) {
         rt::MessageBox(QStringLiteral("错误"), QStringLiteral("不能打印到文件 %1：%2").arg(target, why),
                        rt::Icon::StopSign);
+        return;
+    }
+    rt::MessageBox(QStringLiteral("系统提示信息"),
+                   QStringLiteral("证书已打印到文件：%1").arg(QDir::toNativeSeparators(target)));
 }
 
-QString w_cgzs_print::defaultPdfName() {
-    return rt::joinPath(gs_apppath, QStringLiteral("成果证书.pdf"));
+QString w_cgzs_print::defaultPdfName(CertificateKind kind) {
+    return rt::joinPath(gs_apppath, kind == CertificateKind::Unit ? QStringLiteral("成果证书_完成单位.pdf")
+                                                                  : QStringLiteral("成果证书_完成人.pdf"));
 }
 
 void w_cgzs_print::printerSetup() {
@@ -364,14 +372,18 @@ void w_cgzs_print::printerSetup() {
     // cb_print prints on only when the setup is confirmed: the printer that
     // printed before is never changed in place.
     auto chosen = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QString offered;
+    bool offeredPreset = false;
     if (m_printer->outputFormat() == QPrinter::NativeFormat) {
         chosen->setPrinterName(m_printer->printerName());
     } else {
         // Printing to a PDF file: offered with a file name already filled in,
         // also where there is no system printer at all.
         const QString file = m_printer->outputFileName();
+        offeredPreset = file.isEmpty() || m_pdfNamePreset;
+        offered = offeredPreset ? defaultPdfName(m_data.kind) : file;
         chosen->setOutputFormat(QPrinter::PdfFormat);
-        chosen->setOutputFileName(file.isEmpty() ? defaultPdfName() : file);
+        chosen->setOutputFileName(offered);
     }
     chosen->setFullPage(true);
     chosen->setPageLayout(m_printer->pageLayout());
@@ -387,8 +399,13 @@ void w_cgzs_print::printerSetup() {
     for (auto *box : dialog.findChildren<QDialogButtonBox *>())
         if (QPushButton *ok = box->button(QDialogButtonBox::Ok))
             ok->setText(QStringLiteral("确定"));
-    if (dialog.exec() == QDialog::Accepted)
+    if (dialog.exec() == QDialog::Accepted) {
+        // The name offered kept as it was stays the program's own choice.
+        const bool preset = offeredPreset && chosen->outputFormat() == QPrinter::PdfFormat &&
+                            chosen->outputFileName() == offered;
         m_printer = std::move(chosen);
+        m_pdfNamePreset = preset;
+    }
     zoomModified();
 }
 

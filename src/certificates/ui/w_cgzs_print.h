@@ -49,9 +49,11 @@ public:
     void zoomModified();           // sle_factor
     void printCertificate();       // cb_print
     void printerSetup();           // cb_setup
-    // Where the printer setup offers to print to a PDF file when none was
-    // chosen before: 成果证书.pdf in the application directory.
-    static QString defaultPdfName();
+    // Where the printer setup offers to print a certificate of the kind to a
+    // PDF file when the clerk has chosen none: in the application directory,
+    // one file for each kind, so that one certificate does not replace the
+    // other.
+    static QString defaultPdfName(vemb::CertificateKind kind);
     void writeDocument();          // cb_word
 
     // What the preview shows (and cb_print prints, cb_word writes).
@@ -99,6 +101,9 @@ private:
     vemb::UnitSlots m_slots;
     std::unique_ptr<QPrinter> m_previewPrinter;
     std::unique_ptr<QPrinter> m_printer;
+    // The PDF file name is the one the setup offered (each kind prints to
+    // its own file), not one the clerk chose.
+    bool m_pdfNamePreset = false;
     int m_zoom = 100;
     bool m_listOpen = false;
     QDate m_today;

@@ -31,6 +31,12 @@ w_sjhf::w_sjhf(QWidget *parent, rt::WindowParm parm) : rt::ResponseWindow(parent
     gb_1 = forms::frame(this, QStringLiteral("gb_1"), 1449, 640, 928, 152);
     cb_3 = forms::button(this, QStringLiteral("cb_3"), QStringLiteral("数据库恢复"), 1477, 676, 311, 100);
     cb_3->setEnabled(false);
+    // The button holds its whole text: where the font needs more room it
+    // grows to the left, and its frame with it.
+    if (const int grow = cb_3->sizeHint().width() - cb_3->width(); grow > 0) {
+        cb_3->setGeometry(cb_3->geometry().adjusted(-grow, 0, 0, 0));
+        gb_1->setGeometry(gb_1->geometry().adjusted(-grow, 0, 0, 0));
+    }
     cb_4 = forms::button(this, QStringLiteral("cb_4"), QStringLiteral("退出"), 1851, 676, 238, 100);
     cb_5 = forms::button(this, QStringLiteral("cb_5"), QStringLiteral("帮助"), 2117, 676, 238, 100);
     setTabOrder(cb_1, cb_5);
