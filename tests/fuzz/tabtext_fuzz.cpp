@@ -148,6 +148,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!written)
         return 0;   // a character outside GBK (the reader takes GB18030)
     std::optional<rt::TabTextRows> again = rt::readTabText(*written, layout(), QStringLiteral("again.txt"));
+    // A few GBK characters can make well-formed UTF-8 Chinese by chance
+    // (E3 9E and the one-byte euro 80 read as U+3780); the reader refuses
+    // such a member as UTF-8, which is its rule, not a lost value.
+    if (!again && rt::utf8ChineseAt(*written) >= 0)
+        return 0;
     if (!again || !same(rows->rows, again->rows))
         __builtin_trap();
     if (imported > 0) {
