@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -192,6 +193,11 @@ int runProvisioning(const QString &dir, const QString &syscall, int when, const 
         args << QStringLiteral("-e") << QStringLiteral("trace=%1").arg(syscall);
     args << QStringLiteral(VEMB10_EXE) << QStringLiteral("--new-installation") << dir;
     QProcess p;
+    // The leak checker of a sanitizer build cannot run under a tracer.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral("strace"), args);
     if (!p.waitForFinished(60000))

@@ -567,6 +567,9 @@ int runRestoreChild(const QString &db, const QString &backup, const QString &sys
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VEMB10_CHILD_DB"), db);
     env.insert(QStringLiteral("VEMB10_CHILD_BACKUP"), backup);
+    // The leak checker of a sanitizer build cannot run under a tracer.
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
     p.setProcessEnvironment(env);
     QStringList args{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), log};
     if (when > 0)

@@ -489,7 +489,9 @@ void DataWindow::buildView() {
 }
 
 bool DataWindow::eventFilter(QObject *watched, QEvent *event) {
-    if (m_grid && watched == m_grid->viewport() && event->type() == QEvent::MouseButtonRelease) {
+    // The type first: the viewport also reports events while the grid is
+    // being destroyed, when the grid may no longer be asked for anything.
+    if (event->type() == QEvent::MouseButtonRelease && m_grid && watched == m_grid->viewport()) {
         const auto *e = static_cast<QMouseEvent *>(event);
         if (e->button() == Qt::LeftButton && !m_grid->indexAt(e->position().toPoint()).isValid())
             emit clicked(0, 0);
