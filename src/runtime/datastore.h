@@ -390,6 +390,10 @@ private:
     QDate cellDate(const detail::StoreRow &r, int col, bool original) const;
     bool cellNull(const detail::StoreRow &r, int col) const;
     detail::StoreRow newRow(RowStatus status);
+    // Takes rows start..end (cut to the buffer's end) out of a buffer, telling
+    // the observers; with keep, the rows are returned for inserting elsewhere.
+    std::optional<std::vector<detail::StoreRow>> takeRows(long start, long end, Buffer buffer, bool keep,
+                                                          const QString &missing);
     void applyFilterAndSortQuietly();
     // The primary rows as tab-separated text into buf; drain, when given,
     // takes what has gathered (and empties buf) every megabyte or so.

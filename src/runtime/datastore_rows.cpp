@@ -237,21 +237,29 @@ int DataStore::RowsCopy(long start, long end, Buffer from, DataStore &target, lo
     return 1;
 }
 
-int DataStore::RowsDiscard(long start, long end, Buffer buffer) {
+std::optional<std::vector<StoreRow>> DataStore::takeRows(long start, long end, Buffer buffer, bool keep,
+                                                      const QString &missing) {
     auto &v = rowsRef(buffer);
     if (start < 1 || end < start || static_cast<size_t>(start) > v.size()) {
-        setError(QStringLiteral("要丢弃的行不存在。"));
-        return -1;
+        setError(missing);
+        return std::nullopt;
     }
     end = std::min<long>(end, static_cast<long>(v.size()));
     const long count = end - start + 1;
     if (buffer == Buffer::Primary)
         forEachObserver(m_observers, [&](DataStoreObserver *o) { o->rowsAboutToBeRemoved(start, count); });
+    std::vector<StoreRow> taken;
+    if (keep)
+        taken.assign(std::make_move_iterator(v.begin() + (start - 1)), std::make_move_iterator(v.begin() + end));
     v.erase(v.begin() + (start - 1), v.begin() + end);
     rowsMoved(buffer, static_cast<size_t>(start - 1));
     if (buffer == Buffer::Primary)
         forEachObserver(m_observers, [&](DataStoreObserver *o) { o->rowsRemoved(start, count); });
-    return 1;
+    return taken;
+}
+
+int DataStore::RowsDiscard(long start, long end, Buffer buffer) {
+    return takeRows(start, end, buffer, false, QStringLiteral("要丢弃的行不存在。")) ? 1 : -1;
 }
 
 int DataStore::RowsMove(long start, long end, Buffer from, DataStore &target, long before, Buffer to) {
@@ -260,21 +268,11 @@ int DataStore::RowsMove(long start, long end, Buffer from, DataStore &target, lo
             return -1;
         return RowsDiscard(start, std::min<long>(end, static_cast<long>(rows(from).size())), from);
     }
-    auto &src = rowsRef(from);
-    if (start < 1 || end < start || static_cast<size_t>(start) > src.size()) {
-        setError(QStringLiteral("要移动的行不存在。"));
+    std::optional<std::vector<StoreRow>> taken = takeRows(start, end, from, true, QStringLiteral("要移动的行不存在。"));
+    if (!taken)
         return -1;
-    }
-    end = std::min<long>(end, static_cast<long>(src.size()));
-    const long count = end - start + 1;
-    if (from == Buffer::Primary)
-        forEachObserver(m_observers, [&](DataStoreObserver *o) { o->rowsAboutToBeRemoved(start, count); });
-    std::vector<StoreRow> moving(std::make_move_iterator(src.begin() + (start - 1)),
-                                 std::make_move_iterator(src.begin() + end));
-    src.erase(src.begin() + (start - 1), src.begin() + end);
-    rowsMoved(from, static_cast<size_t>(start - 1));
-    if (from == Buffer::Primary)
-        forEachObserver(m_observers, [&](DataStoreObserver *o) { o->rowsRemoved(start, count); });
+    std::vector<StoreRow> moving = std::move(*taken);
+    const long count = static_cast<long>(moving.size());
     auto &dst = rowsRef(to);
     const long at = (before <= 0 || static_cast<size_t>(before) > dst.size()) ? static_cast<long>(dst.size()) + 1
                                                                                : before;
