@@ -61,12 +61,7 @@ std::optional<QueryExportOutcome> startExport(rt::Transaction &tr, const QString
 
 rt::DbaseField fieldOf(const rt::TabColumn &c, const QString &name) {
     const auto field = [&name](char type, int length, int decimals = 0) {
-        rt::DbaseField f;
-        f.name = name;
-        f.type = type;
-        f.length = length;
-        f.decimals = decimals;
-        return f;
+        return rt::DbaseField{name, type, length, decimals};
     };
     switch (c.type) {
     case rt::ColType::Char:
