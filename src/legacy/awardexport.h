@@ -102,8 +102,8 @@ std::optional<QString> awardOwnCode(rt::Transaction &tr, QString *refusal);
 
 // ---- the export run -------------------------------------------------------
 
-// As the achievement export's (RecordingRunOptions), the progress the
-// status texts while the files are written.
+// The achievement export's options (RecordingRunOptions); the progress
+// tells the status while the files are written.
 struct AwardExportOptions : RecordingRunOptions {};
 
 // The outcome of both runs: Refused, Failed or Done.  The refusals
