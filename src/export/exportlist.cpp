@@ -137,6 +137,12 @@ rt::DataWindowDef buildList(bool byYear) {
     return unexportedListDef(l);
 }
 
+const ExportListDefs &listDefs() {
+    static const ExportListDefs d{buildList(false), buildList(true),
+                                  sortSourceOf(QStringLiteral("d_vemb_sort"), QStringLiteral("vemb"), kSortColumns)};
+    return d;
+}
+
 QByteArray gbkKey(const QString &s) { return rt::toGb18030(s).value_or(s.toUtf8()); }
 
 } // namespace
@@ -202,20 +208,11 @@ std::optional<QStringList> unexportedYears(rt::Transaction &tr, const QString &t
     return years;
 }
 
-const rt::DataWindowDef &exportListDef() {
-    static const rt::DataWindowDef d = buildList(false);
-    return d;
-}
+const rt::DataWindowDef &exportListDef() { return listDefs().all; }
 
-const rt::DataWindowDef &exportYearListDef() {
-    static const rt::DataWindowDef d = buildList(true);
-    return d;
-}
+const rt::DataWindowDef &exportYearListDef() { return listDefs().byYear; }
 
-const rt::DataWindowDef &sortSourceDef() {
-    static const rt::DataWindowDef d = sortSourceOf(QStringLiteral("d_vemb_sort"), QStringLiteral("vemb"), kSortColumns);
-    return d;
-}
+const rt::DataWindowDef &sortSourceDef() { return listDefs().sort; }
 
 std::optional<QStringList> exportYears(rt::Transaction &tr) {
     std::optional<QStringList> years = unexportedYears(tr, QStringLiteral("vemb"));

@@ -46,6 +46,14 @@ rt::DataWindowDef unexportedListDef(const UnexportedList &list);
 // and label.
 rt::DataWindowDef sortSourceOf(const QString &name, const QString &table, std::span<const ListHeading> columns);
 
+// A table's list definitions, built once: its unexported list, the same of
+// one registration year, and its sort source.
+struct ExportListDefs {
+    rt::DataWindowDef all;
+    rt::DataWindowDef byYear;
+    rt::DataWindowDef sort;
+};
+
 // The registration years (the first four characters of item_4) of a table's
 // unexported records, trimmed, empty ones left out, in the order read.
 // nullopt with why (when given) when the read fails.

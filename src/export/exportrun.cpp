@@ -12,31 +12,17 @@
 namespace vemb {
 namespace {
 
-const QString kTitle = QStringLiteral("系统提示信息");
 // The keys of the records a batch names, for the re-check under the lock.
 const QString kBatchKeys = QStringLiteral("vemb10_batch_keys");
+const QString kFileWord = QStringLiteral("上报文件");
 
 // The outcomes carry their message; the window shows it once the run is
 // over and everything of it has been undone.
-ExportOutcome refused(ExportRefusal which, const QString &text, const QString &title = kTitle) {
-    ExportOutcome o;
-    o.kind = ExportOutcome::Kind::Refused;
-    o.refusal = which;
-    o.title = title;
-    o.message = text;
-    return o;
+ExportOutcome refused(ExportRefusal which, const QString &text, const QString &title = kRunTitle) {
+    return refusedRun<ExportOutcome>(which, text, title);
 }
 
-ExportOutcome failed(ExportOutcome o, const QString &why) {
-    o.kind = ExportOutcome::Kind::Failed;
-    o.batch.clear();
-    o.exported = 0;
-    o.title = kTitle;
-    o.icon = rt::Icon::StopSign;
-    o.why = why;
-    o.message = QStringLiteral("数据导出失败：%1\n没有记录导出批次，原有的上报文件未作改动。").arg(why);
-    return o;
-}
+ExportOutcome failed(const ExportOutcome &o, const QString &why) { return failedRun(o, why, kFileWord, true); }
 
 } // namespace
 
@@ -78,12 +64,9 @@ std::optional<QStringList> ledgerBatches(rt::Transaction &tr, const QString &led
 }
 
 std::optional<OwnPackage> ownPackage(rt::Transaction &tr, QString *refusal) {
-    QString why;
-    const std::optional<OwnUnit> unit = readOwnUnit(tr, &why);
-    if (!unit) {
-        *refusal = why;
+    const std::optional<OwnUnit> unit = readOwnUnit(tr, refusal);
+    if (!unit)
         return std::nullopt;
-    }
     OwnPackage p;
     p.agency = unit->agency();
     if (p.agency && !isPackageUnitCode(unit->code)) {
@@ -228,10 +211,65 @@ RecordedBatch recordBatch(rt::Transaction &tr, const BatchRecording &rec) {
     return out;
 }
 
-namespace {
+void recordAndPlace(rt::Transaction &tr, StagedArchive &archive, BatchRecording rec, BatchNote note,
+                    const RecordingRunOptions &options, const RecordedPlacing &placing, BatchRunOutcome &outcome) {
+    rec.failBeforeCommit = options.failBeforeCommit;
+    rec.beforeCommit = [&](const QString &batch) {
+        note.batch = batch;
+        QString e;
+        return archive.noteBatch(note, &e) ? QString() : e;
+    };
+    const RecordedBatch recorded = recordBatch(tr, rec);
+    QString why = recorded.why;
+    if (!recorded.batch) {
+        // Noted and not committed?  A failed commit may have gone in after
+        // all (a connection lost on the way): the ledger says.
+        if (const auto settled = archive.settleFailedCommit(tr); !settled.empty()) {
+            outcome = failedRun(outcome, why, placing.fileWord, true);
+            outcome.message = settled.front().message;
+            return;
+        }
+        // Everything else leaves no temporary archive when the user reads why.
+        archive.discard();
+        if (recorded.refusal == ExportRefusal::ExportedElsewhere) {
+            BatchRunOutcome r = refusedRun<BatchRunOutcome>(recorded.refusal, why, kRunTitle, rt::Icon::Exclamation);
+            r.year = outcome.year;
+            outcome = r;
+            return;
+        }
+        outcome = failedRun(outcome, why, placing.fileWord, true);
+        return;
+    }
+    outcome.batch = *recorded.batch;
+    outcome.exported = placing.records;
+    if (options.crashAfterCommit)
+        if (const QString f = options.crashAfterCommit(); !f.isEmpty()) {
+            archive.abandon();
+            outcome.kind = RunKind::Failed;
+            return;
+        }
 
-ExportOutcome runChecked(rt::Transaction &tr, const QString &path, const std::vector<ExportListRow> &rows,
-                         const ExportOptions &options, std::optional<rt::HourglassGuard> &hourglass) {
+    const QString staged = archive.temporaryPath();
+    const StagedArchive::Placed placed = archive.install(&why);
+    if (placed != StagedArchive::Placed::AsTarget) {
+        outcome.kind = RunKind::Failed;
+        outcome.title = kRunTitle;
+        outcome.icon = rt::Icon::StopSign;
+        outcome.why = why;
+        if (placed == StagedArchive::Placed::Visible)
+            outcome.packagePath = archive.placedPath();
+        outcome.message = unplacedPackageMessage(outcome.batch, why, placed, archive.placedPath(),
+                                                 placed == StagedArchive::Placed::Pending ? staged : QString(),
+                                                 placing.targetName, placing.fileWord);
+        return;
+    }
+    outcome.kind = RunKind::Done;
+}
+
+ExportOutcome runExport(rt::Transaction &tr, const QString &path, const std::vector<ExportListRow> &rows,
+                        const ExportOptions &options) {
+    // Shown from the checks that need the database on, until the run is over.
+    std::optional<rt::HourglassGuard> hourglass;
     // 1. Checks.  A path of blanks is no path.
     const QString dir = path.trimmed();
     if (dir.isEmpty())
@@ -301,7 +339,8 @@ ExportOutcome runChecked(rt::Transaction &tr, const QString &path, const std::ve
             return drop(f);
 
     // 3. Batch number, ledger rows and exported flags as one unit, the
-    // batch noted beside the package's journal before the commit.
+    // batch noted beside the package's journal before the commit; 4. the
+    // package replaces the older one only after it.
     if (options.progress)
         options.progress(QStringLiteral("正在更新数据库...... "));
     BatchRecording rec;
@@ -321,67 +360,9 @@ ExportOutcome runChecked(rt::Transaction &tr, const QString &path, const std::ve
     rec.writeBack = outcome.agency;
     rec.year = outcome.year;
     rec.today = today;
-    rec.failBeforeCommit = options.failBeforeCommit;
-    rec.beforeCommit = [&](const QString &batch) {
-        note.batch = batch;
-        QString e;
-        return pkg->archive().noteBatch(note, &e) ? QString() : e;
-    };
-    const RecordedBatch recorded = recordBatch(tr, rec);
-    const std::optional<QString> &batch = recorded.batch;
-    why = recorded.why;
-    if (!batch) {
-        // Noted and not committed?  A failed commit may have gone in after
-        // all (a connection lost on the way): the ledger says.
-        if (const auto settled = pkg->archive().settleFailedCommit(tr); !settled.empty()) {
-            ExportOutcome o = failed(outcome, why);
-            o.message = settled.front().message;
-            return o;
-        }
-        if (recorded.refusal == ExportRefusal::ExportedElsewhere) {
-            pkg->discard();
-            ExportOutcome o = refused(recorded.refusal, why);
-            o.agency = outcome.agency;
-            o.year = outcome.year;
-            o.icon = rt::Icon::Exclamation;
-            return o;
-        }
-        return drop(why);
-    }
-    outcome.batch = *batch;
-    outcome.exported = static_cast<long>(pkg->records().size());
-    if (options.crashAfterCommit)
-        if (const QString f = options.crashAfterCommit(); !f.isEmpty()) {
-            pkg->archive().abandon();
-            outcome.kind = ExportOutcome::Kind::Failed;
-            return outcome;
-        }
-
-    // 4. The package replaces the older one only now.
-    const QString staged = pkg->temporaryPath();
-    const StagedArchive::Placed placed = pkg->install(&why);
-    if (placed != StagedArchive::Placed::AsTarget) {
-        outcome.kind = ExportOutcome::Kind::Failed;
-        outcome.title = kTitle;
-        outcome.icon = rt::Icon::StopSign;
-        outcome.why = why;
-        if (placed == StagedArchive::Placed::Visible)
-            outcome.packagePath = pkg->archive().placedPath();
-        outcome.message = unplacedPackageMessage(outcome.batch, why, placed, pkg->archive().placedPath(),
-                                                 placed == StagedArchive::Placed::Pending ? staged : QString(),
-                                                 own->names.archiveName(), QStringLiteral("上报文件"));
-        return outcome;
-    }
-    outcome.kind = ExportOutcome::Kind::Done;
+    const RecordedPlacing placing{static_cast<long>(pkg->records().size()), own->names.archiveName(), kFileWord};
+    recordAndPlace(tr, pkg->archive(), std::move(rec), std::move(note), options, placing, outcome);
     return outcome;
-}
-
-} // namespace
-
-ExportOutcome runExport(rt::Transaction &tr, const QString &path, const std::vector<ExportListRow> &rows,
-                        const ExportOptions &options) {
-    std::optional<rt::HourglassGuard> hourglass;
-    return runChecked(tr, path, rows, options, hourglass);
 }
 
 } // namespace vemb

@@ -117,7 +117,9 @@ struct ExportListRow {
     bool ticked = false;
 };
 
-struct ExportOptions {
+// What a recording run (the achievement export, the award export) is
+// given beside its rows and path.
+struct RecordingRunOptions {
     QDate today;                 // the client's date of the run; invalid: today
     PackageProgress progress;    // status texts while the package is built
     // Fault injection for tests: called after the package is built and
@@ -129,31 +131,40 @@ struct ExportOptions {
     // answer stops the run there as a killed program would stop (the
     // journal and the temporary archive stay).
     std::function<QString()> crashAfterCommit;
+};
+
+struct ExportOptions : RecordingRunOptions {
     // The user has answered OK to the classified question of this run.
     bool classifiedConfirmed = false;
 };
 
-struct ExportOutcome : RunOutcome {
-    enum class Kind {
-        Refused,     // a check refused the run (message says why)
-        Cancelled,   // the user answered Cancel to the classified question
-        Failed,      // the run did not finish (message says what failed, why is
-                     // the bare reason): a failure before the commit changed
-                     // nothing; after a commit (batch set, or a failed commit
-                     // that went in after all) the batch is recorded and message
-                     // says where the package is
-        Done,        // the batch is recorded and the package in place
-        Question,    // classified achievements are ticked and not confirmed:
-                     // ask `question`, and on OK run again confirmed
-    };
-    Kind kind = Kind::Refused;
+// Steps 3 and 4 of a recording run, once its package is staged and checked
+// (the order above): the batch recorded by rec (its failBeforeCommit from
+// options), whose beforeCommit notes it beside the package's journal (note
+// names the packed keys), then the package placed.  outcome, its year and
+// package set, becomes Done with the batch and `records` exported; Refused
+// (ExportedElsewhere, the year kept) when another desk exported some of the
+// records first; Failed when recording failed (nothing changed, the staged
+// archive removed, or the settled message of a failed commit that went in
+// after all), after options.crashAfterCommit stopped the run (the journal
+// and the archive left as a killed program leaves them) or when the package
+// could not be placed under its name (fileWord names it in the messages).
+struct RecordedPlacing {
+    long records = 0;
+    QString targetName;
+    QString fileWord;
+};
+void recordAndPlace(rt::Transaction &tr, StagedArchive &archive, BatchRecording rec, BatchNote note,
+                    const RecordingRunOptions &options, const RecordedPlacing &placing, BatchRunOutcome &outcome);
+
+// The kinds of the outcome: Refused, Cancelled (the classified question
+// answered Cancel), Failed (a failure before the commit changed nothing;
+// after a commit, the batch set or a failed commit that went in after all,
+// the batch is recorded and message says where the package is), Done, and
+// Question (classified achievements ticked and not confirmed).
+struct ExportOutcome : BatchRunOutcome {
     bool agency = false;           // the own unit is a management agency
-    QString batch;                 // dcpc of the run
-    QString year;                  // nf of the run
     rt::MessageBoxCall question;   // Kind::Question: what to ask
-    // The run was refused for its path (none given, or not a usable
-    // directory): the window moves the focus to the path field.
-    bool pathRefused() const { return kind == Kind::Refused && isPathRefusal(refusal); }
 };
 
 // The own unit's package: whether it is a management agency and the names

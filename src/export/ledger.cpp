@@ -5,6 +5,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <cstring>
 
 namespace vemb {
 namespace {
@@ -73,6 +74,7 @@ void makeTickColumn(rt::DwColumn &c, int displayChars) {
 
 namespace {
 
+// d_vemb_dcqk's columns; the other lists of the ledger are derived from them.
 const LedgerColumn kAllColumns[] = {
     {"sfdc", "sfdc", "是否导出"},
     {"dcpc", "dcpc", "导出批次"},
@@ -85,30 +87,13 @@ const LedgerColumn kAllColumns[] = {
     {"nf", "nf", "年份", false},
 };
 
-const LedgerColumn kYearBatchColumns[] = {
-    {"sfdc", "sfdc", "是否导出"},
-    {"dcpc", "dcpc", "导出批次"},
-    {"cgnf", "substr(item_4, 1, 4)", "成果年份"},
-    {"sj", "sj", "导出时间"},
-    {"item_dqdm", "item_dqdm", "单位代码"},
-    {"item_120", "item_120", "地方(部门)登记号"},
-    {"item_3", "item_3", "成果名称"},
-    {"nf", "nf", "年份"},
-    {"item_4", "item_4", "成果登记号", false},
-};
-
-// The layout's column "nf" holds what the ledger query puts there: the
-// registration year of the achievement.
-const LedgerColumn kLayoutColumns[] = {
-    {"sfdc", "sfdc", "是否导出"},
-    {"dcpc", "dcpc", "导出批次"},
-    {"nf", "substr(item_4, 1, 4)", "成果年份"},
-    {"sj", "sj", "导出时间"},
-    {"item_dqdm", "item_dqdm", "单位代码"},
-    {"item_120", "item_120", "地方（部门）登记号"},
-    {"item_3", "item_3", "成果名称"},
-    {"item_4", "item_4", "成果登记号", false},
-};
+// d_vemb_dcqk_nfbc: the local number under its other heading, the year of
+// the ledger shown, before the key.
+const LedgerColumns &yearBatchColumns() {
+    static const LedgerColumns c = std::move(
+        LedgerColumns(kAllColumns).heading("item_120", "地方(部门)登记号").shown("nf").movedBefore("nf", "item_4"));
+    return c;
+}
 
 void setTicks(rt::DataStore &ledger, const QString &value) {
     const long n = ledger.RowCount();
@@ -138,6 +123,56 @@ std::optional<QStringList> distinctValues(rt::Transaction &tr, const QString &sq
 
 } // namespace
 
+LedgerColumns &LedgerColumns::heading(const char *column, const char *heading) {
+    find(column)->heading = heading;
+    return *this;
+}
+
+LedgerColumns &LedgerColumns::source(const char *column, const char *source) {
+    find(column)->source = source;
+    return *this;
+}
+
+LedgerColumns &LedgerColumns::renamed(const char *column, const char *to) {
+    find(column)->column = to;
+    return *this;
+}
+
+LedgerColumns &LedgerColumns::shown(const char *column) {
+    find(column)->shown = true;
+    return *this;
+}
+
+LedgerColumns &LedgerColumns::omitted(const char *column) {
+    m_cols.erase(find(column));
+    return *this;
+}
+
+LedgerColumns &LedgerColumns::movedBefore(const char *column, const char *before) {
+    const LedgerColumn c = *find(column);
+    m_cols.erase(find(column));
+    m_cols.insert(find(before), c);
+    return *this;
+}
+
+std::vector<LedgerColumn>::iterator LedgerColumns::find(const char *column) {
+    const auto it = std::find_if(m_cols.begin(), m_cols.end(),
+                                 [column](const LedgerColumn &c) { return std::strcmp(c.column, column) == 0; });
+    Q_ASSERT(it != m_cols.end());
+    return it;
+}
+
+// The layout's column "nf" holds what the ledger query puts there: the
+// registration year of the achievement.  The local number under a third
+// heading, no year of the ledger.
+std::span<const LedgerColumn> ledgerLayoutColumns() {
+    static const LedgerColumns c = std::move(LedgerColumns(kAllColumns)
+                                                 .omitted("nf")
+                                                 .renamed("cgnf", "nf")
+                                                 .heading("item_120", "地方（部门）登记号"));
+    return c;
+}
+
 const rt::DataWindowDef &ledgerAllDef() {
     static const rt::DataWindowDef d =
         ledgerViewDef("d_vemb_dcqk", kLedger, kAllColumns, false, QString(), {});
@@ -146,14 +181,14 @@ const rt::DataWindowDef &ledgerAllDef() {
 
 const rt::DataWindowDef &ledgerYearBatchDef() {
     static const rt::DataWindowDef d =
-        ledgerViewDef("d_vemb_dcqk_nfbc", kLedger, kYearBatchColumns, true,
+        ledgerViewDef("d_vemb_dcqk_nfbc", kLedger, yearBatchColumns(), true,
                   QStringLiteral("nf = ? AND dcpc = ?"), {QStringLiteral("nf"), QStringLiteral("dcpc")});
     return d;
 }
 
 const rt::DataWindowDef &ledgerLayoutDef() {
     static const rt::DataWindowDef d = [] {
-        rt::DataWindowDef l = ledgerViewDef("d_vemb_dcqk_layout", kLedger, kLayoutColumns, true,
+        rt::DataWindowDef l = ledgerViewDef("d_vemb_dcqk_layout", kLedger, ledgerLayoutColumns(), true,
                                         QString(), {});
         l.presentation = rt::Presentation::Tabular;
         return l;
@@ -165,7 +200,7 @@ std::vector<rt::SortKey> ledgerSort() {
     return {rt::SortKey{rt::Col(QStringLiteral("dcpc")), true}, rt::SortKey{rt::Col(QStringLiteral("nf")), false}};
 }
 
-QString ledgerQuery(int batches) { return ledgerQuery(QStringLiteral("dcqkk"), ledgerSources(kLayoutColumns), batches); }
+QString ledgerQuery(int batches) { return ledgerQuery(QStringLiteral("dcqkk"), ledgerSources(ledgerLayoutColumns()), batches); }
 
 QString ledgerQuery(const QString &ledgerTable, const QString &sources, int batches) {
     QStringList marks;

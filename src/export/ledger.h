@@ -56,6 +56,28 @@ struct LedgerColumn {
     const char *heading;
     bool shown = true;      // false: carried, not shown
 };
+// A ledger list's columns derived from another list's: the same columns in
+// the same order but for the changes named, each naming a column by its
+// `column`.
+class LedgerColumns {
+public:
+    explicit LedgerColumns(std::span<const LedgerColumn> base) : m_cols(base.begin(), base.end()) {}
+    LedgerColumns &heading(const char *column, const char *heading);
+    LedgerColumns &source(const char *column, const char *source);
+    // The column read from the same source under another name.
+    LedgerColumns &renamed(const char *column, const char *to);
+    LedgerColumns &shown(const char *column);
+    LedgerColumns &omitted(const char *column);
+    // The column moved to just before another.
+    LedgerColumns &movedBefore(const char *column, const char *before);
+    operator std::span<const LedgerColumn>() const { return m_cols; }
+
+private:
+    std::vector<LedgerColumn>::iterator find(const char *column);
+    std::vector<LedgerColumn> m_cols;
+};
+// The columns of the achievement ledger's layout (ledgerLayoutDef).
+std::span<const LedgerColumn> ledgerLayoutColumns();
 // A ledger list's column: labelled, protected and not written back; the
 // tick sfdc a check box, dates 11 characters wide.
 rt::DwColumn ledgerColumn(const QString &ledgerTable, const LedgerColumn &c);

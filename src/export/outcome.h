@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <type_traits>
 #include <vector>
 
 namespace vemb {
@@ -35,11 +36,25 @@ enum class ExportRefusal {
 // The refusals for the path: the window moves the focus to the path field.
 bool isPathRefusal(ExportRefusal r);
 
-// What every run of the export side hands back beside its kind: which
-// check refused it, the package, the records written and those found gone,
-// and when it is not done, what failed and the text the window tells in a
-// box of this title and icon.
+// How a run of the export side ended.  Only the runs that ask before
+// classified achievements leave (the achievement export and re-export) end
+// in Question or Cancelled.
+enum class RunKind {
+    Refused,     // a check refused the run (message says why)
+    Cancelled,   // the user answered Cancel to the classified question
+    Failed,      // the run did not finish (message says what failed, why is the bare reason)
+    Done,        // the package is in place (and a recording run's batch recorded)
+    Question,    // classified achievements are ticked and not confirmed:
+                 // ask the outcome's question, and on OK run again confirmed
+};
+
+// What every run of the export side hands back: how it ended, which check
+// refused it, the package, the records written and those found gone, and
+// when it is not done, what failed and the text the window tells in a box
+// of this title and icon.
 struct RunOutcome {
+    using Kind = RunKind;
+    Kind kind = Kind::Refused;
     ExportRefusal refusal = ExportRefusal::None;
     QString packagePath;                   // the package written
     long exported = 0;                     // records packed (and recorded)
@@ -48,7 +63,55 @@ struct RunOutcome {
     QString message;                       // what the user is told when it is not done
     QString title;
     rt::Icon icon = rt::Icon::Information;
+    // Refused for its path (none given, not a usable directory, a folder
+    // name too long): the window moves the focus to the path field.
+    bool pathRefused() const { return kind == Kind::Refused && isPathRefusal(refusal); }
 };
+
+// The outcome of a run that records its package as the next batch of the
+// year in an export ledger: the batch and year of the run (the batch empty
+// when none was recorded).
+struct BatchRunOutcome : RunOutcome {
+    QString batch;   // dcpc of the run
+    QString year;    // nf of the run
+};
+
+// The title of the export side's boxes.
+inline const QString kRunTitle = QStringLiteral("系统提示信息");
+
+// A run refused by the check `which`, telling text in a box of this title
+// and icon.
+template <typename Outcome>
+Outcome refusedRun(ExportRefusal which, const QString &text, const QString &title = kRunTitle,
+                   rt::Icon icon = rt::Icon::Information) {
+    Outcome o;
+    o.kind = RunKind::Refused;
+    o.refusal = which;
+    o.title = title;
+    o.message = text;
+    o.icon = icon;
+    return o;
+}
+
+// What a run that failed before it recorded anything tells: why, and that
+// the older file (fileWord: "上报文件", "导出文件") is as it was; a run that
+// records batches also says that no batch was recorded.
+QString runFailureMessage(const QString &why, const QString &fileWord, bool recordsBatches);
+
+// The outcome o of a run that failed before it recorded anything: nothing
+// exported, no batch, why and what the window tells (runFailureMessage).
+template <typename Outcome>
+Outcome failedRun(Outcome o, const QString &why, const QString &fileWord, bool recordsBatches) {
+    o.kind = RunKind::Failed;
+    if constexpr (std::is_base_of_v<BatchRunOutcome, Outcome>)
+        o.batch.clear();
+    o.exported = 0;
+    o.title = kRunTitle;
+    o.icon = rt::Icon::StopSign;
+    o.why = why;
+    o.message = runFailureMessage(why, fileWord, recordsBatches);
+    return o;
+}
 
 // The question before classified achievements leave (OK goes on).
 rt::MessageBoxCall classifiedQuestion();

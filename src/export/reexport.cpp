@@ -11,25 +11,13 @@ namespace vemb {
 namespace {
 
 const QString kWarning = QStringLiteral("警告");
-const QString kTitle = QStringLiteral("系统提示信息");
 
 ReexportOutcome refused(ExportRefusal which, const QString &text, const QString &title = kWarning) {
-    ReexportOutcome o;
-    o.kind = ReexportOutcome::Kind::Refused;
-    o.refusal = which;
-    o.title = title;
-    o.message = text;
-    return o;
+    return refusedRun<ReexportOutcome>(which, text, title);
 }
 
-ReexportOutcome failed(ReexportOutcome o, const QString &why) {
-    o.kind = ReexportOutcome::Kind::Failed;
-    o.exported = 0;
-    o.title = kTitle;
-    o.icon = rt::Icon::StopSign;
-    o.why = why;
-    o.message = QStringLiteral("数据导出失败：%1\n原有的上报文件未作改动。").arg(why);
-    return o;
+ReexportOutcome failed(const ReexportOutcome &o, const QString &why) {
+    return failedRun(o, why, QStringLiteral("上报文件"), false);
 }
 
 QString keyText(const QString &item4, const QString &dqdm) { return item4 + u'\t' + dqdm; }
@@ -56,9 +44,12 @@ std::optional<bool> anyStoredClassified(rt::Transaction &tr, const std::vector<A
     return found;
 }
 
-ReexportOutcome runChecked(rt::Transaction &tr, bool batchListOpen, const QString &path,
-                           const std::vector<LedgerRow> &rows, const ReexportOptions &options,
-                           std::optional<rt::HourglassGuard> &hourglass) {
+} // namespace
+
+ReexportOutcome runReexport(rt::Transaction &tr, bool batchListOpen, const QString &path,
+                            const std::vector<LedgerRow> &rows, const ReexportOptions &options) {
+    // Shown from the checks that need the database on, until the run is over.
+    std::optional<rt::HourglassGuard> hourglass;
     // 1. The refusals, in their order.  A path of blanks is no path.
     if (batchListOpen)
         return refused(ExportRefusal::BatchListOpen, QStringLiteral("请确认批次!"));
@@ -73,7 +64,7 @@ ReexportOutcome runChecked(rt::Transaction &tr, bool batchListOpen, const QStrin
     long ticked = 0;
     const std::vector<AchievementKey> keys = reexportKeys(rows, &ticked);
     if (ticked < 1)
-        return refused(ExportRefusal::NothingTicked, QStringLiteral("没有记录被选择导出！！！"), kTitle);
+        return refused(ExportRefusal::NothingTicked, QStringLiteral("没有记录被选择导出！！！"), kRunTitle);
 
     ReexportOutcome outcome;
     outcome.ticked = ticked;
@@ -91,7 +82,7 @@ ReexportOutcome runChecked(rt::Transaction &tr, bool batchListOpen, const QStrin
     // 3. The names.
     const std::optional<OwnPackage> own = ownPackage(tr, &why);
     if (!own) {
-        ReexportOutcome r = refused(ExportRefusal::OwnUnit, why, kTitle);
+        ReexportOutcome r = refused(ExportRefusal::OwnUnit, why, kRunTitle);
         r.ticked = ticked;
         return r;
     }
@@ -111,16 +102,8 @@ ReexportOutcome runChecked(rt::Transaction &tr, bool batchListOpen, const QStrin
     return outcome;
 }
 
-} // namespace
-
 std::vector<AchievementKey> reexportKeys(const std::vector<LedgerRow> &rows, long *ticked) {
     return tickedKeysOnce(rows, [](const LedgerRow &r) { return AchievementKey{r.item4, r.dqdm}; }, ticked);
-}
-
-ReexportOutcome runReexport(rt::Transaction &tr, bool batchListOpen, const QString &path,
-                            const std::vector<LedgerRow> &rows, const ReexportOptions &options) {
-    std::optional<rt::HourglassGuard> hourglass;
-    return runChecked(tr, batchListOpen, path, rows, options, hourglass);
 }
 
 } // namespace vemb

@@ -34,22 +34,14 @@ struct ReexportOptions {
     bool classifiedConfirmed = false;
 };
 
+// The kinds of the outcome: Refused, Cancelled (the classified question
+// answered Cancel), Failed (nothing written, the older package unchanged),
+// Done, and Question (a ticked record is classified now and not confirmed).
 struct ReexportOutcome : RunOutcome {
-    enum class Kind {
-        Refused,     // a refusal (message says why)
-        Cancelled,   // the user answered Cancel to the classified question
-        Failed,      // nothing written, the older package unchanged (message says what failed)
-        Done,        // the package is in place
-        Question,    // a ticked record is classified now and not confirmed:
-                     // ask `question`, and on OK run again confirmed
-    };
-    Kind kind = Kind::Refused;
     // The refusals of the run (refusal): BatchListOpen, EmptyLedger,
     // NoDirectory, UnusableDirectory, NothingTicked (the checks made before
     // the run takes the path), OwnUnit.
     long ticked = 0;                       // ticked ledger rows
-    // Refused for its path: the window moves the focus there.
-    bool pathRefused() const { return isPathRefusal(refusal); }
     // Refused before the run took the path (the window leaves the path
     // field as it was).
     bool refusedBeforePath() const {

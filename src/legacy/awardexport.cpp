@@ -16,7 +16,6 @@
 namespace vemb {
 namespace {
 
-const QString kTitle = QStringLiteral("系统提示信息");
 const QString kWarning = QStringLiteral("警告");
 const QString kTick = QStringLiteral("item_sjdc");
 
@@ -50,26 +49,15 @@ rt::TabLayout wholeTableLayout(const QString &table) {
     return l;
 }
 
-AwardOutcome refused(ExportRefusal which, const QString &text, const QString &title = kTitle) {
-    AwardOutcome o;
-    o.kind = AwardOutcome::Kind::Refused;
-    o.refusal = which;
-    o.title = title;
-    o.message = text;
-    o.icon = rt::Icon::Exclamation;
-    return o;
+const QString kFileWord = QStringLiteral("导出文件");
+
+AwardOutcome refused(ExportRefusal which, const QString &text, const QString &title = kRunTitle) {
+    return refusedRun<AwardOutcome>(which, text, title, rt::Icon::Exclamation);
 }
 
-AwardOutcome failed(AwardOutcome o, const QString &why, bool recorded) {
-    o.kind = AwardOutcome::Kind::Failed;
-    o.batch.clear();
-    o.exported = 0;
-    o.title = kTitle;
-    o.icon = rt::Icon::StopSign;
-    o.why = why;
-    o.message = recorded ? QStringLiteral("数据导出失败：%1\n没有记录导出批次，原有的导出文件未作改动。").arg(why)
-                         : QStringLiteral("数据导出失败：%1\n原有的导出文件未作改动。").arg(why);
-    return o;
+// recorded: the export run, which records batches (the re-export does not).
+AwardOutcome failed(const AwardOutcome &o, const QString &why, bool recorded) {
+    return failedRun(o, why, kFileWord, recorded);
 }
 
 void status(const PackageProgress &progress, const QString &s) {
@@ -151,6 +139,16 @@ std::vector<AchievementKey> tickedKeys(const std::vector<Row> &rows, long *ticke
         ticked);
 }
 
+// The files of the own unit; the refusal when it cannot name them.
+std::optional<AwardOutcome> ownFileNames(rt::Transaction &tr, AwardFileNames *names) {
+    QString why;
+    const std::optional<QString> code = awardOwnCode(tr, &why);
+    if (!code)
+        return refused(ExportRefusal::OwnUnit, why);
+    *names = awardFileNames(*code);
+    return std::nullopt;
+}
+
 // The path checks both pages make: no directory, an unusable one, a name
 // too long.
 std::optional<AwardOutcome> checkPath(const QString &path, const QString &title) {
@@ -164,22 +162,30 @@ std::optional<AwardOutcome> checkPath(const QString &path, const QString &title)
     return std::nullopt;
 }
 
+const ExportListDefs &listDefs() {
+    static const ExportListDefs d{buildList(false), buildList(true),
+                                  sortSourceOf(QStringLiteral("d_dfjlxx_sort"), kAwardTable, kSortColumns)};
+    return d;
+}
+
+// The two files' layouts: every column of their tables, in order.
+struct AwardLayouts {
+    rt::TabLayout record;
+    rt::TabLayout code;
+};
+
+const AwardLayouts &layouts() {
+    static const AwardLayouts l{wholeTableLayout(kAwardTable), wholeTableLayout(kAwardCodeTable)};
+    return l;
+}
+
 } // namespace
 
-const rt::DataWindowDef &awardListDef() {
-    static const rt::DataWindowDef d = buildList(false);
-    return d;
-}
+const rt::DataWindowDef &awardListDef() { return listDefs().all; }
 
-const rt::DataWindowDef &awardYearListDef() {
-    static const rt::DataWindowDef d = buildList(true);
-    return d;
-}
+const rt::DataWindowDef &awardYearListDef() { return listDefs().byYear; }
 
-const rt::DataWindowDef &awardSortDef() {
-    static const rt::DataWindowDef d = sortSourceOf(QStringLiteral("d_dfjlxx_sort"), kAwardTable, kSortColumns);
-    return d;
-}
+const rt::DataWindowDef &awardSortDef() { return listDefs().sort; }
 
 std::optional<QStringList> awardYears(rt::Transaction &tr, QString *why) {
     std::optional<QStringList> years = unexportedYears(tr, kAwardTable, why);
@@ -188,15 +194,9 @@ std::optional<QStringList> awardYears(rt::Transaction &tr, QString *why) {
     return inTextOrder(*years);
 }
 
-const rt::TabLayout &awardRecordLayout() {
-    static const rt::TabLayout l = wholeTableLayout(kAwardTable);
-    return l;
-}
+const rt::TabLayout &awardRecordLayout() { return layouts().record; }
 
-const rt::TabLayout &awardCodeLayout() {
-    static const rt::TabLayout l = wholeTableLayout(kAwardCodeTable);
-    return l;
-}
+const rt::TabLayout &awardCodeLayout() { return layouts().code; }
 
 std::vector<AwardListRow> awardListRows(const rt::DataStore &list) {
     std::vector<AwardListRow> out;
@@ -239,12 +239,9 @@ AwardFileNames awardFileNames(const QString &unitCode) {
 }
 
 std::optional<QString> awardOwnCode(rt::Transaction &tr, QString *refusal) {
-    QString why;
-    const std::optional<OwnUnit> unit = readOwnUnit(tr, &why);
-    if (!unit) {
-        *refusal = why;
+    const std::optional<OwnUnit> unit = readOwnUnit(tr, refusal);
+    if (!unit)
         return std::nullopt;
-    }
     if (!unit->registered) {
         *refusal = QStringLiteral("本单位尚未注册，导出文件不能命名。请先在“用户注册”中登记本单位，再进行导出。");
         return std::nullopt;
@@ -257,12 +254,12 @@ std::optional<QString> awardOwnCode(rt::Transaction &tr, QString *refusal) {
     return unit->code.trimmed();
 }
 
-namespace {
-
-AwardOutcome exportChecked(rt::Transaction &tr, const QString &path, const std::vector<AwardListRow> &rows,
-                           const AwardExportOptions &options, std::optional<rt::HourglassGuard> &hourglass) {
+AwardOutcome runAwardExport(rt::Transaction &tr, const QString &path, const std::vector<AwardListRow> &rows,
+                            const AwardExportOptions &options) {
+    // Shown from the checks that need the database on, until the run is over.
+    std::optional<rt::HourglassGuard> hourglass;
     // 1. Checks.
-    if (auto r = checkPath(path, kTitle))
+    if (auto r = checkPath(path, kRunTitle))
         return *r;
     const QString dir = path.trimmed();
     if (rows.empty())
@@ -275,11 +272,10 @@ AwardOutcome exportChecked(rt::Transaction &tr, const QString &path, const std::
     const std::vector<AchievementKey> keys = tickedKeys(rows, &ticked);
     if (keys.empty())
         return refused(ExportRefusal::NothingTicked, QStringLiteral("没有记录被选择导出"), QStringLiteral("提示信息"));
+    AwardFileNames names;
+    if (auto r = ownFileNames(tr, &names))
+        return *r;
     QString why;
-    const std::optional<QString> code = awardOwnCode(tr, &why);
-    if (!code)
-        return refused(ExportRefusal::OwnUnit, why);
-    const AwardFileNames names = awardFileNames(*code);
 
     AwardOutcome outcome;
     const QDate today = options.today.isValid() ? options.today : QDate::currentDate();
@@ -334,7 +330,8 @@ AwardOutcome exportChecked(rt::Transaction &tr, const QString &path, const std::
             return failed(outcome, f, true);
 
     // 3. Batch number, ledger rows and exported flags as one unit, the
-    // batch noted in the package's journal before the commit.
+    // batch noted in the package's journal before the commit; 4. the
+    // package replaces the older one only after it.
     status(options.progress, QStringLiteral("正在更新数据库...... "));
     const int c4 = 0;   // item_4, item_dqdm and xmmc lead the award layout
     BatchRecording rec;
@@ -351,57 +348,15 @@ AwardOutcome exportChecked(rt::Transaction &tr, const QString &path, const std::
     rec.writeBack = true;
     rec.year = outcome.year;
     rec.today = today;
-    rec.failBeforeCommit = options.failBeforeCommit;
-    rec.beforeCommit = [&](const QString &batch) {
-        note.batch = batch;
-        QString e;
-        return archive.noteBatch(note, &e) ? QString() : e;
-    };
-    const RecordedBatch recorded = recordBatch(tr, rec);
-    const std::optional<QString> &batch = recorded.batch;
-    why = recorded.why;
-    if (!batch) {
-        // A failed commit may have gone in after all: the ledger says.
-        if (const auto settled = archive.settleFailedCommit(tr); !settled.empty()) {
-            AwardOutcome o = failed(outcome, why, true);
-            o.message = settled.front().message;
-            return o;
-        }
-        if (recorded.refusal == ExportRefusal::ExportedElsewhere)
-            return refused(recorded.refusal, why);
-        return failed(outcome, why, true);
-    }
-    outcome.batch = *batch;
-    outcome.exported = static_cast<long>(records->size());
-    if (options.crashAfterCommit)
-        if (const QString f = options.crashAfterCommit(); !f.isEmpty()) {
-            archive.abandon();
-            outcome.kind = AwardOutcome::Kind::Failed;
-            return outcome;
-        }
-
-    // 4. The package replaces the older one only now.
-    const QString staged = archive.temporaryPath();
-    const StagedArchive::Placed placed = archive.install(&why);
-    if (placed != StagedArchive::Placed::AsTarget) {
-        outcome.kind = AwardOutcome::Kind::Failed;
-        outcome.title = kTitle;
-        outcome.icon = rt::Icon::StopSign;
-        outcome.why = why;
-        if (placed == StagedArchive::Placed::Visible)
-            outcome.packagePath = archive.placedPath();
-        outcome.message = unplacedPackageMessage(outcome.batch, why, placed, archive.placedPath(),
-                                                 placed == StagedArchive::Placed::Pending ? staged : QString(),
-                                                 names.archive, QStringLiteral("导出文件"));
-        return outcome;
-    }
-    outcome.kind = AwardOutcome::Kind::Done;
+    const RecordedPlacing placing{static_cast<long>(records->size()), names.archive, kFileWord};
+    recordAndPlace(tr, archive, std::move(rec), std::move(note), options, placing, outcome);
     return outcome;
 }
 
-AwardOutcome reexportChecked(rt::Transaction &tr, bool batchListOpen, const QString &path,
-                             const std::vector<LedgerRow> &rows, const PackageProgress &progress,
-                             std::optional<rt::HourglassGuard> &hourglass) {
+AwardOutcome runAwardReexport(rt::Transaction &tr, bool batchListOpen, const QString &path,
+                              const std::vector<LedgerRow> &rows, const PackageProgress &progress) {
+    // Shown from the checks that need the database on, until the run is over.
+    std::optional<rt::HourglassGuard> hourglass;
     if (batchListOpen)
         return refused(ExportRefusal::BatchListOpen, QStringLiteral("请确认批次!"), kWarning);
     if (rows.empty())
@@ -415,11 +370,10 @@ AwardOutcome reexportChecked(rt::Transaction &tr, bool batchListOpen, const QStr
         return refused(ExportRefusal::NothingTicked, QStringLiteral("没有记录被选择导出！！！"));
     hourglass.emplace();
     status(progress, QStringLiteral("正在准备要导出的数据 ...... ") + QString::number(ticked));
+    AwardFileNames names;
+    if (auto r = ownFileNames(tr, &names))
+        return *r;
     QString why;
-    const std::optional<QString> code = awardOwnCode(tr, &why);
-    if (!code)
-        return refused(ExportRefusal::OwnUnit, why);
-    const AwardFileNames names = awardFileNames(*code);
 
     AwardOutcome outcome;
     outcome.packagePath = rt::joinPath(dir, names.archive);
@@ -442,51 +396,34 @@ AwardOutcome reexportChecked(rt::Transaction &tr, bool batchListOpen, const QStr
     return outcome;
 }
 
-} // namespace
-
-AwardOutcome runAwardExport(rt::Transaction &tr, const QString &path, const std::vector<AwardListRow> &rows,
-                            const AwardExportOptions &options) {
-    std::optional<rt::HourglassGuard> hourglass;
-    return exportChecked(tr, path, rows, options, hourglass);
-}
-
 // ---- the ledger page ------------------------------------------------------
 
 namespace {
 
-// The ledger list's columns, left to right as the list shows them: the
-// tick first, the key carried but not shown.
-const LedgerColumn kLedgerColumns[] = {
-    {"sfdc", "sfdc", "是否导出"},
-    {"dcpc", "dcpc", "导出批次"},
-    {"nf", "nf", "成果年份"},
-    {"sj", "sj", "导出时间"},
-    {"item_dqdm", "item_dqdm", "单位代码"},
-    {"item_3", "item_3", "成果名称"},
-    {"item_4", "item_4", "成果登记号", false},
-};
+// The layout the batch picker re-creates the list from: the achievement
+// ledger's without the local number, its column "nf" holding what the
+// ledger query puts there, the registration year of the record.
+std::span<const LedgerColumn> layoutColumns() {
+    static const LedgerColumns c = std::move(LedgerColumns(ledgerLayoutColumns()).omitted("item_120"));
+    return c;
+}
 
-// The layout's column "nf" holds what the ledger query puts there: the
-// registration year of the record.
-const LedgerColumn kLayoutColumns[] = {
-    {"sfdc", "sfdc", "是否导出"},
-    {"dcpc", "dcpc", "导出批次"},
-    {"nf", "substr(item_4, 1, 4)", "成果年份"},
-    {"sj", "sj", "导出时间"},
-    {"item_dqdm", "item_dqdm", "单位代码"},
-    {"item_3", "item_3", "成果名称"},
-    {"item_4", "item_4", "成果登记号", false},
-};
+// The ledger list's columns, left to right as the list shows them: the
+// tick first, the key carried but not shown; "成果年份" reads the ledger's nf.
+std::span<const LedgerColumn> ledgerColumns() {
+    static const LedgerColumns c = std::move(LedgerColumns(layoutColumns()).source("nf", "nf"));
+    return c;
+}
 
 } // namespace
 
 const rt::DataWindowDef &awardLedgerAllDef() {
-    static const rt::DataWindowDef d = ledgerViewDef("d_dfjlxx_dcqk", kAwardLedger, kLedgerColumns, false, QString(), {});
+    static const rt::DataWindowDef d = ledgerViewDef("d_dfjlxx_dcqk", kAwardLedger, ledgerColumns(), false, QString(), {});
     return d;
 }
 
 const rt::DataWindowDef &awardLedgerYearBatchDef() {
-    static const rt::DataWindowDef d = ledgerViewDef("d_dfjlxx_dcqk_nfbc", kAwardLedger, kLedgerColumns, true,
+    static const rt::DataWindowDef d = ledgerViewDef("d_dfjlxx_dcqk_nfbc", kAwardLedger, ledgerColumns(), true,
                                                   QStringLiteral("nf = ? AND dcpc = ?"),
                                                   {QStringLiteral("nf"), QStringLiteral("dcpc")});
     return d;
@@ -494,7 +431,7 @@ const rt::DataWindowDef &awardLedgerYearBatchDef() {
 
 const rt::DataWindowDef &awardLedgerLayoutDef() {
     static const rt::DataWindowDef d = [] {
-        rt::DataWindowDef l = ledgerViewDef("d_dfjlxx_dcqk_layout", kAwardLedger, kLayoutColumns, true, QString(), {});
+        rt::DataWindowDef l = ledgerViewDef("d_dfjlxx_dcqk_layout", kAwardLedger, layoutColumns(), true, QString(), {});
         l.presentation = rt::Presentation::Tabular;
         return l;
     }();
@@ -503,7 +440,7 @@ const rt::DataWindowDef &awardLedgerLayoutDef() {
 
 std::vector<rt::SortKey> awardLedgerSort() { return ledgerSort(); }
 
-QString awardLedgerQuery(int batches) { return ledgerQuery(kAwardLedger, ledgerSources(kLayoutColumns), batches); }
+QString awardLedgerQuery(int batches) { return ledgerQuery(kAwardLedger, ledgerSources(layoutColumns()), batches); }
 
 std::optional<AwardLedgerOpening> awardLedgerOpening(rt::Transaction &tr, QString *why) {
     const std::optional<QStringList> years = ledgerYears(tr, kAwardLedger, why);
@@ -514,12 +451,6 @@ std::optional<AwardLedgerOpening> awardLedgerOpening(rt::Transaction &tr, QStrin
     o.batches = ledgerBatchesOfYear(tr, kAwardLedger, o.year, why).value_or(QStringList());
     o.batch = defaultBatch(o.batches);
     return o;
-}
-
-AwardOutcome runAwardReexport(rt::Transaction &tr, bool batchListOpen, const QString &path,
-                              const std::vector<LedgerRow> &rows, const PackageProgress &progress) {
-    std::optional<rt::HourglassGuard> hourglass;
-    return reexportChecked(tr, batchListOpen, path, rows, progress, hourglass);
 }
 
 } // namespace vemb

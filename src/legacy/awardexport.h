@@ -29,6 +29,7 @@
 //      placed under a visible name, or left to the next start
 //      (shared/stagedarchive.h).
 
+#include "export/exportrun.h"
 #include "export/ledger.h"
 #include "export/outcome.h"
 #include "formats/tabtext.h"
@@ -101,28 +102,16 @@ std::optional<QString> awardOwnCode(rt::Transaction &tr, QString *refusal);
 
 // ---- the export run -------------------------------------------------------
 
-struct AwardExportOptions {
-    QDate today;                 // the client's date of the run; invalid: today
-    PackageProgress progress;    // status texts while the files are written
-    // Fault injection for tests, as ExportOptions'.
-    std::function<QString()> failAfterPackage;
-    std::function<QString()> failBeforeCommit;
-    std::function<QString()> crashAfterCommit;
-};
+// The achievement export's options (RecordingRunOptions); the progress
+// tells the status while the files are written.
+struct AwardExportOptions : RecordingRunOptions {};
 
-struct AwardOutcome : RunOutcome {
-    enum class Kind { Refused, Failed, Done };
-    Kind kind = Kind::Refused;
-    // The refusals (refusal): export run: NoDirectory, UnusableDirectory,
-    // FolderNameTooLong, EmptyList, NotAuditedOrAssigned, NothingTicked,
-    // OwnUnit, BatchesUsedUp, ExportedElsewhere; re-export: BatchListOpen,
-    // EmptyLedger, NoDirectory, UnusableDirectory, FolderNameTooLong,
-    // NothingTicked, OwnUnit.
-    QString batch;
-    QString year;
-    // Refused for its path: the window moves the focus to the path field.
-    bool pathRefused() const { return isPathRefusal(refusal); }
-};
+// The outcome of both runs: Refused, Failed or Done.  The refusals
+// (refusal): export run: NoDirectory, UnusableDirectory, FolderNameTooLong,
+// EmptyList, NotAuditedOrAssigned, NothingTicked, OwnUnit, BatchesUsedUp,
+// ExportedElsewhere; re-export: BatchListOpen, EmptyLedger, NoDirectory,
+// UnusableDirectory, FolderNameTooLong, NothingTicked, OwnUnit.
+struct AwardOutcome : BatchRunOutcome {};
 
 // Runs the export of the ticked rows (in list order) into the directory
 // path.  Shows nothing: the outcome holds what the window tells ("打包完成!"

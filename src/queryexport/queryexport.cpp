@@ -51,34 +51,32 @@ std::optional<QueryExportOutcome> readUnit(rt::Transaction &tr, OwnUnit *unit) {
     return std::nullopt;
 }
 
+// The checks both exports make first (checkQueryExport), then the own unit.
+std::optional<QueryExportOutcome> startExport(rt::Transaction &tr, const QString &path, const QuerySelection &selection,
+                                              OwnUnit *unit) {
+    if (auto r = checkQueryExport(path, selection))
+        return r;
+    return readUnit(tr, unit);
+}
+
 rt::DbaseField fieldOf(const rt::TabColumn &c, const QString &name) {
-    rt::DbaseField f;
-    f.name = name;
+    const auto field = [&name](char type, int length, int decimals = 0) {
+        return rt::DbaseField{name, type, length, decimals};
+    };
     switch (c.type) {
     case rt::ColType::Char:
-        f.type = 'C';
-        f.length = c.width;
-        break;
+        return field('C', c.width);
     case rt::ColType::LongVarchar:
-        f.type = 'M';
-        f.length = 10;
-        break;
+        return field('M', 10);
     case rt::ColType::Date:
-        f.type = 'D';
-        f.length = 8;
-        break;
+        return field('D', 8);
     case rt::ColType::Integer:
-        f.type = 'N';
-        f.length = 11;
-        break;
+        return field('N', 11);
     case rt::ColType::Numeric:
         // The digits, a sign and, with decimals, the point.
-        f.type = 'N';
-        f.length = c.width + (c.scale > 0 ? 2 : 1);
-        f.decimals = c.scale;
-        break;
+        return field('N', c.width + (c.scale > 0 ? 2 : 1), c.scale);
     }
-    return f;
+    return field(rt::DbaseField().type, 0);
 }
 
 // Copies a finished file from the staging folder over its namesake in the
@@ -155,10 +153,8 @@ std::optional<QueryExportOutcome> checkQueryExport(const QString &path, const Qu
 
 QueryExportOutcome writeQueryPackage(rt::Transaction &tr, const QString &path, const QuerySelection &selection,
                                      const QueryExportOptions &options) {
-    if (auto r = checkQueryExport(path, selection))
-        return *r;
     OwnUnit unit;
-    if (auto r = readUnit(tr, &unit))
+    if (auto r = startExport(tr, path, selection, &unit))
         return *r;
     QueryExportOutcome o;
     o.directory = rt::joinPath(path.trimmed(), QString());
@@ -242,10 +238,8 @@ QString dbaseDoneMessage(const QueryExportOutcome &o) {
 
 QueryExportOutcome writeDbaseFiles(rt::Transaction &tr, const QString &path, const QuerySelection &selection,
                                    const QueryExportOptions &options) {
-    if (auto r = checkQueryExport(path, selection))
-        return *r;
     OwnUnit unit;
-    if (auto r = readUnit(tr, &unit))
+    if (auto r = startExport(tr, path, selection, &unit))
         return *r;
     auto status = [&](const QString &s) {
         if (options.progress)
@@ -267,6 +261,14 @@ QueryExportOutcome writeDbaseFiles(rt::Transaction &tr, const QString &path, con
         return failed(o, QStringLiteral("导出目录不能是暂存目录"));
 
     QString why;
+    // A walk that stopped, or its writer that could not finish its file.
+    const auto notFinished = [&](bool walked, auto &writer) -> std::optional<QueryExportOutcome> {
+        if (!walked)
+            return failed(o, QStringLiteral("数据没有导出：%1").arg(why));
+        if (!writer.finish())
+            return failed(o, writer.error());
+        return std::nullopt;
+    };
     const std::vector<AchievementKey> keys = selection.chosenKeys();
     PackageRowWalk walk(tr, kKeys, keys);
     if (!walk.loadKeys(&why))
@@ -294,10 +296,8 @@ QueryExportOutcome writeDbaseFiles(rt::Transaction &tr, const QString &path, con
                 return true;
             },
             &why);
-        if (!ok)
-            return failed(o, QStringLiteral("数据没有导出：%1").arg(why));
-        if (!w.finish())
-            return failed(o, w.error());
+        if (auto r = notFinished(ok, w))
+            return *r;
     }
     if (records.empty())
         return failed(o, QStringLiteral("选中的成果都已不在数据库中，没有导出。"));
@@ -328,10 +328,8 @@ QueryExportOutcome writeDbaseFiles(rt::Transaction &tr, const QString &path, con
                 return true;
             },
             &why);
-        if (!ok)
-            return failed(o, QStringLiteral("数据没有导出：%1").arg(why));
-        if (!w.finish())
-            return failed(o, w.error());
+        if (auto r = notFinished(ok, w))
+            return *r;
     }
 
     // 3. The text and the child tables into the target.

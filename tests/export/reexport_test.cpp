@@ -39,6 +39,48 @@ TEST(LedgerRules, DefaultBatchIsTheGreatestNumber) {
               (QStringList{"1", "10", "2"}));
 }
 
+// A list's columns as "name heading", with " hidden" for a column carried
+// unseen and " tick" or " tick changeable" for the tick.
+QStringList shownColumns(const rt::DataWindowDef &d) {
+    QStringList out;
+    for (const rt::DwColumn &c : d.columns)
+        out << c.name + u' ' + c.label + (c.visible ? "" : " hidden") +
+                   (c.edit != rt::EditStyle::CheckBox ? "" : c.protect ? " tick" : " tick changeable");
+    return out;
+}
+
+TEST(LedgerRules, EachLedgerListHasItsColumnsHeadingsAndSources) {
+    const struct {
+        const rt::DataWindowDef &def;
+        const char *name;
+        QStringList columns;
+        const char *select;
+    } cases[] = {
+        {vemb::ledgerAllDef(), "d_vemb_dcqk",
+         {"sfdc 是否导出 tick", "dcpc 导出批次", "cgnf 成果年份", "sj 导出时间", "item_dqdm 单位代码",
+          "item_120 批准登记号", "item_3 成果名称", "item_4 成果登记号 hidden", "nf 年份 hidden"},
+         "SELECT sfdc, dcpc, substr(item_4, 1, 4), sj, item_dqdm, item_120, item_3, item_4, nf FROM dcqkk"},
+        {vemb::ledgerYearBatchDef(), "d_vemb_dcqk_nfbc",
+         {"sfdc 是否导出 tick changeable", "dcpc 导出批次", "cgnf 成果年份", "sj 导出时间", "item_dqdm 单位代码",
+          "item_120 地方(部门)登记号", "item_3 成果名称", "nf 年份", "item_4 成果登记号 hidden"},
+         "SELECT sfdc, dcpc, substr(item_4, 1, 4), sj, item_dqdm, item_120, item_3, nf, item_4 FROM dcqkk "
+         "WHERE nf = ? AND dcpc = ?"},
+        {vemb::ledgerLayoutDef(), "d_vemb_dcqk_layout",
+         {"sfdc 是否导出 tick changeable", "dcpc 导出批次", "nf 成果年份", "sj 导出时间", "item_dqdm 单位代码",
+          "item_120 地方（部门）登记号", "item_3 成果名称", "item_4 成果登记号 hidden"},
+         "SELECT sfdc, dcpc, substr(item_4, 1, 4), sj, item_dqdm, item_120, item_3, item_4 FROM dcqkk"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.def.name, QString::fromLatin1(c.name));
+        EXPECT_EQ(shownColumns(c.def), c.columns) << c.name;
+        EXPECT_EQ(c.def.select, QString::fromUtf8(c.select)) << c.name;
+    }
+    EXPECT_EQ(vemb::ledgerYearBatchDef().arguments, (QStringList{"nf", "dcpc"}));
+    EXPECT_EQ(vemb::ledgerLayoutDef().presentation, rt::Presentation::Tabular);
+    EXPECT_EQ(vemb::ledgerQuery(2), QStringLiteral("SELECT sfdc, dcpc, substr(item_4, 1, 4), sj, item_dqdm, item_120, "
+                                                   "item_3, item_4 FROM dcqkk WHERE nf = ? AND dcpc IN (?, ?)"));
+}
+
 TEST(LedgerRules, TheQueryBindsTheYearAndEveryBatch) {
     const QString hostile = QStringLiteral("1') OR ('1'='1");
     const QString sql = vemb::ledgerQuery(3);

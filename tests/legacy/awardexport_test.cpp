@@ -62,6 +62,39 @@ TEST(AwardRules, FilesAreNamedByTheOwnCode) {
     EXPECT_EQ(n.archive, QStringLiteral("jlxx110.zip"));
 }
 
+TEST(AwardRules, EachLedgerListHasItsColumnsHeadingsAndSources) {
+    // "name heading", " hidden" for the key carried unseen, " changeable"
+    // for a tick that is.
+    const auto columns = [](const rt::DataWindowDef &d) {
+        QStringList out;
+        for (const rt::DwColumn &c : d.columns)
+            out << c.name + u' ' + c.label + (c.visible ? "" : " hidden") + (c.protect ? "" : " changeable");
+        return out;
+    };
+    const QStringList fixed = {"sfdc 是否导出",    "dcpc 导出批次",   "nf 成果年份",           "sj 导出时间",
+                               "item_dqdm 单位代码", "item_3 成果名称", "item_4 成果登记号 hidden"};
+    QStringList changeable = fixed;
+    changeable[0] += QStringLiteral(" changeable");
+    EXPECT_EQ(vemb::awardLedgerAllDef().name, QStringLiteral("d_dfjlxx_dcqk"));
+    EXPECT_EQ(columns(vemb::awardLedgerAllDef()), fixed);
+    EXPECT_EQ(vemb::awardLedgerAllDef().select,
+              QStringLiteral("SELECT sfdc, dcpc, nf, sj, item_dqdm, item_3, item_4 FROM dcqkk_dfjlxx"));
+    EXPECT_EQ(vemb::awardLedgerYearBatchDef().name, QStringLiteral("d_dfjlxx_dcqk_nfbc"));
+    EXPECT_EQ(columns(vemb::awardLedgerYearBatchDef()), changeable);
+    EXPECT_EQ(vemb::awardLedgerYearBatchDef().select,
+              QStringLiteral("SELECT sfdc, dcpc, nf, sj, item_dqdm, item_3, item_4 FROM dcqkk_dfjlxx "
+                             "WHERE nf = ? AND dcpc = ?"));
+    EXPECT_EQ(vemb::awardLedgerYearBatchDef().arguments, (QStringList{"nf", "dcpc"}));
+    // The layout's nf holds the registration year, as the picked-batch query reads it.
+    EXPECT_EQ(vemb::awardLedgerLayoutDef().name, QStringLiteral("d_dfjlxx_dcqk_layout"));
+    EXPECT_EQ(columns(vemb::awardLedgerLayoutDef()), changeable);
+    EXPECT_EQ(vemb::awardLedgerLayoutDef().select,
+              QStringLiteral("SELECT sfdc, dcpc, substr(item_4, 1, 4), sj, item_dqdm, item_3, item_4 FROM dcqkk_dfjlxx"));
+    EXPECT_EQ(vemb::awardLedgerLayoutDef().presentation, rt::Presentation::Tabular);
+    EXPECT_EQ(vemb::awardLedgerQuery(1), QStringLiteral("SELECT sfdc, dcpc, substr(item_4, 1, 4), sj, item_dqdm, item_3, "
+                                                        "item_4 FROM dcqkk_dfjlxx WHERE nf = ? AND dcpc IN (?)"));
+}
+
 // ---- the runs --------------------------------------------------------------
 
 class AwardExport : public ::testing::TestWithParam<std::string> {

@@ -49,7 +49,7 @@ void tellOutcome(bool done, const QString &title, const QString &message, rt::Ic
 template <typename Outcome, typename Run>
 Outcome askAndTell(Run run) {
     Outcome o = run(false);
-    if constexpr (requires { Outcome::Kind::Question; }) {
+    if constexpr (requires(Outcome &x) { x.question; }) {
         if (o.kind == Outcome::Kind::Question) {
             if (!askQuestion(o.question)) {
                 o.kind = Outcome::Kind::Cancelled;

@@ -6,8 +6,6 @@
 #include "datawindows/definitions.h"
 #include "import/importsave.h"
 #include "import/ui/w_jgxz.h"
-#include "import/ui/w_vemb_pc.h"
-#include "import/ui/w_vemb_pc1.h"
 #include "app/appcontext.h"
 #include "app/startup.h"
 #include "runtime/pointer.h"
@@ -64,7 +62,7 @@ QLabel *hiddenText(QWidget *parent, const char *name, const QString &text, int x
 
 } // namespace
 
-w_sjdr_copy::w_sjdr_copy(QWidget *parent, rt::WindowParm parm) : rt::ResponseWindow(parent, std::move(parm)) {
+w_sjdr_copy::w_sjdr_copy(QWidget *parent, rt::WindowParm parm) : vemb::ImportWindow(parent, std::move(parm)) {
     setObjectName(QStringLiteral("w_sjdr_copy"));
     setWindowTitle(QStringLiteral("数据导入"));
     // A response window without title bar, of fixed size.
@@ -191,21 +189,11 @@ w_sjdr_copy::w_sjdr_copy(QWidget *parent, rt::WindowParm parm) : rt::ResponseWin
         rt::Open(QStringLiteral("w_sjdr_upyear"), this, &year);
         return year;
     };
-    showNamesakes = [this](const QString &name, const QString &unit) {
-        w_vemb_pc1 w(name, unit, this);
-        w.exec();
-    };
 
     connect(cb_1, &QPushButton::clicked, this, &w_sjdr_copy::choosePackage);
     connect(cb_dr, &QPushButton::clicked, this, &w_sjdr_copy::loadPackage);
     connect(cb_save, &QPushButton::clicked, this, &w_sjdr_copy::save);
-    connect(cb_pc, &QPushButton::clicked, this, &w_sjdr_copy::duplicateCheck);
-    connect(cb_del, &QPushButton::clicked, this, &w_sjdr_copy::deleteLoaded);
-    connect(cb_tmfg, &QPushButton::clicked, this, &w_sjdr_copy::overwrite);
     connect(cb_upyear, &QPushButton::clicked, this, &w_sjdr_copy::changeYear);
-    connect(cb_3, &QPushButton::clicked, this, &w_sjdr_copy::search);
-    connect(cb_pcsc, &QPushButton::clicked, this, &w_sjdr_copy::removeStored);
-    connect(ddlb_pccol, &QComboBox::activated, this, [this](int) { enableCheck(); });
     connect(rb_xs, &QRadioButton::clicked, this, [this]() {
         is_pc_kind = QStringLiteral("xs");
         enableCheck();
@@ -214,11 +202,8 @@ w_sjdr_copy::w_sjdr_copy(QWidget *parent, rt::WindowParm parm) : rt::ResponseWin
         is_pc_kind = QStringLiteral("xd");
         enableCheck();
     });
-    connect(cb_2, &QPushButton::clicked, this, &w_sjdr_copy::exit);
     connect(cb_help, &QPushButton::clicked, this, &w_sjdr_copy::help);
-    connect(dw_1, &rt::DataWindow::clicked, this, [this](long row, int) { showCurrentRecord(row); });
-    connect(dw_1, &rt::DataWindow::itemFocusChanged, this, [this](long row, int) { showCurrentRecord(row); });
-    connect(dw_1, &rt::DataWindow::rowFocusChanged, this, [this](long row) { buttons().followMark(row); });
+    wireEditTools(cb_3, ddlb_pccol, sle_ss, cb_pcsc, cb_2);
 }
 
 w_sjdr_copy::~w_sjdr_copy() = default;
@@ -238,13 +223,8 @@ vemb::ImportFlows w_sjdr_copy::flows() const {
 }
 
 void w_sjdr_copy::onOpen() {
-    // The search columns: tag, 56 blanks, "/" and the name of each column
-    // of d_vemb_sort1, in column order.
-    ddlb_pccol->insertItems(0, vemb::searchColumnEntries(*dw_sort));
-    ddlb_pccol->setCurrentIndex(-1);
-    ddlb_pccol->setEditText(vemb::defaultSearchEntry());
-    if (QLineEdit *e = ddlb_pccol->lineEdit())
-        e->setCursorPosition(0);
+    // The search columns of d_vemb_sort1.
+    offerSearchColumns(*dw_sort);
     if (rb_xd->isChecked())
         is_pc_kind = QStringLiteral("xd");
 }
@@ -334,39 +314,7 @@ bool w_sjdr_copy::saveEditArea(std::vector<vemb::StoredAchievement> overwrite) {
     return true;
 }
 
-void w_sjdr_copy::enableCheck() {
-    buttons().enableCheck(m_saved);
-}
-
-void w_sjdr_copy::duplicateCheck() {
-    if (m_saved)
-        return;
-    buttons().checkDuplicates(sqlca, QStringLiteral("系统提示信息"), QStringLiteral("提示信息"), showNamesakes,
-                              [this](long row) { showCurrentRecord(row); });
-}
-
-void w_sjdr_copy::deleteLoaded() {
-    if (m_saved)
-        return;
-    flows().deleteCurrent();
-}
-
-void w_sjdr_copy::overwrite() {
-    if (m_saved)
-        return;
-    flows().overwrite(sqlca, [this](std::vector<vemb::StoredAchievement> stored) { saveEditArea(std::move(stored)); });
-}
-
-void w_sjdr_copy::showCurrentRecord(long row) { flows().showRecord(row); }
-
 void w_sjdr_copy::help() { vemb::showWindowHelp(QStringLiteral("w_sjdr_copy"), this); }
-
-void w_sjdr_copy::exit() {
-    rt::HourglassGuard hourglass;
-    closeWindow();
-}
-
-QWidget *w_sjdr_copy::resultWindow() const { return m_results.data(); }
 
 void w_sjdr_copy::changeYear() {
     if (m_saved)
@@ -394,18 +342,4 @@ void w_sjdr_copy::changeYear() {
     }
     rt::MessageBox(QStringLiteral("系统提示信息"), QStringLiteral("数据年份更改完毕!"), rt::Icon::Information);
     dw_1->SelectRow(0, false);
-}
-
-void w_sjdr_copy::search() {
-    if (!flows().search(sqlca, ddlb_pccol->currentText(), sle_ss->text(), m_results))
-        return;
-    auto *results = new w_vemb_pc(this);
-    m_results = results;
-    results->show();
-}
-
-void w_sjdr_copy::removeStored() {
-    if (m_saved)
-        return;
-    flows().removeStored(sqlca);
 }

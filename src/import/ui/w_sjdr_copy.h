@@ -12,9 +12,7 @@
 #include "import/duplicates.h"
 #include "import/importengine.h"
 #include "import/ui/importbuttons.h"
-#include "runtime/ui/responsewindow.h"
-
-#include <QPointer>
+#include "import/ui/importwindow.h"
 
 #include <functional>
 #include <optional>
@@ -30,7 +28,7 @@ namespace rt {
 class DataWindow;
 }
 
-class w_sjdr_copy : public rt::ResponseWindow {
+class w_sjdr_copy : public vemb::ImportWindow {
     Q_OBJECT
 public:
     explicit w_sjdr_copy(QWidget *parent = nullptr, rt::WindowParm parm = std::nullopt);
@@ -40,33 +38,18 @@ public:
     void choosePackage();   // cb_1
     void loadPackage();     // cb_dr
     void save();            // cb_save
-    void duplicateCheck();  // cb_pc
-    void deleteLoaded();    // cb_del
-    void overwrite();       // cb_tmfg
     void changeYear();      // cb_upyear
-    void search();          // cb_3
-    void removeStored();    // cb_pcsc (the button stays hidden)
     void help();            // cb_help
-    void exit();            // cb_2
-    // The current-record field follows a click or a focus change in dw_1.
-    void showCurrentRecord(long row);
 
     vemb::ImportEngine &engine() { return m_engine; }
     vemb::EditArea editArea() const;
-    vemb::ImportButtons buttons() const;
-    vemb::ImportFlows flows() const;
+    vemb::ImportButtons buttons() const override;
+    vemb::ImportFlows flows() const override;
     // The chooser the load opens; tests may replace it.
     std::function<std::optional<vemb::ImportTarget>()> chooseTarget;
-    // The stored same-name list w_vemb_pc1 the duplicate check opens (name
-    // and unit, trimmed); tests may replace it.
-    std::function<void(const QString &name, const QString &unit)> showNamesakes;
     // The year dialog w_sjdr_upyear: a four-digit year, or nullopt when
     // cancelled; tests may replace it.
     std::function<std::optional<QString>()> askYear;
-    // The search's result window while it is open.
-    QWidget *resultWindow() const;
-    // True from a save until the next load: the rows in dw_1 are stored.
-    bool saved() const { return m_saved; }
 
     QString is_pc_kind;
 
@@ -129,11 +112,7 @@ public:
 private:
     // The hidden texts show what the engine holds.
     void syncState();
-    bool saveEditArea(std::vector<vemb::StoredAchievement> overwrite);
-    void enableCheck();
-
-    bool m_saved = false;
-    QPointer<QWidget> m_results;
+    bool saveEditArea(std::vector<vemb::StoredAchievement> overwrite) override;
 
     vemb::ImportEngine m_engine;
 };

@@ -6,8 +6,6 @@
 #include "app/help.h"
 #include "app/startup.h"
 #include "import/importsave.h"
-#include "import/ui/w_vemb_pc.h"
-#include "import/ui/w_vemb_pc1.h"
 #include "datawindows/definitions.h"
 #include "import/ui/w_jgxz.h"
 #include "app/appcontext.h"
@@ -73,7 +71,8 @@ QPushButton *action(QWidget *parent, const char *name, const char *text, int x, 
 
 } // namespace
 
-w_sjdr::w_sjdr(QWidget *parent, rt::WindowParm parm) : rt::ResponseWindow(parent, std::move(parm)) {
+w_sjdr::w_sjdr(QWidget *parent, rt::WindowParm parm) : vemb::ImportWindow(parent, std::move(parm)) {
+    m_resultsDeleteOnClose = true;
     setObjectName(QStringLiteral("w_sjdr"));
     setWindowTitle(QStringLiteral("数据导入"));
     // A response window without title bar; st_1 is its heading.
@@ -174,24 +173,11 @@ w_sjdr::w_sjdr(QWidget *parent, rt::WindowParm parm) : rt::ResponseWindow(parent
     connect(rb_jg, &QRadioButton::clicked, this, [this] { unitClicked(UnitAttribute::Agency); });
     connect(cb_1, &QPushButton::clicked, this, &w_sjdr::choosePackage);
     connect(cb_dr, &QPushButton::clicked, this, &w_sjdr::loadPackage);
-    showNamesakes = [this](const QString &name, const QString &unit) {
-        w_vemb_pc1 w(name, unit, this);
-        w.exec();
-    };
     connect(cb_save, &QPushButton::clicked, this, &w_sjdr::save);
-    connect(cb_pc, &QPushButton::clicked, this, &w_sjdr::duplicateCheck);
-    connect(cb_del, &QPushButton::clicked, this, &w_sjdr::deleteLoaded);
-    connect(cb_tmfg, &QPushButton::clicked, this, &w_sjdr::overwrite);
-    connect(cb_3, &QPushButton::clicked, this, &w_sjdr::search);
-    connect(cb_pcsc, &QPushButton::clicked, this, &w_sjdr::removeStored);
-    connect(ddlb_pccol, &QComboBox::activated, this, [this](int) { enableCheck(); });
     connect(rb_xs, &QRadioButton::clicked, this, [this]() { enableCheck(); });
     connect(rb_xd, &QRadioButton::clicked, this, [this]() { enableCheck(); });
-    connect(cb_2, &QPushButton::clicked, this, &w_sjdr::exit);
     connect(cb_help, &QPushButton::clicked, this, &w_sjdr::help);
-    connect(dw_1, &rt::DataWindow::clicked, this, [this](long row, int) { showCurrentRecord(row); });
-    connect(dw_1, &rt::DataWindow::itemFocusChanged, this, [this](long row, int) { showCurrentRecord(row); });
-    connect(dw_1, &rt::DataWindow::rowFocusChanged, this, [this](long row) { buttons().followMark(row); });
+    wireEditTools(cb_3, ddlb_pccol, sle_ss, cb_pcsc, cb_2);
 }
 
 w_sjdr::~w_sjdr() = default;
@@ -207,13 +193,8 @@ vemb::ImportFlows w_sjdr::flows() const {
 }
 
 void w_sjdr::onOpen() {
-    // The search columns: tag, 56 blanks, "/" and the name of each column
-    // of d_vemb_sort1, in column order.
-    ddlb_pccol->insertItems(0, vemb::searchColumnEntries(*dw_sort));
-    ddlb_pccol->setCurrentIndex(-1);
-    ddlb_pccol->setEditText(vemb::defaultSearchEntry());
-    if (QLineEdit *e = ddlb_pccol->lineEdit())
-        e->setCursorPosition(0);
+    // The search columns of d_vemb_sort1.
+    offerSearchColumns(*dw_sort);
 }
 
 void w_sjdr::syncState() {
@@ -309,48 +290,4 @@ bool w_sjdr::saveEditArea(std::vector<vemb::StoredAchievement> overwrite) {
     return true;
 }
 
-void w_sjdr::enableCheck() {
-    buttons().enableCheck(m_saved);
-}
-
-void w_sjdr::duplicateCheck() {
-    if (m_saved)
-        return;
-    buttons().checkDuplicates(sqlca, kNotice, kNotice, showNamesakes, [this](long row) { showCurrentRecord(row); });
-}
-
-void w_sjdr::deleteLoaded() {
-    if (m_saved)
-        return;
-    flows().deleteCurrent();
-}
-
-void w_sjdr::overwrite() {
-    if (m_saved)
-        return;
-    flows().overwrite(sqlca, [this](std::vector<vemb::StoredAchievement> stored) { saveEditArea(std::move(stored)); });
-}
-
-void w_sjdr::showCurrentRecord(long row) { flows().showRecord(row); }
-
 void w_sjdr::help() { vemb::showWindowHelp(QStringLiteral("w_sjdr"), this); }
-
-void w_sjdr::exit() {
-    rt::HourglassGuard hourglass;
-    closeWindow();
-}
-
-void w_sjdr::search() {
-    if (!flows().search(sqlca, ddlb_pccol->currentText(), sle_ss->text(), m_results))
-        return;
-    auto *results = new w_vemb_pc(this);
-    results->setAttribute(Qt::WA_DeleteOnClose);
-    m_results = results;
-    results->show();
-}
-
-void w_sjdr::removeStored() {
-    if (m_saved)
-        return;
-    flows().removeStored(sqlca);
-}

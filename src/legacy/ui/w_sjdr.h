@@ -7,10 +7,8 @@
 
 #include "import/duplicates.h"
 #include "import/ui/importbuttons.h"
+#include "import/ui/importwindow.h"
 #include "legacy/olderimport.h"
-#include "runtime/ui/responsewindow.h"
-
-#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -27,7 +25,7 @@ namespace rt {
 class DataWindow;
 }
 
-class w_sjdr : public rt::ResponseWindow {
+class w_sjdr : public vemb::ImportWindow {
     Q_OBJECT
 public:
     explicit w_sjdr(QWidget *parent = nullptr, rt::WindowParm parm = std::nullopt);
@@ -38,23 +36,12 @@ public:
     void choosePackage();                              // cb_1
     void loadPackage();                                // cb_dr
     void save();                                       // cb_save
-    void duplicateCheck();                             // cb_pc
-    void deleteLoaded();                               // cb_del
-    void overwrite();                                  // cb_tmfg
-    void search();                                     // cb_3
-    void removeStored();                               // cb_pcsc (hidden)
     void help();                                       // cb_help
-    void exit();                                       // cb_2
-    void showCurrentRecord(long row);
 
     vemb::OlderImport &older() { return m_older; }
     vemb::EditArea editArea() const;
-    vemb::ImportButtons buttons() const;
-    vemb::ImportFlows flows() const;
-    // The stored namesakes window w_vemb_pc1 the duplicate check opens;
-    // tests may replace it.
-    std::function<void(const QString &name, const QString &unit)> showNamesakes;
-    bool saved() const { return m_saved; }
+    vemb::ImportButtons buttons() const override;
+    vemb::ImportFlows flows() const override;
     // The unit chooser the unit buttons open; tests may replace it.
     std::function<std::optional<vemb::ImportTarget>(vemb::UnitAttribute)> chooseUnit;
 
@@ -108,10 +95,7 @@ public:
 
 private:
     void syncState();
-    void enableCheck();
-    bool saveEditArea(std::vector<vemb::StoredAchievement> overwrite);
+    bool saveEditArea(std::vector<vemb::StoredAchievement> overwrite) override;
 
     vemb::OlderImport m_older;
-    bool m_saved = false;   // the rows in dw_1 are stored
-    QPointer<QWidget> m_results;   // the search's list while it is open
 };

@@ -80,47 +80,44 @@ void w_query_sjdc::status(const QString &text) {
     rt::ui::paintNow(this);
 }
 
-void w_query_sjdc::writePackage() {
+vemb::QueryExportOutcome w_query_sjdc::runWriter(Writer write) {
     vemb::QuerySelection &sel = m_selection ? *m_selection : noSelection();
     std::optional<rt::HourglassGuard> hourglass(std::in_place);
     st_status->show();
     status(QString());
     vemb::QueryExportOptions options;
     options.progress = [this](const QString &s) { status(s); };
-    const vemb::QueryExportOutcome o = vemb::writeQueryPackage(sqlca, sle_1->text(), sel, options);
+    const vemb::QueryExportOutcome o = write(sqlca, sle_1->text(), sel, options);
     hourglass.reset();
     if (o.kind != vemb::QueryExportOutcome::Kind::Refused && !sle_1->text().trimmed().endsWith(u'/'))
         sle_1->setText(sle_1->text().trimmed() + u'/');
+    return o;
+}
+
+bool w_query_sjdc::toldNotDone(const vemb::QueryExportOutcome &o) {
+    if (o.kind == vemb::QueryExportOutcome::Kind::Done)
+        return false;
     status(QString());
-    if (o.kind != vemb::QueryExportOutcome::Kind::Done) {
-        rt::MessageBox(o.title, o.message, o.icon);
-        if (o.focusPath)
-            sle_1->setFocus();
+    rt::MessageBox(o.title, o.message, o.icon);
+    if (o.focusPath)
+        sle_1->setFocus();
+    return true;
+}
+
+void w_query_sjdc::writePackage() {
+    const vemb::QueryExportOutcome o = runWriter(&vemb::writeQueryPackage);
+    status(QString());
+    if (toldNotDone(o))
         return;
-    }
     rt::Open(QStringLiteral("w_delay"), this);
     if (!o.missing.empty())
         rt::MessageBox(kTitle, QStringLiteral("%1条选中的成果已不在数据库中，没有打包。").arg(o.missing.size()));
 }
 
 void w_query_sjdc::writeDbase() {
-    vemb::QuerySelection &sel = m_selection ? *m_selection : noSelection();
-    std::optional<rt::HourglassGuard> hourglass(std::in_place);
-    st_status->show();
-    status(QString());
-    vemb::QueryExportOptions options;
-    options.progress = [this](const QString &s) { status(s); };
-    const vemb::QueryExportOutcome o = vemb::writeDbaseFiles(sqlca, sle_1->text(), sel, options);
-    hourglass.reset();
-    if (o.kind != vemb::QueryExportOutcome::Kind::Refused && !sle_1->text().trimmed().endsWith(u'/'))
-        sle_1->setText(sle_1->text().trimmed() + u'/');
-    if (o.kind != vemb::QueryExportOutcome::Kind::Done) {
-        status(QString());
-        rt::MessageBox(o.title, o.message, o.icon);
-        if (o.focusPath)
-            sle_1->setFocus();
+    const vemb::QueryExportOutcome o = runWriter(&vemb::writeDbaseFiles);
+    if (toldNotDone(o))
         return;
-    }
     status(QStringLiteral("导出完成!!!"));
     st_status->hide();
     rt::MessageBox(kTitle, vemb::dbaseDoneMessage(o));

@@ -13,9 +13,15 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
+namespace rt {
+class Transaction;
+}
+
 namespace vemb {
 class DrivePickerControls;
 class QuerySelection;
+struct QueryExportOptions;
+struct QueryExportOutcome;
 } // namespace vemb
 
 class w_query_sjdc : public rt::ResponseWindow {
@@ -47,5 +53,14 @@ public:
 
 private:
     void status(const QString &text);
+    // Runs one of the exports over the selection into the path field's
+    // directory, the hourglass and the status line showing; the path field
+    // then ends with "/" unless the export was refused.
+    using Writer = vemb::QueryExportOutcome (*)(rt::Transaction &, const QString &, const vemb::QuerySelection &,
+                                                const vemb::QueryExportOptions &);
+    vemb::QueryExportOutcome runWriter(Writer write);
+    // An outcome that is not done told (the status cleared, the focus on a
+    // refused path); false for a finished export.
+    bool toldNotDone(const vemb::QueryExportOutcome &o);
     vemb::QuerySelection *m_selection;
 };
