@@ -1,5 +1,6 @@
 #include "bench/packagegen.h"
 
+#include "app/provision.h"
 #include "bench/generator.h"
 #include "datawindows/definitions.h"
 #include "runtime/tablayout.h"
@@ -122,6 +123,24 @@ bool makeMembers(int achievements, const QString &dir, const vemb::ReportPackage
             return false;
         }
         *total += w.bytes();
+    }
+    return true;
+}
+
+int achievementsArgument(const QStringList &args, const char *command) {
+    const int n = args.isEmpty() ? 5000 : args.front().toInt();
+    if (n <= 0 || n > 999999) {
+        std::fprintf(stderr, "usage: vemb10-bench %s [ACHIEVEMENTS]\n", command);
+        return 0;
+    }
+    return n;
+}
+
+bool newInstallationIn(const QString &dir) {
+    QString msg;
+    if (vemb::newInstallation(dir, &msg) != vemb::ProvisionResult::Created) {
+        std::fprintf(stderr, "%s\n", qPrintable(msg));
+        return false;
     }
     return true;
 }

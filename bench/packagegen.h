@@ -52,6 +52,13 @@ struct EditStores {
     vemb::ImportEngine engine;
 };
 
+// The count of a command's argument [ACHIEVEMENTS] (5000 by default); 0,
+// with the command's usage on stderr, when it is not one from 1 to 999999.
+int achievementsArgument(const QStringList &args, const char *command);
+
+// A new installation in dir; false with the reason on stderr.
+bool newInstallationIn(const QString &dir);
+
 // Choice and load of the package into a fresh edit area (by a completing
 // unit, or by an agency for the unit `target`).
 Loaded chooseAndLoad(rt::Transaction &tr, const QString &package, EditStores *keep = nullptr,
