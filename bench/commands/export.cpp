@@ -141,7 +141,6 @@ int run(const QStringList &args) {
     bench::PackageBenchWork w;
     if (const int rc = bench::packageBenchInstallation(args, true, &w))
         return rc;
-    const bench::Generated &g = w.g;
 
     // Each side works on its own copy of the database.
     const QString oursDb = w.path("ours.db"), shellDb = w.path("shell.db");
@@ -151,7 +150,7 @@ int run(const QStringList &args) {
     long reexported = 0;
     qint64 peak = -1, members = -1;
     for (int round = 0; round < 3; ++round) {
-        if (!bench::freshCopy(g.dbFile, oursDb, oursOut) || !bench::freshCopy(g.dbFile, shellDb, shellOut)) {
+        if (!bench::freshCopy(w.g.dbFile, oursDb, oursOut) || !bench::freshCopy(w.g.dbFile, shellDb, shellOut)) {
             std::fprintf(stderr, "cannot copy the database\n");
             return 1;
         }

@@ -190,14 +190,11 @@ QByteArray firstLine(const QByteArray &member) {
 }
 
 int run(const QStringList &args) {
-    const int n = bench::achievementsArgument(args, "hostile");
-    if (n == 0)
-        return 2;
-    rt::setMessageBoxHandler([](const rt::MessageBoxCall &) { return 1; });
     QTemporaryDir work;
-    const QString inst = rt::joinPath(work.path(), QStringLiteral("inst"));
-    if (!work.isValid() || !bench::newInstallationIn(inst))
-        return 1;
+    int n = 0;
+    QString inst;
+    if (const int rc = bench::startLoadBench(args, "hostile", work, &n, &inst))
+        return rc;
     {
         // A staging row and an institution, which a refused load must leave.
         rt::Transaction tr;

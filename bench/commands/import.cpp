@@ -62,15 +62,12 @@ bool saveFigures(const QString &workDir, int n, const QString &package, const QS
 }
 
 int run(const QStringList &args) {
-    const int n = bench::achievementsArgument(args, "import");
-    if (n == 0)
-        return 2;
-    rt::setMessageBoxHandler([](const rt::MessageBoxCall &) { return 1; });
     QTemporaryDir work;
-    const QString inst = rt::joinPath(work.path(), QStringLiteral("inst"));
+    int n = 0;
+    QString inst;
+    if (const int rc = bench::startLoadBench(args, "import", work, &n, &inst))
+        return rc;
     const QString staging = rt::joinPath(work.path(), QStringLiteral("staging.db"));
-    if (!work.isValid() || !bench::newInstallationIn(inst))
-        return 1;
 
     const vemb::ReportPackageNames pnames = vemb::reportPackageNames(QStringLiteral("2"), QString());
     qint64 total = 0;

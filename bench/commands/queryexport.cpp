@@ -177,18 +177,17 @@ int run(const QStringList &args) {
     bench::PackageBenchWork w;
     if (const int rc = bench::packageBenchInstallation(args, false, &w))
         return rc;
-    const bench::Generated &g = w.g;
     const QString db = w.path("work.db"), out = w.path("out");
 
     // Each run works on a fresh copy of the database into an empty folder;
     // -1 when the copy or the run fails.
     auto ours = [&](const char *kind) {
-        if (!bench::freshCopy(g.dbFile, db, out))
+        if (!bench::freshCopy(w.g.dbFile, db, out))
             return -1.0;
         return runChild({QStringLiteral("query-export-run"), db, out, QString::fromLatin1(kind)});
     };
     auto tool = [&](const QString &program, QString (*script)(const QString &, const QString &)) {
-        if (!bench::freshCopy(g.dbFile, db, out))
+        if (!bench::freshCopy(w.g.dbFile, db, out))
             return -1.0;
         return bench::toolSeconds(program, {QStringLiteral("-c"), script(db, out)});
     };
