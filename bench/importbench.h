@@ -68,6 +68,8 @@ double shellRun(const QString &db, const QString &sqlFile, QByteArray *out = nul
 // The number the sqlite3 shell prints for sql on db; -1 when it failed.
 long shellCount(const QString &db, const QString &sql);
 
+// The figures of the parts, in seconds but for the counts (matches,
+// overwritten, removed); -1 where a part did not measure.
 struct SaveFigures {
     double save5 = -1, save10 = -1, floor = -1, pgSave = -1, pgFloor = -1;
     double check = -1, checkFloor = -1;
