@@ -5,6 +5,8 @@
 //   static int run(const QStringList &args) { ...; return 0; }
 //   VEMB_BENCH_COMMAND("codetables", "[ROWS]  the code-table update against sqlite3", run);
 
+#include <QByteArray>
+#include <QList>
 #include <QStringList>
 
 #include <vector>
@@ -27,6 +29,15 @@ struct Registrar {
 
 // The path of this program, for commands that measure in a child process.
 QString selfPath();
+
+// Runs this program with args in a child process and gives its output's
+// lines; false, with "our WHAT failed: " and its error output on stderr,
+// when it does not finish with 0.
+bool runSelf(const QStringList &args, const char *what, QList<QByteArray> *lines);
+
+// The value of the line "NAME VALUE" among a child's lines; missing when
+// there is none.
+double figure(const QList<QByteArray> &lines, const char *name, double missing = -1);
 
 } // namespace bench
 

@@ -9,7 +9,6 @@
 // Each run prints our time, the tools' and the ratio.
 
 #include "app/provision.h"
-#include "certificates/installationfiles.h"
 #include "app/startup.h"
 #include "datawindows/schema.h"
 #include "dbadmin/dbfile.h"
@@ -20,7 +19,6 @@
 
 #include "bench/measure.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -189,12 +187,3 @@ BENCHMARK(BM_Restore)->Arg(2000)->Arg(20000)->UseManualTime()->Unit(benchmark::k
 BENCHMARK(BM_Initialise)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    vemb::registerCertificateInstallationFiles();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -6,6 +6,7 @@
 #include "certificates/installationfiles.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,25 @@ const std::vector<Command> &commands() { return registry(); }
 Registrar::Registrar(const char *name, const char *usage, CommandFn run) { registry().push_back({name, usage, run}); }
 
 QString selfPath() { return QCoreApplication::applicationFilePath(); }
+
+bool runSelf(const QStringList &args, const char *what, QList<QByteArray> *lines) {
+    QProcess child;
+    child.start(selfPath(), args);
+    if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+        std::fprintf(stderr, "our %s failed: %s\n", what, child.readAllStandardError().constData());
+        return false;
+    }
+    *lines = child.readAllStandardOutput().split('\n');
+    return true;
+}
+
+double figure(const QList<QByteArray> &lines, const char *name, double missing) {
+    const QByteArray prefix = QByteArray(name) + ' ';
+    for (const QByteArray &line : lines)
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).toDouble();
+    return missing;
+}
 
 } // namespace bench
 

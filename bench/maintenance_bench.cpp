@@ -7,13 +7,11 @@
 
 #include "app/maintenance.h"
 #include "app/provision.h"
-#include "certificates/installationfiles.h"
 #include "app/startup.h"
 #include "app/appcontext.h"
 #include "runtime/messagebox.h"
 #include "runtime/transaction.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -113,12 +111,3 @@ BENCHMARK(BM_BuildUnitTable)->Args({2000, 200})->Args({20000, 2000})->UseManualT
     ->Iterations(3);
 
 } // namespace
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    vemb::registerCertificateInstallationFiles();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -68,6 +68,17 @@ double bestOf(int runs, const std::function<bool()> &work, bool *ok) {
     return best;
 }
 
+void bestInTurns(int runs, const std::function<bool()> &ours, const std::function<bool()> &tools, double *bestOurs,
+                 double *bestTools, bool *ok) {
+    *bestOurs = *bestTools = -1;
+    for (int i = 0; i < runs && *ok; ++i) {
+        const double a = seconds(ours, ok);
+        const double b = seconds(tools, ok);
+        keepBest(*bestOurs, a);
+        keepBest(*bestTools, b);
+    }
+}
+
 double toolSeconds(const QString &program, const QStringList &args, const QString &dir, int timeoutMs) {
     QProcess p;
     if (!dir.isEmpty())
@@ -108,6 +119,12 @@ bool connectTo(rt::Transaction &tr, const QString &file) {
     tr.DBMS = QStringLiteral("SQLite");
     tr.Database = QFileInfo(file).absoluteFilePath();
     return tr.Connect() == 0;
+}
+
+int connectChild(const QStringList &args, int count, rt::Transaction &tr) {
+    if (args.size() != count)
+        return 2;
+    return connectTo(tr, args[0]) ? 0 : 1;
 }
 
 int freePort() {

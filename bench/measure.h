@@ -27,6 +27,17 @@ void resetPeak();
 double seconds(const std::function<bool()> &work, bool *ok);
 // The best of `runs` timings of the work; -1 with ok cleared when a run failed.
 double bestOf(int runs, const std::function<bool()> &work, bool *ok);
+// Keeps the shorter of best and x (a negative x, a failed run, is passed
+// over; a negative best has no figure yet).
+inline void keepBest(double &best, double x) {
+    if (x >= 0 && (best < 0 || x < best))
+        best = x;
+}
+// Our work and the tools' work taken in turns `runs` times, so that a
+// change of the machine's load falls on both; the best time of each.  Stops
+// after the round in which either failed, ok then cleared.
+void bestInTurns(int runs, const std::function<bool()> &ours, const std::function<bool()> &tools, double *bestOurs,
+                 double *bestTools, bool *ok);
 
 // Seconds a program took to run to a clean end (in dir when given, waiting
 // at most timeoutMs, -1 for no limit); -1 when it failed, its error output
@@ -38,6 +49,10 @@ bool runPipe(const QString &prog1, const QStringList &args1, const QString &prog
 
 // Connects to the SQLite database file.
 bool connectTo(rt::Transaction &tr, const QString &file);
+// The start of a child command that takes `count` arguments, the first the
+// SQLite database file: connects tr to it.  0 when connected, else the
+// command's exit code (2 for other arguments, 1 when it cannot connect).
+int connectChild(const QStringList &args, int count, rt::Transaction &tr);
 
 // A port nobody listens on, for the benchmark's own server.
 int freePort();

@@ -1,12 +1,10 @@
 #include "bench/packagebench.h"
 
-#include "bench/command.h"
 #include "runtime/fileops.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QStringList>
 
 #include <cstdio>
@@ -40,22 +38,11 @@ bool generatePackageInstallation(const QString &dir, int achievements, bool allU
     return true;
 }
 
-int packageBenchInstallation(const QStringList &args, const QString &dir, bool allUnexported, Generated *g) {
+int packageBenchInstallation(const QStringList &args, bool allUnexported, PackageBenchWork *w) {
     const int achievements = args.isEmpty() ? 12000 : args[0].toInt();
     if (achievements < kPackageTicked)
         return 2;
-    return generatePackageInstallation(dir, achievements, allUnexported, g) ? 0 : 1;
-}
-
-bool runSelf(const QStringList &args, const char *what, QList<QByteArray> *lines) {
-    QProcess child;
-    child.start(selfPath(), args);
-    if (!child.waitForFinished(-1) || child.exitCode() != 0) {
-        std::fprintf(stderr, "our %s failed: %s\n", what, child.readAllStandardError().constData());
-        return false;
-    }
-    *lines = child.readAllStandardOutput().split('\n');
-    return true;
+    return generatePackageInstallation(w->path("installation"), achievements, allUnexported, &w->g) ? 0 : 1;
 }
 
 QString prefixedMemberColumns(vemb::ReportMember m, const char *alias) {

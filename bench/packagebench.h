@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace bench {
 
@@ -25,9 +26,18 @@ inline constexpr int kPackageTicked = 10000;
 // made; false (with the reason on stderr) when it cannot.
 bool generatePackageInstallation(const QString &dir, int achievements, bool allUnexported, Generated *g);
 
-// The same for the command's arguments [ACHIEVEMENTS] (12000 by default, at
-// least kPackageTicked): 0 when made, else the command's exit code.
-int packageBenchInstallation(const QStringList &args, const QString &dir, bool allUnexported, Generated *g);
+// A package benchmark's work folder and the installation generated in it.
+struct PackageBenchWork {
+    QTemporaryDir tmp;
+    Generated g;
+    // A file or folder in the work folder.
+    QString path(const char *name) const { return tmp.filePath(QString::fromLatin1(name)); }
+};
+
+// The installation for the command's arguments [ACHIEVEMENTS] (12000 by
+// default, at least kPackageTicked) in the work folder: 0 when made, else
+// the command's exit code.
+int packageBenchInstallation(const QStringList &args, bool allUnexported, PackageBenchWork *w);
 
 // The child members as the baseline dumps them: member, file stem, table
 // and sequence column.
@@ -38,11 +48,6 @@ struct BaselineChild {
     const char *seq;
 };
 extern const BaselineChild kBaselineChildren[4];
-
-// Runs this program with args in a child process and gives its output's
-// lines; false, with "our WHAT failed: " and its error output on stderr,
-// when it does not finish with 0.
-bool runSelf(const QStringList &args, const char *what, QList<QByteArray> *lines);
 
 // "a.c1, a.c2, …": a member's columns qualified by the alias.
 QString prefixedMemberColumns(vemb::ReportMember m, const char *alias);

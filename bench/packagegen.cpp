@@ -1,7 +1,10 @@
 #include "bench/packagegen.h"
 
+#include "app/provision.h"
 #include "bench/generator.h"
 #include "datawindows/definitions.h"
+#include "runtime/fileops.h"
+#include "runtime/messagebox.h"
 #include "runtime/tablayout.h"
 
 #include <QDate>
@@ -124,6 +127,26 @@ bool makeMembers(int achievements, const QString &dir, const vemb::ReportPackage
         *total += w.bytes();
     }
     return true;
+}
+
+bool newInstallationIn(const QString &dir) {
+    QString msg;
+    if (vemb::newInstallation(dir, &msg) != vemb::ProvisionResult::Created) {
+        std::fprintf(stderr, "%s\n", qPrintable(msg));
+        return false;
+    }
+    return true;
+}
+
+int startLoadBench(const QStringList &args, const char *command, const QTemporaryDir &work, int *n, QString *inst) {
+    *n = args.isEmpty() ? 5000 : args.front().toInt();
+    if (*n <= 0 || *n > 999999) {
+        std::fprintf(stderr, "usage: vemb10-bench %s [ACHIEVEMENTS]\n", command);
+        return 2;
+    }
+    rt::setMessageBoxHandler([](const rt::MessageBoxCall &) { return 1; });
+    *inst = rt::joinPath(work.path(), QStringLiteral("inst"));
+    return work.isValid() && newInstallationIn(*inst) ? 0 : 1;
 }
 
 Loaded chooseAndLoad(rt::Transaction &tr, const QString &package, EditStores *keep, const QString &target) {

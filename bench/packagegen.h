@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <array>
 #include <memory>
@@ -51,6 +52,16 @@ struct EditStores {
     vemb::EditArea area;
     vemb::ImportEngine engine;
 };
+
+// A new installation in dir; false with the reason on stderr.
+bool newInstallationIn(const QString &dir);
+
+// The start of a command that loads packages of [ACHIEVEMENTS] (5000 by
+// default, at most 999999) into an installation: n gets the count, every
+// message box is answered with OK and inst gets a new installation in
+// work.  0 when started, else the command's exit code (2, with the usage on
+// stderr, when the argument is not a count).
+int startLoadBench(const QStringList &args, const char *command, const QTemporaryDir &work, int *n, QString *inst);
 
 // Choice and load of the package into a fresh edit area (by a completing
 // unit, or by an agency for the unit `target`).

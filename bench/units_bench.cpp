@@ -8,7 +8,6 @@
 // Each run prints our time, the tools' and their ratio.
 
 #include "app/provision.h"
-#include "certificates/installationfiles.h"
 #include "app/startup.h"
 #include "datawindows/definitions.h"
 #include "app/appcontext.h"
@@ -19,7 +18,6 @@
 
 #include "bench/measure.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -187,12 +185,3 @@ BENCHMARK(BM_ImportRegistrationPackage)->Arg(1000)->Arg(10000)->UseManualTime()-
     ->Iterations(3);
 
 } // namespace
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    vemb::registerCertificateInstallationFiles();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -33,7 +33,6 @@
 
 namespace {
 
-using bench::seconds;
 
 const char16_t kHan[] = u"科学技术研究工业农业医药卫生经济管理文化教育语言文字数学物理化学天文地球生物"
                         u"工程材料能源机械电子通信计算机自动化建筑水利交通运输航空航天环境安全军事历史"
@@ -200,14 +199,7 @@ int run(const QStringList &args) {
     };
     // Taken in turns, so that a change of the machine's load falls on both.
     double oursS = -1, shellS = -1;
-    for (int i = 0; i < kRuns && ok; ++i) {
-        const double a = seconds(update, &ok);
-        const double b = seconds(import, &ok);
-        if (oursS < 0 || a < oursS)
-            oursS = a;
-        if (shellS < 0 || b < shellS)
-            shellS = b;
-    }
+    bench::bestInTurns(kRuns, update, import, &oursS, &shellS, &ok);
     if (!ok)
         return 1;
     const QString oursTable = summary(tr);

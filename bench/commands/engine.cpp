@@ -192,15 +192,12 @@ int run(const QStringList &args) {
         }
     }
     const qint64 size = QFileInfo(member).size();
-    QProcess p;
-    p.start(bench::selfPath(), {QStringLiteral("engine-memory"), member});
+    QList<QByteArray> lines;
     qint64 peak = -1;
-    if (p.waitForFinished(-1) && p.exitCode() == 0)
-        for (const QByteArray &line : p.readAllStandardOutput().split('\n'))
-            if (line.startsWith("peak_bytes "))
-                peak = line.mid(11).toLongLong();
+    if (bench::runSelf({QStringLiteral("engine-memory"), member}, "import of the member", &lines))
+        peak = static_cast<qint64>(bench::figure(lines, "peak_bytes"));
     if (peak <= 0) {
-        std::fprintf(stderr, "the import of the member failed: %s\n", p.readAllStandardError().constData());
+        std::fprintf(stderr, "the import of the member gave no peak\n");
         return 1;
     }
     std::printf("code-table member of 1000000 rows: %.1f MB, import peak %.1f MB\n", size / 1048576.0,

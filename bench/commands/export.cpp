@@ -51,18 +51,16 @@
 
 namespace {
 
-using bench::connectTo, bench::procStatus, bench::resetPeak;
+using bench::keepBest, bench::procStatus, bench::resetPeak;
 
 using bench::kPackageTicked;
 
 // export-run DB OUT: one export in this process; prints its seconds, its
 // peak memory above what the process held before, and the members' size.
 int exportRun(const QStringList &args) {
-    if (args.size() != 2)
-        return 2;
     rt::Transaction tr;
-    if (!connectTo(tr, args[0]))
-        return 1;
+    if (const int rc = bench::connectChild(args, 2, tr))
+        return rc;
     std::vector<vemb::ExportListRow> rows;
     tr.select(QStringLiteral("SELECT item_4, item_dqdm, item_1 FROM vemb WHERE item_sjdc = '0' ORDER BY item_4"), {},
               [&](const QSqlRecord &r) {
@@ -97,11 +95,9 @@ int exportRun(const QStringList &args) {
 // this process, the ledger list retrieved as the ledger page does; prints
 // its seconds.
 int reexportRun(const QStringList &args) {
-    if (args.size() != 2)
-        return 2;
     rt::Transaction tr;
-    if (!connectTo(tr, args[0]))
-        return 1;
+    if (const int rc = bench::connectChild(args, 2, tr))
+        return rc;
     QElapsedTimer t;
     t.start();
     const QStringList years = vemb::ledgerYears(tr).value_or(QStringList());
@@ -142,20 +138,19 @@ QString baselineScript(const QString &db, const QString &work) {
 }
 
 int run(const QStringList &args) {
-    QTemporaryDir tmp;
-    bench::Generated g;
-    if (const int rc = bench::packageBenchInstallation(args, tmp.filePath(QStringLiteral("installation")), true, &g))
+    bench::PackageBenchWork w;
+    if (const int rc = bench::packageBenchInstallation(args, true, &w))
         return rc;
 
     // Each side works on its own copy of the database.
-    const QString oursDb = tmp.filePath(QStringLiteral("ours.db")), shellDb = tmp.filePath(QStringLiteral("shell.db"));
-    const QString oursOut = tmp.filePath(QStringLiteral("ours")), shellOut = tmp.filePath(QStringLiteral("shell"));
+    const QString oursDb = w.path("ours.db"), shellDb = w.path("shell.db");
+    const QString oursOut = w.path("ours"), shellOut = w.path("shell");
 
     double ours = -1, shell = -1, again = -1;
     long reexported = 0;
     qint64 peak = -1, members = -1;
     for (int round = 0; round < 3; ++round) {
-        if (!bench::freshCopy(g.dbFile, oursDb, oursOut) || !bench::freshCopy(g.dbFile, shellDb, shellOut)) {
+        if (!bench::freshCopy(w.g.dbFile, oursDb, oursOut) || !bench::freshCopy(w.g.dbFile, shellDb, shellOut)) {
             std::fprintf(stderr, "cannot copy the database\n");
             return 1;
         }
@@ -163,46 +158,25 @@ int run(const QStringList &args) {
         QList<QByteArray> lines;
         if (!bench::runSelf({QStringLiteral("export-run"), oursDb, oursOut}, "export", &lines))
             return 1;
-        double s = -1;
-        for (const QByteArray &line : lines) {
-            if (line.startsWith("seconds "))
-                s = line.mid(8).toDouble();
-            else if (line.startsWith("peak_bytes "))
-                peak = std::max(peak, line.mid(11).toLongLong());
-            else if (line.startsWith("member_bytes "))
-                members = line.mid(13).toLongLong();
-        }
-        if (ours < 0 || s < ours)
-            ours = s;
+        keepBest(ours, bench::figure(lines, "seconds"));
+        peak = std::max(peak, static_cast<qint64>(bench::figure(lines, "peak_bytes")));
+        if (const double m = bench::figure(lines, "member_bytes"); m >= 0)
+            members = static_cast<qint64>(m);
 
         // The recorded batch once more, into a folder of its own.
-        const QString againOut = tmp.filePath(QStringLiteral("again"));
+        const QString againOut = w.path("again");
         QDir(againOut).removeRecursively();
         QDir().mkpath(againOut);
         if (!bench::runSelf({QStringLiteral("reexport-run"), oursDb, againOut}, "re-export", &lines))
             return 1;
-        for (const QByteArray &line : lines) {
-            if (line.startsWith("seconds ")) {
-                const double r = line.mid(8).toDouble();
-                if (again < 0 || r < again)
-                    again = r;
-            } else if (line.startsWith("reexported ")) {
-                reexported = line.mid(11).toLong();
-            }
-        }
+        keepBest(again, bench::figure(lines, "seconds"));
+        if (const double r = bench::figure(lines, "reexported"); r >= 0)
+            reexported = static_cast<long>(r);
 
-        const QString script = baselineScript(shellDb, shellOut);
-        QElapsedTimer t;
-        t.start();
-        QProcess sh;
-        sh.start(QStringLiteral("bash"), {QStringLiteral("-c"), script});
-        if (!sh.waitForFinished(-1) || sh.exitCode() != 0) {
-            std::fprintf(stderr, "the baseline failed: %s\n", sh.readAllStandardError().constData());
+        const double b = bench::toolSeconds(QStringLiteral("bash"), {QStringLiteral("-c"), baselineScript(shellDb, shellOut)});
+        if (b < 0)
             return 1;
-        }
-        const double b = t.nsecsElapsed() / 1e9;
-        if (shell < 0 || b < shell)
-            shell = b;
+        keepBest(shell, b);
     }
     const qint64 shellZip = QFileInfo(rt::joinPath(shellOut, QStringLiteral("cgsbqy.zip"))).size();
     const qint64 oursZip = QFileInfo(rt::joinPath(oursOut, QStringLiteral("cgsb101.zip"))).size();

@@ -17,7 +17,6 @@
 // cases divided by the legitimate load's peak) and `hostile_refused` (the
 // cases refused with nothing stored changed), beside `hostile_cases`.
 
-#include "app/provision.h"
 #include "app/startup.h"
 #include "bench/command.h"
 #include "bench/measure.h"
@@ -191,19 +190,11 @@ QByteArray firstLine(const QByteArray &member) {
 }
 
 int run(const QStringList &args) {
-    const int n = args.isEmpty() ? 5000 : args.front().toInt();
-    if (n <= 0 || n > 999999) {
-        std::fprintf(stderr, "usage: vemb10-bench hostile [ACHIEVEMENTS]\n");
-        return 2;
-    }
-    rt::setMessageBoxHandler([](const rt::MessageBoxCall &) { return 1; });
     QTemporaryDir work;
-    const QString inst = rt::joinPath(work.path(), QStringLiteral("inst"));
-    QString msg;
-    if (!work.isValid() || vemb::newInstallation(inst, &msg) != vemb::ProvisionResult::Created) {
-        std::fprintf(stderr, "%s\n", qPrintable(msg));
-        return 1;
-    }
+    int n = 0;
+    QString inst;
+    if (const int rc = bench::startLoadBench(args, "hostile", work, &n, &inst))
+        return rc;
     {
         // A staging row and an institution, which a refused load must leave.
         rt::Transaction tr;

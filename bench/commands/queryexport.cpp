@@ -45,18 +45,14 @@
 
 namespace {
 
-using bench::connectTo;
-
 using bench::kPackageTicked;
 
 // query-export-run DB OUT dbase|package: one export in this process;
 // prints its seconds.
 int exportRun(const QStringList &args) {
-    if (args.size() != 3)
-        return 2;
     rt::Transaction tr;
-    if (!connectTo(tr, args[0]))
-        return 1;
+    if (const int rc = bench::connectChild(args, 3, tr))
+        return rc;
     std::vector<vemb::ListSelection::Row> rows;
     tr.select(QStringLiteral("SELECT item_4, item_dqdm FROM vemb ORDER BY item_4"), {}, [&](const QSqlRecord &r) {
         rows.push_back({{r.value(0).toString(), r.value(1).toString()}, rows.size() < kPackageTicked, true});
@@ -178,52 +174,55 @@ double runChild(const QStringList &args) {
 }
 
 int run(const QStringList &args) {
-    QTemporaryDir tmp;
-    bench::Generated g;
-    if (const int rc = bench::packageBenchInstallation(args, tmp.filePath(QStringLiteral("installation")), false, &g))
+    bench::PackageBenchWork w;
+    if (const int rc = bench::packageBenchInstallation(args, false, &w))
         return rc;
-    const QString db = tmp.filePath(QStringLiteral("work.db")), out = tmp.filePath(QStringLiteral("out"));
+    const QString db = w.path("work.db"), out = w.path("out");
+
+    // Each run works on a fresh copy of the database into an empty folder;
+    // -1 when the copy or the run fails.
+    auto ours = [&](const char *kind) {
+        if (!bench::freshCopy(w.g.dbFile, db, out))
+            return -1.0;
+        return runChild({QStringLiteral("query-export-run"), db, out, QString::fromLatin1(kind)});
+    };
+    auto tool = [&](const QString &program, QString (*script)(const QString &, const QString &)) {
+        if (!bench::freshCopy(w.g.dbFile, db, out))
+            return -1.0;
+        return bench::toolSeconds(program, {QStringLiteral("-c"), script(db, out)});
+    };
+    auto folderBytes = [&] {
+        qint64 bytes = 0;
+        for (const QFileInfo &fi : QDir(out).entryInfoList(QDir::Files))
+            bytes += fi.size();
+        return bytes;
+    };
 
     // dBASE files: ours (best of two) against python3-dbf (one run, it is slow).
     double dbase = -1;
     for (int round = 0; round < 2; ++round) {
-        if (!bench::freshCopy(g.dbFile, db, out))
-            return 1;
-        const double s = runChild({QStringLiteral("query-export-run"), db, out, QStringLiteral("dbase")});
+        const double s = ours("dbase");
         if (s < 0)
             return 1;
-        if (dbase < 0 || s < dbase)
-            dbase = s;
+        bench::keepBest(dbase, s);
     }
-    qint64 dbfBytes = 0;
-    for (const QFileInfo &fi : QDir(out).entryInfoList(QDir::Files))
-        dbfBytes += fi.size();
-    if (!bench::freshCopy(g.dbFile, db, out))
-        return 1;
-    const double python = bench::toolSeconds(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), pythonScript(db, out)});
+    const qint64 dbfBytes = folderBytes();
+    const double python = tool(QStringLiteral("/usr/bin/python3"), pythonScript);
     if (python < 0)
         return 1;
-    qint64 pyBytes = 0;
-    for (const QFileInfo &fi : QDir(out).entryInfoList(QDir::Files))
-        pyBytes += fi.size();
+    const qint64 pyBytes = folderBytes();
 
     // Report package: ours against the shell, best of three each.
     double pkg = -1, shell = -1;
     for (int round = 0; round < 3; ++round) {
-        if (!bench::freshCopy(g.dbFile, db, out))
-            return 1;
-        const double s = runChild({QStringLiteral("query-export-run"), db, out, QStringLiteral("package")});
+        const double s = ours("package");
         if (s < 0)
             return 1;
-        if (pkg < 0 || s < pkg)
-            pkg = s;
-        if (!bench::freshCopy(g.dbFile, db, out))
-            return 1;
-        const double b = bench::toolSeconds(QStringLiteral("bash"), {QStringLiteral("-c"), packageScript(db, out)});
+        bench::keepBest(pkg, s);
+        const double b = tool(QStringLiteral("bash"), packageScript);
         if (b < 0)
             return 1;
-        if (shell < 0 || b < shell)
-            shell = b;
+        bench::keepBest(shell, b);
     }
     std::printf("dBASE files: ours %.1f MB (text, tables and memo), python3-dbf %.1f MB (tables and memo)\n",
                 dbfBytes / 1048576.0, pyBytes / 1048576.0);

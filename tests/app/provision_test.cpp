@@ -4,12 +4,12 @@
 #include "runtime/fileops.h"
 #include "runtime/profile.h"
 #include "support/files.h"
+#include "support/processes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -101,14 +101,7 @@ QStringList installationFiles(const QString &dir) {
 const QStringList kComplete = {QStringLiteral("vemb10.db"), QStringLiteral("vemb10.ini"), QStringLiteral("wcdwzs.docx"),
                                QStringLiteral("wcrzs.docx")};
 
-qint64 deadPid() {
-    QProcess p;
-    p.start(QStringLiteral("true"), {});
-    p.waitForStarted();
-    const qint64 pid = p.processId();
-    p.waitForFinished();
-    return pid;
-}
+using vtest::deadPid;
 
 // Each point at which a run can stop leaves files that a second run
 // finishes into a whole installation, keeping the database it finds.
@@ -186,33 +179,12 @@ TEST(Provision, ADatabaseWithoutIniThatIsNotOneOfThisSystemIsLeftAlone) {
 // call of syscall (0: traced into log, not killed).  The exit status, 137
 // when it was killed.
 int runProvisioning(const QString &dir, const QString &syscall, int when, const QString &log) {
-    QStringList args{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), log};
-    if (when > 0)
-        args << QStringLiteral("-e") << QStringLiteral("inject=%1:signal=SIGKILL:when=%2").arg(syscall).arg(when);
-    else
-        args << QStringLiteral("-e") << QStringLiteral("trace=%1").arg(syscall);
-    args << QStringLiteral(VEMB10_EXE) << QStringLiteral("--new-installation") << dir;
-    QProcess p;
-    // The leak checker of a sanitizer build cannot run under a tracer.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ASAN_OPTIONS"),
-               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("strace"), args);
-    if (!p.waitForFinished(60000))
-        return -1;
-    // strace ends the way its child did: killed.
-    return p.exitStatus() == QProcess::CrashExit ? 137 : p.exitCode();
+    return vtest::runKilledAt(syscall, when, log, QStringLiteral(VEMB10_EXE), {QStringLiteral("--new-installation"), dir});
 }
 
 TEST(Provision, KilledAtItsSystemCallsItLeavesNothingOrAWholeInstallationAfterARerun) {
-    {
-        QProcess probe;
-        probe.start(QStringLiteral("strace"), {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")});
-        if (!probe.waitForFinished() || probe.exitCode() != 0)
-            GTEST_SKIP() << "strace cannot trace here (no ptrace)";
-    }
+    if (!vtest::straceCanTrace())
+        GTEST_SKIP() << "strace cannot trace here (no ptrace)";
     QTemporaryDir work;
     const QString log = work.filePath(QStringLiteral("strace.log"));
     int kills = 0, nothing = 0, whole = 0, finished = 0;

@@ -6,6 +6,7 @@
 #include "runtime/fileops.h"
 #include "support/fixtures.h"
 #include "support/files.h"
+#include "support/processes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,15 +45,7 @@ QString strayFiles(const QString &dir) {
     return out.join(u' ');
 }
 
-// A process id that no process has: a child that has ended.
-qint64 deadPid() {
-    QProcess p;
-    p.start(QStringLiteral("true"), {});
-    p.waitForStarted();
-    const qint64 pid = p.processId();
-    p.waitForFinished();
-    return pid;
-}
+using vtest::deadPid;
 
 using vtest::FileSizeLimit;
 
@@ -563,38 +556,18 @@ TEST(RestoreChild, DISABLED_RestoresTheFileTheEnvironmentNames) {
 // `when`th call of syscall (0: traced, not killed; the log names every
 // call).  Returns the exit status (137 when it was killed).
 int runRestoreChild(const QString &db, const QString &backup, const QString &syscall, int when, const QString &log) {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VEMB10_CHILD_DB"), db);
     env.insert(QStringLiteral("VEMB10_CHILD_BACKUP"), backup);
-    // The leak checker of a sanitizer build cannot run under a tracer.
-    env.insert(QStringLiteral("ASAN_OPTIONS"),
-               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-    p.setProcessEnvironment(env);
-    QStringList args{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), log};
-    if (when > 0)
-        args << QStringLiteral("-e") << QStringLiteral("inject=%1:signal=SIGKILL:when=%2").arg(syscall).arg(when);
-    else
-        args << QStringLiteral("-e") << QStringLiteral("trace=%1").arg(syscall);
-    args << QCoreApplication::applicationFilePath()
-         << QStringLiteral("--gtest_filter=RestoreChild.DISABLED_RestoresTheFileTheEnvironmentNames")
-         << QStringLiteral("--gtest_also_run_disabled_tests");
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("strace"), args);
-    if (!p.waitForFinished(60000))
-        return -1;
-    // strace ends the way its child did: killed.
-    return p.exitStatus() == QProcess::CrashExit ? 137 : p.exitCode();
+    return vtest::runKilledAt(syscall, when, log, QCoreApplication::applicationFilePath(),
+                              {QStringLiteral("--gtest_filter=RestoreChild.DISABLED_RestoresTheFileTheEnvironmentNames"),
+                               QStringLiteral("--gtest_also_run_disabled_tests")},
+                              env);
 }
 
 TEST_F(RestoreFixture, KilledAtEveryCallThatWritesStartUpFindsTheOldOrTheNewData) {
-    {
-        QProcess probe;
-        probe.start(QStringLiteral("strace"), {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")});
-        if (!probe.waitForFinished() || probe.exitCode() != 0)
-            GTEST_SKIP() << "strace cannot trace here (no ptrace): "
-                         << (probe.readAllStandardError() + probe.readAllStandardOutput()).constData();
-    }
+    if (QByteArray why; !vtest::straceCanTrace(&why))
+        GTEST_SKIP() << "strace cannot trace here (no ptrace): " << why.constData();
     // A backup of some size, so that the copy takes many writes.
     sqlca.Disconnect();
     ASSERT_EQ(sqlite3(backup, QStringLiteral("create table pad (x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
