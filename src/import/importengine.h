@@ -1,8 +1,10 @@
 #pragma once
 // The achievement import up to a loaded, checked edit area: the choice of a
 // report package, the target institution, and the load of its members.
-// Free of widgets; the import windows wire their buttons to it and show
-// what it says.
+// Free of widgets, and it asks and shows nothing itself: the load hands its
+// question to the window's answer (LoadHooks::confirm) and returns the
+// notice the window tells (import/ui/importbuttons.h asks and tells for
+// both import windows).
 //
 // The package is read through the archive service into memory when it is
 // chosen, within the report package's limits (shared/packagelimits.h: the
@@ -28,6 +30,7 @@
 #include "formats/archive.h"
 #include "import/editarea.h"
 #include "import/packagename.h"
+#include "runtime/messagebox.h"
 #include "runtime/transaction.h"
 #include "shared/packagelimits.h"
 #include "shared/reportpackage.h"
@@ -136,6 +139,10 @@ public:
         // The receiving unit when the window has chosen it already (the
         // older import window, at its unit buttons): the load asks nothing.
         std::optional<ImportTarget> presetTarget;
+        // The answer to the load's question (whether a coded package of
+        // another institution is merged into the target; true goes on).
+        // Without it the question is answered Cancel.
+        std::function<bool(const rt::MessageBoxCall &question)> confirm;
     };
     enum class Load {
         Stopped,   // a question was cancelled or a check refused before reading
@@ -146,9 +153,13 @@ public:
         Load result = Load::Stopped;
         QString counts;                       // sle_2 after a good load
         std::array<long, 4> orphans{};        // child rows without an achievement, per child role
+        // What the window tells after the load, in this box (text "" when
+        // there is nothing to tell: the question was cancelled).
+        rt::MessageBoxCall notice;
         long orphanTotal() const { return orphans[0] + orphans[1] + orphans[2] + orphans[3]; }
     };
-    // Runs the load with its questions and notices (through rt::MessageBox).
+    // Runs the load: its question through hooks.confirm, its notice in the
+    // outcome.
     LoadOutcome load(const EditArea &area, rt::Transaction &tr, const std::optional<QString> &userType,
                      const LoadHooks &hooks);
 

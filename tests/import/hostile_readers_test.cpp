@@ -79,7 +79,7 @@ protected:
     }
     ImportEngine::LoadOutcome load(ImportEngine &engine) {
         ImportEngine::LoadHooks hooks;
-        return engine.load(area, tr, QStringLiteral("2"), hooks);
+        return itest::told(engine.load(area, tr, QStringLiteral("2"), itest::asking(hooks)));
     }
 
     rt::Transaction tr;

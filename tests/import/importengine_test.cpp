@@ -103,7 +103,7 @@ protected:
                                    const std::optional<QString> &userType = QStringLiteral("1")) {
         ImportEngine::LoadHooks hooks;
         hooks.chooseTarget = [target]() { return target; };
-        return engine.load(area, tr, userType, hooks);
+        return itest::told(engine.load(area, tr, userType, itest::asking(hooks)));
     }
     long rows(MemberRole r) const { return area[r].RowCount(); }
 
@@ -215,7 +215,7 @@ TEST_P(Import, AnAgencyThatChoosesNoTargetCannotLoad) {
         asked = true;
         return std::optional<vemb::ImportTarget>();
     };
-    EXPECT_EQ(engine.load(area, tr, QStringLiteral("2"), hooks).result, ImportEngine::Load::Loaded);
+    EXPECT_EQ(itest::told(engine.load(area, tr, QStringLiteral("2"), itest::asking(hooks))).result, ImportEngine::Load::Loaded);
     EXPECT_FALSE(asked);
 }
 

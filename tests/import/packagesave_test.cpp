@@ -108,7 +108,7 @@ protected:
             << qPrintable(engine.reason());
         ImportEngine::LoadHooks hooks;
         hooks.chooseTarget = []() { return vemb::ImportTarget{QStringLiteral("ZZZ"), QStringLiteral("本机构")}; };
-        ASSERT_EQ(engine.load(into, t, QStringLiteral("1"), hooks).result, ImportEngine::Load::Loaded)
+        ASSERT_EQ(itest::told(engine.load(into, t, QStringLiteral("1"), itest::asking(hooks))).result, ImportEngine::Load::Loaded)
             << qPrintable(boxes.lastText());
     }
     void load(const Rows &rows) { load(rows, engine, area, tr); }
@@ -406,7 +406,7 @@ TEST_P(PackageSave, TwoDesksSavingOnePackageStoreItOnce) {
         else {
             makeArea(t, stores, a);
             if (engine.choose(path, QFileInfo(path).fileName(), QStringLiteral("1")) != ImportEngine::Choice::Unpacked ||
-                engine.load(a, t, QStringLiteral("1"), hooks).result != ImportEngine::Load::Loaded)
+                itest::told(engine.load(a, t, QStringLiteral("1"), itest::asking(hooks))).result != ImportEngine::Load::Loaded)
                 d->failure = QStringLiteral("not loaded");
             // Each desk's own check finds nothing stored.
             else if (vemb::firstLoadedDuplicate(a.main(), t) != 0)

@@ -177,6 +177,39 @@ void ImportFlows::overwrite(rt::Transaction &tr,
         save(std::move(*stored));
 }
 
+bool ImportFlows::load(QPushButton *cb_dr, QLabel *st_dr,
+                       const std::function<ImportEngine::LoadOutcome(ImportEngine::LoadHooks)> &run,
+                       const std::function<void()> &synced) const {
+    ImportEngine::LoadHooks hooks;
+    std::optional<rt::HourglassGuard> hourglass;
+    hooks.readingStarts = [&]() {
+        buttons.cb_1->setEnabled(false);
+        st_dr->show();
+        rt::ui::paintNow(buttons.window);
+        hourglass.emplace();
+    };
+    hooks.confirm = [](const rt::MessageBoxCall &question) { return rt::MessageBox(question) == 1; };
+    const ImportEngine::LoadOutcome out = run(std::move(hooks));
+    if (!out.notice.text.isEmpty())
+        rt::MessageBox(out.notice);
+    hourglass.reset();
+    st_dr->hide();
+    if (synced)
+        synced();
+    switch (out.result) {
+    case ImportEngine::Load::Stopped:
+        return false;
+    case ImportEngine::Load::Failed:
+        buttons.cb_1->setEnabled(true);
+        return false;
+    case ImportEngine::Load::Loaded:
+        break;
+    }
+    cb_dr->setEnabled(false);
+    loaded(out.counts);
+    return true;
+}
+
 void ImportFlows::loaded(const QString &counts) const {
     for (QPushButton *b : {buttons.cb_del, buttons.cb_pc, buttons.cb_tmfg, buttons.cb_upyear})
         if (b)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "import/importengine.h"
 #include "import/importsave.h"
 #include "runtime/messagebox.h"
 
@@ -95,6 +96,14 @@ struct ImportFlows {
     // namesakes are still there, and a plain save must not be offered as
     // if they were gone.
     void overwrite(rt::Transaction &tr, const std::function<void(std::vector<StoredAchievement>)> &save) const;
+    // The load button: run with the reading shown (cb_1 off, st_dr and the
+    // hourglass from the moment the members are read), the load's question
+    // asked and its notice told through the message box, then synced();
+    // after a failed load cb_1 is on again, after a good one cb_dr is off
+    // and the edit tools follow (loaded).  True when the rows are loaded.
+    bool load(QPushButton *cb_dr, QLabel *st_dr,
+              const std::function<ImportEngine::LoadOutcome(ImportEngine::LoadHooks)> &run,
+              const std::function<void()> &synced) const;
     // After a load: the edit tools on, the row count shown, the first row
     // current.
     void loaded(const QString &counts) const;

@@ -280,31 +280,15 @@ void w_sjdr_copy::choosePackage() {
 }
 
 void w_sjdr_copy::loadPackage() {
-    ImportEngine::LoadHooks hooks;
-    hooks.chooseTarget = chooseTarget;
-    std::optional<rt::HourglassGuard> hourglass;
-    hooks.readingStarts = [&]() {
-        cb_1->setEnabled(false);
-        st_dr->show();
-        rt::ui::paintNow(this);
-        hourglass.emplace();
-    };
-    const ImportEngine::LoadOutcome out = m_engine.load(editArea(), sqlca, gs_usertype, hooks);
-    hourglass.reset();
-    st_dr->hide();
-    syncState();
-    switch (out.result) {
-    case ImportEngine::Load::Stopped:
-        return;
-    case ImportEngine::Load::Failed:
-        cb_1->setEnabled(true);
-        return;
-    case ImportEngine::Load::Loaded:
-        break;
-    }
-    cb_dr->setEnabled(false);
-    m_saved = false;
-    flows().loaded(out.counts);
+    const bool loaded = flows().load(
+        cb_dr, st_dr,
+        [this](ImportEngine::LoadHooks hooks) {
+            hooks.chooseTarget = chooseTarget;
+            return m_engine.load(editArea(), sqlca, gs_usertype, hooks);
+        },
+        [this] { syncState(); });
+    if (loaded)
+        m_saved = false;
 }
 
 void w_sjdr_copy::save() { saveEditArea({}); }

@@ -258,30 +258,11 @@ void w_sjdr::choosePackage() {
 }
 
 void w_sjdr::loadPackage() {
-    ImportEngine::LoadHooks hooks;
-    std::optional<rt::HourglassGuard> hourglass;
-    hooks.readingStarts = [&]() {
-        cb_1->setEnabled(false);
-        st_dr->show();
-        rt::ui::paintNow(this);
-        hourglass.emplace();
-    };
-    const ImportEngine::LoadOutcome out = m_older.load(editArea(), sqlca, hooks);
-    hourglass.reset();
-    st_dr->hide();
-    syncState();
-    switch (out.result) {
-    case ImportEngine::Load::Stopped:
-        return;
-    case ImportEngine::Load::Failed:
-        cb_1->setEnabled(true);
-        return;
-    case ImportEngine::Load::Loaded:
-        break;
-    }
-    m_saved = false;
-    cb_dr->setEnabled(false);
-    flows().loaded(out.counts);
+    const bool loaded = flows().load(
+        cb_dr, st_dr, [this](ImportEngine::LoadHooks hooks) { return m_older.load(editArea(), sqlca, hooks); },
+        [this] { syncState(); });
+    if (loaded)
+        m_saved = false;
 }
 
 void w_sjdr::save() { saveEditArea({}); }
