@@ -140,7 +140,7 @@ bool makeStored(const QString &dir, const PackageNames &names, QString *err) {
 const QString kTarget = QStringLiteral("105");
 
 vemb::SaveInput saveInput(const EditStores &e) {
-    return vemb::SaveInput{e.engine.dwsx(), QStringLiteral("1"), e.engine.st_wcdw(), e.engine.st_jgdm(),
+    return vemb::SaveInput{e.engine.source(), vemb::UnitLevel::ManagementAgency, e.engine.st_wcdw(), e.engine.st_jgdm(),
                            e.engine.zlqk_exist};
 }
 

@@ -182,7 +182,7 @@ bool ImportEngine::rereadPackage(QString *why) {
 }
 
 ImportEngine::Choice ImportEngine::choose(const QString &pathName, const QString &fileName,
-                                          const std::optional<QString> &userType, const rt::UnpackOptions &options) {
+                                          const std::optional<UnitLevel> &userType, const rt::UnpackOptions &options) {
     const QString path = pathName.trimmed();
     if (path.isEmpty())
         return Choice::Cancelled;
@@ -193,7 +193,7 @@ ImportEngine::Choice ImportEngine::choose(const QString &pathName, const QString
     m_folder = QFileInfo(path).absolutePath() + u'/';
     const QString file = fileName.trimmed().isEmpty() ? QFileInfo(path).fileName() : fileName.trimmed();
     const PackageName name = classifyPackageName(file);
-    if (unitLevelFrom(userType) == UnitLevel::CompletingUnit && name.kind != PackageName::Kind::Fixed)
+    if (userType == UnitLevel::CompletingUnit && name.kind != PackageName::Kind::Fixed)
         return Choice::CompletingUnitOnly;
     if (name.kind == PackageName::Kind::Other)
         return Choice::WrongName;
@@ -348,13 +348,13 @@ QString ImportEngine::countsText(const rt::DataStore &main) {
 }
 
 ImportEngine::LoadOutcome ImportEngine::load(const EditArea &area, rt::Transaction &tr,
-                                             const std::optional<QString> &userType, const LoadHooks &hooks) {
+                                             const std::optional<UnitLevel> &userType, const LoadHooks &hooks) {
     LoadOutcome out;
     // The target is chosen afresh for every load.
     m_target.reset();
     if (hooks.presetTarget) {
         m_target = hooks.presetTarget;
-    } else if (unitLevelFrom(userType) == UnitLevel::ManagementAgency) {
+    } else if (userType == UnitLevel::ManagementAgency) {
         if (hooks.chooseTarget)
             m_target = hooks.chooseTarget();
         // Without a target every achievement would be stored under the

@@ -27,6 +27,7 @@
 // (ImportMemberSpec), so that another import window can run the same
 // engine on its own set.
 
+#include "app/appcontext.h"
 #include "formats/archive.h"
 #include "import/editarea.h"
 #include "import/packagename.h"
@@ -95,7 +96,7 @@ public:
     };
     // pathName and fileName as the file dialog gives them; userType the
     // own unit's kind (gs_usertype).
-    Choice choose(const QString &pathName, const QString &fileName, const std::optional<QString> &userType,
+    Choice choose(const QString &pathName, const QString &fileName, const std::optional<UnitLevel> &userType,
                   const rt::UnpackOptions &options = packageUnpackOptions(PackageKind::Report));
     // A choice whose kind and code the window fixed before the dialog (the
     // older import window): the file's name must be archiveName regardless
@@ -160,7 +161,7 @@ public:
     };
     // Runs the load: its question through hooks.confirm, its notice in the
     // outcome.
-    LoadOutcome load(const EditArea &area, rt::Transaction &tr, const std::optional<QString> &userType,
+    LoadOutcome load(const EditArea &area, rt::Transaction &tr, const std::optional<UnitLevel> &userType,
                      const LoadHooks &hooks);
 
     bool zlqk_exist = false;

@@ -95,12 +95,12 @@ protected:
         EXPECT_TRUE(p.write(path));
         return path;
     }
-    ImportEngine::Choice choose(const QString &path, const std::optional<QString> &userType = QStringLiteral("1")) {
+    ImportEngine::Choice choose(const QString &path, const std::optional<vemb::UnitLevel> &userType = vemb::UnitLevel::ManagementAgency) {
         return engine.choose(path, QFileInfo(path).fileName(), userType);
     }
     ImportEngine::LoadOutcome load(std::optional<vemb::ImportTarget> target = vemb::ImportTarget{
                                        QStringLiteral("ZZZ"), QStringLiteral("本机构")},
-                                   const std::optional<QString> &userType = QStringLiteral("1")) {
+                                   const std::optional<vemb::UnitLevel> &userType = vemb::UnitLevel::ManagementAgency) {
         ImportEngine::LoadHooks hooks;
         hooks.chooseTarget = [target]() { return target; };
         return itest::told(engine.load(area, tr, userType, itest::asking(hooks)));
@@ -208,14 +208,14 @@ TEST_P(Import, AnAgencyThatChoosesNoTargetCannotLoad) {
     }
     // A completing unit loads its fixed-name package without a chooser.
     const QString path = write(itest::samplePackage(kFixed, 2, QStringLiteral(".")), QStringLiteral("cgsbqy.zip"));
-    ASSERT_EQ(choose(path, QStringLiteral("2")), ImportEngine::Choice::Unpacked);
+    ASSERT_EQ(choose(path, vemb::UnitLevel::CompletingUnit), ImportEngine::Choice::Unpacked);
     bool asked = false;
     ImportEngine::LoadHooks hooks;
     hooks.chooseTarget = [&]() {
         asked = true;
         return std::optional<vemb::ImportTarget>();
     };
-    EXPECT_EQ(itest::told(engine.load(area, tr, QStringLiteral("2"), itest::asking(hooks))).result, ImportEngine::Load::Loaded);
+    EXPECT_EQ(itest::told(engine.load(area, tr, vemb::UnitLevel::CompletingUnit, itest::asking(hooks))).result, ImportEngine::Load::Loaded);
     EXPECT_FALSE(asked);
 }
 
@@ -223,7 +223,7 @@ TEST_P(Import, ChoicesRefuseOtherNamesAndKeepNothingOfAnEarlierPackage) {
     const QString good = write(itest::samplePackage(kFixed, 1, QStringLiteral("AAA")), QStringLiteral("cgsbqy.zip"));
     ASSERT_EQ(choose(good), ImportEngine::Choice::Unpacked);
     // A cancelled dialog changes nothing.
-    EXPECT_EQ(engine.choose(QString(), QString(), QStringLiteral("1")), ImportEngine::Choice::Cancelled);
+    EXPECT_EQ(engine.choose(QString(), QString(), vemb::UnitLevel::ManagementAgency), ImportEngine::Choice::Cancelled);
     EXPECT_TRUE(engine.unpacked());
     EXPECT_EQ(engine.path(), good);
 
@@ -238,10 +238,10 @@ TEST_P(Import, ChoicesRefuseOtherNamesAndKeepNothingOfAnEarlierPackage) {
 
     // A completing unit may only take the fixed-name package.
     const QString coded = write(itest::samplePackage(kCoded, 1, QStringLiteral("ABC")), QStringLiteral("cgsbABC.zip"));
-    EXPECT_EQ(choose(coded, QStringLiteral("2")), ImportEngine::Choice::CompletingUnitOnly);
+    EXPECT_EQ(choose(coded, vemb::UnitLevel::CompletingUnit), ImportEngine::Choice::CompletingUnitOnly);
     EXPECT_EQ(engine.choiceNotice(ImportEngine::Choice::CompletingUnitOnly),
               u"成果完成单位只能导入名称为'cgsbqy.zip 或 cgsbqy.arj'的上报包！");
-    EXPECT_EQ(choose(coded, QStringLiteral("1")), ImportEngine::Choice::Unpacked);
+    EXPECT_EQ(choose(coded, vemb::UnitLevel::ManagementAgency), ImportEngine::Choice::Unpacked);
     EXPECT_EQ(engine.importjgdm(), u"ABC");
 }
 
@@ -459,7 +459,7 @@ TEST_P(Import, TruncatedAndForeignFilesAreNotUnpacked) {
     // An oversized member.
     rt::UnpackOptions small;
     small.maxMemberSize = 64;
-    EXPECT_EQ(engine.choose(good, QStringLiteral("cgsbqy.zip"), QStringLiteral("1"), small),
+    EXPECT_EQ(engine.choose(good, QStringLiteral("cgsbqy.zip"), vemb::UnitLevel::ManagementAgency, small),
               ImportEngine::Choice::NotUnpacked);
     // Nothing was written beside the packages.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("cgsbqy.zip")});

@@ -296,7 +296,7 @@ void w_sjdr_copy::save() { saveEditArea({}); }
 bool w_sjdr_copy::saveEditArea(std::vector<vemb::StoredAchievement> overwrite) {
     if (m_saved)
         return false;   // the rows in dw_1 are stored already
-    const vemb::SaveInput in{m_engine.dwsx(), gs_usertype,     m_engine.st_wcdw(),
+    const vemb::SaveInput in{m_engine.source(), gs_usertype,     m_engine.st_wcdw(),
                              m_engine.st_jgdm(), m_engine.zlqk_exist, std::move(overwrite)};
     const vemb::SaveOutcome out = vemb::saveShowingProgress(this, st_save, sle_3, editArea(), sqlca, in);
     if (!out.ok) {
