@@ -8,6 +8,7 @@
 #include "runtime/transaction.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/datawindow.h"
+#include "runtime/ui/windows.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -177,6 +178,26 @@ void ImportFlows::overwrite(rt::Transaction &tr,
         save(std::move(*stored));
 }
 
+void ImportFlows::choose(QPushButton *cb_dr, const ImportEngine &engine,
+                         const std::function<ImportEngine::Choice()> &run, const std::function<void()> &synced) const {
+    ImportEngine::Choice c;
+    {
+        rt::HourglassGuard hourglass;
+        c = run();
+    }
+    if (synced)
+        synced();
+    if (c == ImportEngine::Choice::Cancelled)
+        return;
+    if (c == ImportEngine::Choice::Unpacked) {
+        cb_dr->setEnabled(true);
+        return;
+    }
+    // The earlier package is gone: nothing is there to load.
+    cb_dr->setEnabled(false);
+    rt::MessageBox(noticeTitle, engine.choiceNotice(c), rt::Icon::Exclamation);
+}
+
 bool ImportFlows::load(QPushButton *cb_dr, QLabel *st_dr,
                        const std::function<ImportEngine::LoadOutcome(ImportEngine::LoadHooks)> &run,
                        const std::function<void()> &synced) const {
@@ -258,6 +279,26 @@ bool ImportFlows::search(rt::Transaction &tr, const QString &columnEntry, const 
         rt::MessageBox(kSystem, QStringLiteral("没有满足条件的成果"));
         return false;
     }
+    return true;
+}
+
+bool ImportFlows::save(QLabel *st_save, QLineEdit *sle_3, rt::Transaction &tr, const SaveInput &in,
+                       const QString &failurePrefix, bool &saved) const {
+    const SaveOutcome out = saveShowingProgress(buttons.window, st_save, sle_3, area, tr, in);
+    if (!out.ok) {
+        // Nothing was written and the edit area is as it was: the user can
+        // mend the cause and save again.
+        rt::MessageBox(failureTitle, failurePrefix + out.message, rt::Icon::StopSign);
+        return false;
+    }
+    // The rows in dw_1 are stored now: no edit tool acts on them.
+    saved = true;
+    buttons.saved();
+    if (!noteImportSaved())
+        rt::MessageBox(noticeTitle, importNoteFailure(), rt::Icon::Exclamation);
+    // What the save did, before the follow-up window.
+    rt::MessageBox(noticeTitle, saveNotice(out), rt::Icon::Information);
+    rt::Open(QStringLiteral("w_jsxh_prompt"), buttons.window);
     return true;
 }
 
