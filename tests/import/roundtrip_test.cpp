@@ -80,7 +80,8 @@ TEST_P(RoundTrip, APackageExportedElsewhereLoadsWithEveryValueEqual) {
         << qPrintable(engine.reason());
     vemb::ImportEngine::LoadHooks hooks;
     hooks.chooseTarget = []() { return vemb::ImportTarget{QStringLiteral("ABC"), QStringLiteral("下属")}; };
-    ASSERT_EQ(itest::told(engine.load(area, trB, vemb::UnitLevel::ManagementAgency, itest::asking(hooks))).result, vemb::ImportEngine::Load::Loaded)
+    ASSERT_EQ(itest::told(engine.load(area, trB, vemb::UnitLevel::ManagementAgency, itest::asking(hooks))).result,
+              vemb::ImportEngine::Load::Loaded)
         << qPrintable(boxes.lastText());
 
     // Every value as the source stores it, row by row in key order.  Text

@@ -228,7 +228,8 @@ TEST_P(OlderLoad, TheKindAndCodeAreThoseOfTheChoiceNotOfALaterUnitButton) {
     ASSERT_EQ(choose(path), ImportEngine::Choice::Unpacked);
     // A click on the other button after the choice changes nothing of it.
     older.setUnit(UnitAttribute::CompletingUnit, ImportTarget{u"999"_qs, u"别的单位"_qs});
-    ASSERT_EQ(itest::told(older.load(area, tr, itest::asking())).result, ImportEngine::Load::Loaded) << qPrintable(boxes.lastText());
+    ASSERT_EQ(itest::told(older.load(area, tr, itest::asking())).result, ImportEngine::Load::Loaded)
+        << qPrintable(boxes.lastText());
     EXPECT_EQ(older.engine().memberName(MemberRole::Main), u"vemb123.txt");
     EXPECT_EQ(older.engine().st_jgdm(), u"123");
     EXPECT_EQ(rows(MemberRole::Main), 2);

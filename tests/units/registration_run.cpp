@@ -98,7 +98,8 @@ int main(int argc, char **argv) {
         type(qobject_cast<QLineEdit *>(f->fieldOf(QStringLiteral("unit_email"))), QStringLiteral("cg@example.cn"));
         shoot(&w, out + QStringLiteral("/1-own-unit-typed.png"));
         w.cb_save1->click();
-        check(w.save_flag == u"Y" && gs_usertype == vemb::UnitLevel::ManagementAgency, "own unit stored, a management agency");
+        check(w.save_flag == u"Y" && gs_usertype == vemb::UnitLevel::ManagementAgency,
+              "own unit stored, a management agency");
 
         w.tab_1->setCurrentIndex(1);
         settle();
