@@ -112,8 +112,8 @@ public:
     QString folder() const { return m_folder; }   // st_currpath, ending in "/"
     // st_drwjjb: "S" once the chosen package has been unpacked, until it is forgotten.
     QString flag() const { return m_unpackSucceeded ? QStringLiteral("S") : QString(); }
-    // Who made the last accepted package; dwsx() its code ("wcdw" or
-    // "cgjg", "" before any), as the save receives it.
+    // Who made the last accepted package (the save receives it); dwsx()
+    // its code ("wcdw" or "cgjg", "" before any).
     std::optional<ReportSource> source() const { return m_source; }
     QString dwsx() const { return reportSourceCode(m_source); }
     QString importjgdm() const { return m_importjgdm; }
