@@ -44,7 +44,7 @@ QString packMembers(const QString &dir, const vemb::ReportPackageNames &names) {
 }
 
 vemb::SaveInput saveInput(const EditStores &e) {
-    return vemb::SaveInput{e.engine.dwsx(), QStringLiteral("1"), e.engine.st_wcdw(), e.engine.st_jgdm(),
+    return vemb::SaveInput{e.engine.source(), vemb::UnitLevel::ManagementAgency, e.engine.st_wcdw(), e.engine.st_jgdm(),
                            e.engine.zlqk_exist, {}};
 }
 

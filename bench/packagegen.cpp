@@ -162,7 +162,8 @@ Loaded chooseAndLoad(rt::Transaction &tr, const QString &package, EditStores *ke
         area.stores[i] = stores[i].get();
     }
     vemb::ImportEngine &engine = e.engine;
-    const QString userType = target.isEmpty() ? QStringLiteral("2") : QStringLiteral("1");
+    const vemb::UnitLevel userType =
+        target.isEmpty() ? vemb::UnitLevel::CompletingUnit : vemb::UnitLevel::ManagementAgency;
     if (engine.choose(package, QFileInfo(package).fileName(), userType) != vemb::ImportEngine::Choice::Unpacked) {
         out.reason = engine.reason();
         std::fprintf(stderr, "%s\n", qPrintable(out.reason));

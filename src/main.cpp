@@ -145,7 +145,8 @@ int main(int argc, char **argv) {
     gs_apppath = vemb::captureAppPath(dir);
     rt::setPictureFolder(gs_apppath);
     // An export that a crash or a failure left unfinished is finished now.
-    vemb::tellInterruptedExports(sqlca);
+    for (const vemb::InterruptedExport &e : vemb::finishInterruptedExports(sqlca))
+        rt::MessageBox(e.notice());
 
     rt::Open(QStringLiteral("w_login"));
     int rc = app.exec();

@@ -28,7 +28,7 @@ LoginLogic::LoginLogic(std::optional<QString> level) {
         m_completingEnabled = true;
     }
     if (level) {
-        m_userType = level;
+        m_userType = ownUnitLevel(level);
     } else {
         // First start: both kinds offered, the completing unit preselected.
         m_userType.reset();
@@ -58,7 +58,7 @@ void LoginLogic::chooseManagement() {
 
 bool LoginLogic::passwordRequired() const {
     if (m_userType)
-        return unitLevelFrom(m_userType) == UnitLevel::ManagementAgency;
+        return m_userType == UnitLevel::ManagementAgency;
     return m_managementChecked;
 }
 

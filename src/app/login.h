@@ -20,9 +20,9 @@ public:
     explicit LoginLogic(std::optional<QString> storedLevel);
 
     // What gs_usertype becomes.
-    const std::optional<QString> &userType() const { return m_userType; }
+    const std::optional<UnitLevel> &userType() const { return m_userType; }
     // Level "2": the frame opens at once, without a parameter.
-    bool entersAtOnce() const { return unitLevelFrom(m_userType) == UnitLevel::CompletingUnit; }
+    bool entersAtOnce() const { return m_userType == UnitLevel::CompletingUnit; }
 
     bool completingChecked() const { return m_completingChecked; }
     bool completingEnabled() const { return m_completingEnabled; }
@@ -44,7 +44,7 @@ public:
     Confirm confirm(rt::Transaction &tr, const QString &typedPassword) const;
 
 private:
-    std::optional<QString> m_userType;
+    std::optional<UnitLevel> m_userType;
     bool m_completingChecked = true;
     bool m_completingEnabled = true;
     bool m_managementChecked = false;

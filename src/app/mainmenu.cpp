@@ -101,10 +101,10 @@ const std::vector<MenuItemDef> &mainMenu() {
 
 const MenuItemDef *findMenuItem(const QString &name) { return findIn(mainMenu(), name); }
 
-MenuColumn menuColumn(long registrationRows, const std::optional<QString> &userType) {
+MenuColumn menuColumn(long registrationRows, const std::optional<UnitLevel> &userType) {
     if (registrationRows == 0)
         return MenuColumn::NotRegistered;
-    return unitLevelFrom(userType) == UnitLevel::ManagementAgency ? MenuColumn::Agency : MenuColumn::OtherUserType;
+    return userType == UnitLevel::ManagementAgency ? MenuColumn::Agency : MenuColumn::OtherUserType;
 }
 
 std::vector<MenuSetting> menuRules(MenuColumn column) {
@@ -150,7 +150,7 @@ long registrationRowCount(rt::Transaction &tr) {
     return ds.Retrieve();
 }
 
-std::optional<QString> firstStartRegistrationParm(const std::optional<QString> &userType,
+std::optional<QString> firstStartRegistrationParm(const std::optional<UnitLevel> &userType,
                                                   const std::optional<QString> &frameParm) {
     if (userType)
         return std::nullopt;

@@ -3,6 +3,7 @@
 // unit only what it may use.  Nothing here knows widgets: the frame builds
 // its menu bar and toolbar from mainMenu() and applies menuRules().
 
+#include "app/appcontext.h"
 #include "runtime/transaction.h"
 
 #include <QString>
@@ -43,8 +44,8 @@ const MenuItemDef *findMenuItem(const QString &name);
 enum class MenuColumn { NotRegistered, Agency, OtherUserType };
 
 // Count 0 is "not registered"; every other count (-1 on a failed read
-// included) is registered.  Only the user type "1" is an agency.
-MenuColumn menuColumn(long registrationRows, const std::optional<QString> &userType);
+// included) is registered.  Only a management agency is an agency.
+MenuColumn menuColumn(long registrationRows, const std::optional<UnitLevel> &userType);
 
 struct MenuSetting {
     QString item;
@@ -54,7 +55,7 @@ struct MenuSetting {
 // left as they are.  For a top-level item the flag covers its toolbar
 // button as well.
 std::vector<MenuSetting> menuRules(MenuColumn column);
-inline std::vector<MenuSetting> menuRules(long registrationRows, const std::optional<QString> &userType) {
+inline std::vector<MenuSetting> menuRules(long registrationRows, const std::optional<UnitLevel> &userType) {
     return menuRules(menuColumn(registrationRows, userType));
 }
 
@@ -65,7 +66,7 @@ long registrationRowCount(rt::Transaction &tr = sqlca);
 // The first-start rule: while the kind of the own unit is unknown (user type
 // null) the registration window opens with "1" when the login confirmed a
 // management agency and "2" in every other case; otherwise nothing opens.
-std::optional<QString> firstStartRegistrationParm(const std::optional<QString> &userType,
+std::optional<QString> firstStartRegistrationParm(const std::optional<UnitLevel> &userType,
                                                   const std::optional<QString> &frameParm);
 
 } // namespace vemb

@@ -1,5 +1,6 @@
 #include "datawindows/definitions.h"
 
+#include "app/appcontext.h"
 #include "datawindows/certificatedefs.h"
 #include "datawindows/codetabledefs.h"
 #include "datawindows/importdefs.h"
@@ -190,7 +191,8 @@ std::vector<std::unique_ptr<DataWindowDef>> build() {
         code.validation = codeOfThree();
         // The code's label only shows for a management agency.
         code.labelVisible = [](const rt::DataStore &s, long row) {
-            return s.GetItemString(row, QStringLiteral("unit_level")) == u"1";
+            return vemb::unitLevelFrom(s.GetItemString(row, QStringLiteral("unit_level"))) ==
+                   vemb::UnitLevel::ManagementAgency;
         };
         col(d, "unit_zip").validation = zipIsNumber();
         DwColumn &level = col(d, "unit_level");

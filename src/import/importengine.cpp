@@ -4,7 +4,6 @@
 #include "datawindows/definitions.h"
 #include "formats/codec.h"
 #include "formats/tabtext.h"
-#include "runtime/messagebox.h"
 #include "runtime/tablayout.h"
 #include "shared/archiver.h"
 #include "shared/packagelimits.h"
@@ -23,7 +22,9 @@ namespace {
 const QString kNotice = QStringLiteral("提示信息");
 const QString kSystemNotice = QStringLiteral("系统提示信息");
 
-void notice(const QString &text) { rt::MessageBox(kNotice, text, rt::Icon::Exclamation); }
+// The load's notices in the two boxes the import windows show them in.
+rt::MessageBoxCall notice(const QString &text) { return {kNotice, text, rt::Icon::Exclamation}; }
+rt::MessageBoxCall systemNotice(const QString &text) { return {kSystemNotice, text}; }
 
 bool isAsciiDigits(QStringView s) {
     for (QChar c : s)
@@ -181,7 +182,7 @@ bool ImportEngine::rereadPackage(QString *why) {
 }
 
 ImportEngine::Choice ImportEngine::choose(const QString &pathName, const QString &fileName,
-                                          const std::optional<QString> &userType, const rt::UnpackOptions &options) {
+                                          const std::optional<UnitLevel> &userType, const rt::UnpackOptions &options) {
     const QString path = pathName.trimmed();
     if (path.isEmpty())
         return Choice::Cancelled;
@@ -192,7 +193,7 @@ ImportEngine::Choice ImportEngine::choose(const QString &pathName, const QString
     m_folder = QFileInfo(path).absolutePath() + u'/';
     const QString file = fileName.trimmed().isEmpty() ? QFileInfo(path).fileName() : fileName.trimmed();
     const PackageName name = classifyPackageName(file);
-    if (unitLevelFrom(userType) == UnitLevel::CompletingUnit && name.kind != PackageName::Kind::Fixed)
+    if (userType == UnitLevel::CompletingUnit && name.kind != PackageName::Kind::Fixed)
         return Choice::CompletingUnitOnly;
     if (name.kind == PackageName::Kind::Other)
         return Choice::WrongName;
@@ -347,20 +348,20 @@ QString ImportEngine::countsText(const rt::DataStore &main) {
 }
 
 ImportEngine::LoadOutcome ImportEngine::load(const EditArea &area, rt::Transaction &tr,
-                                             const std::optional<QString> &userType, const LoadHooks &hooks) {
+                                             const std::optional<UnitLevel> &userType, const LoadHooks &hooks) {
     LoadOutcome out;
     // The target is chosen afresh for every load.
     m_target.reset();
     if (hooks.presetTarget) {
         m_target = hooks.presetTarget;
-    } else if (unitLevelFrom(userType) == UnitLevel::ManagementAgency) {
+    } else if (userType == UnitLevel::ManagementAgency) {
         if (hooks.chooseTarget)
             m_target = hooks.chooseTarget();
         // Without a target every achievement would be stored under the
         // unit code "".
         if (!m_target || m_target->code.trimmed().isEmpty()) {
             m_target.reset();
-            rt::MessageBox(kSystemNotice, QStringLiteral("必须选择成果归属单位"));
+            out.notice = systemNotice(QStringLiteral("必须选择成果归属单位"));
             return out;
         }
     }
@@ -368,24 +369,24 @@ ImportEngine::LoadOutcome ImportEngine::load(const EditArea &area, rt::Transacti
         if (m_target && !m_target->code.isEmpty() && m_importjgdm != m_target->code) {
             const QString q = QStringLiteral("是否将代码为") + m_importjgdm + QStringLiteral("机构的成果归并到") +
                               m_target->name + QStringLiteral("(代码为：") + m_target->code + u')';
-            if (rt::MessageBox(kSystemNotice, q, rt::Icon::Exclamation, rt::Buttons::OKCancel, 2) != 1)
+            if (!hooks.confirm || !hooks.confirm({kSystemNotice, q, rt::Icon::Exclamation, rt::Buttons::OKCancel, 2}))
                 return out;
         } else if (!m_target || m_target->code.isEmpty()) {
-            rt::MessageBox(kSystemNotice, QStringLiteral("必须选择成果归属单位"));
+            out.notice = systemNotice(QStringLiteral("必须选择成果归属单位"));
             return out;
         }
     }
     if (m_path.trimmed().isEmpty()) {
-        notice(QStringLiteral("请先选择导入文件"));
+        out.notice = notice(QStringLiteral("请先选择导入文件"));
         return out;
     }
     if (!m_unpackSucceeded || !m_package) {
-        notice(QStringLiteral("文件未被成功解包，不能进行导入操作"));
+        out.notice = notice(QStringLiteral("文件未被成功解包，不能进行导入操作"));
         return out;
     }
     if (QString why; !rereadPackage(&why)) {
         forgetPackage();
-        notice(why);
+        out.notice = notice(why);
         return out;
     }
 
@@ -406,7 +407,7 @@ ImportEngine::LoadOutcome ImportEngine::load(const EditArea &area, rt::Transacti
     }
     if (!readOk) {
         area.reset();
-        notice(QStringLiteral("数据导入失败!\n") + why);
+        out.notice = notice(QStringLiteral("数据导入失败!\n") + why);
         return out;
     }
     zlqk_exist = read.counts[static_cast<size_t>(MemberRole::Patents)].present;
@@ -420,14 +421,14 @@ ImportEngine::LoadOutcome ImportEngine::load(const EditArea &area, rt::Transacti
             if (!c.present && m.need != MemberNeed::Optional)
                 detail += QStringLiteral("\n上报包中没有文件%1").arg(nameOf(m.role));
         }
-        notice(judgement + detail);
+        out.notice = notice(judgement + detail);
         return out;
     }
     // The staging table holds the institutions of the package being saved;
     // it is emptied only for a package that has been judged good.
     if (!tr.exec(QStringLiteral("delete from unit_ready"))) {
         area.reset();
-        notice(QStringLiteral("数据导入失败!\n") + tr.SQLErrText);
+        out.notice = notice(QStringLiteral("数据导入失败!\n") + tr.SQLErrText);
         return out;
     }
 
@@ -463,7 +464,7 @@ ImportEngine::LoadOutcome ImportEngine::load(const EditArea &area, rt::Transacti
     }
     // The members read are done with; the package itself stays where it is.
     forgetPackage();
-    notice(text);
+    out.notice = notice(text);
     return out;
 }
 

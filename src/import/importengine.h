@@ -1,8 +1,10 @@
 #pragma once
 // The achievement import up to a loaded, checked edit area: the choice of a
 // report package, the target institution, and the load of its members.
-// Free of widgets; the import windows wire their buttons to it and show
-// what it says.
+// Free of widgets, and it asks and shows nothing itself: the load hands its
+// question to the window's answer (LoadHooks::confirm) and returns the
+// notice the window tells (import/ui/importbuttons.h asks and tells for
+// both import windows).
 //
 // The package is read through the archive service into memory when it is
 // chosen, within the report package's limits (shared/packagelimits.h: the
@@ -25,9 +27,11 @@
 // (ImportMemberSpec), so that another import window can run the same
 // engine on its own set.
 
+#include "app/appcontext.h"
 #include "formats/archive.h"
 #include "import/editarea.h"
 #include "import/packagename.h"
+#include "runtime/messagebox.h"
 #include "runtime/transaction.h"
 #include "shared/packagelimits.h"
 #include "shared/reportpackage.h"
@@ -92,7 +96,7 @@ public:
     };
     // pathName and fileName as the file dialog gives them; userType the
     // own unit's kind (gs_usertype).
-    Choice choose(const QString &pathName, const QString &fileName, const std::optional<QString> &userType,
+    Choice choose(const QString &pathName, const QString &fileName, const std::optional<UnitLevel> &userType,
                   const rt::UnpackOptions &options = packageUnpackOptions(PackageKind::Report));
     // A choice whose kind and code the window fixed before the dialog (the
     // older import window): the file's name must be archiveName regardless
@@ -108,8 +112,8 @@ public:
     QString folder() const { return m_folder; }   // st_currpath, ending in "/"
     // st_drwjjb: "S" once the chosen package has been unpacked, until it is forgotten.
     QString flag() const { return m_unpackSucceeded ? QStringLiteral("S") : QString(); }
-    // Who made the last accepted package; dwsx() its code ("wcdw" or
-    // "cgjg", "" before any), as the save receives it.
+    // Who made the last accepted package (the save receives it); dwsx()
+    // its code ("wcdw" or "cgjg", "" before any).
     std::optional<ReportSource> source() const { return m_source; }
     QString dwsx() const { return reportSourceCode(m_source); }
     QString importjgdm() const { return m_importjgdm; }
@@ -136,6 +140,10 @@ public:
         // The receiving unit when the window has chosen it already (the
         // older import window, at its unit buttons): the load asks nothing.
         std::optional<ImportTarget> presetTarget;
+        // The answer to the load's question (whether a coded package of
+        // another institution is merged into the target; true goes on).
+        // Without it the question is answered Cancel.
+        std::function<bool(const rt::MessageBoxCall &question)> confirm;
     };
     enum class Load {
         Stopped,   // a question was cancelled or a check refused before reading
@@ -146,10 +154,14 @@ public:
         Load result = Load::Stopped;
         QString counts;                       // sle_2 after a good load
         std::array<long, 4> orphans{};        // child rows without an achievement, per child role
+        // What the window tells after the load, in this box (text "" when
+        // there is nothing to tell: the question was cancelled).
+        rt::MessageBoxCall notice;
         long orphanTotal() const { return orphans[0] + orphans[1] + orphans[2] + orphans[3]; }
     };
-    // Runs the load with its questions and notices (through rt::MessageBox).
-    LoadOutcome load(const EditArea &area, rt::Transaction &tr, const std::optional<QString> &userType,
+    // Runs the load: its question through hooks.confirm, its notice in the
+    // outcome.
+    LoadOutcome load(const EditArea &area, rt::Transaction &tr, const std::optional<UnitLevel> &userType,
                      const LoadHooks &hooks);
 
     bool zlqk_exist = false;

@@ -52,7 +52,7 @@ void check(bool ok, rt::Transaction &tr, const QString &what) {
 }
 
 SaveOutcome Save::run() {
-    m_agency = m_in.userType && *m_in.userType == u"1";
+    m_agency = m_in.userType == UnitLevel::ManagementAgency;
     for (size_t i = 0; i < m_work.size(); ++i)
         m_work[i] = copyOf(*m_area.stores[i], m_tr);
 
@@ -164,7 +164,7 @@ void Save::prepare() {
         throw Failure(!own->registered ? QStringLiteral("本单位尚未注册，不能存储。")
                                        : QStringLiteral("本单位注册信息中没有单位代码，不能存储。"));
     m_userCode = own->code;
-    if (m_in.dwsx == u"wcdw")
+    if (m_in.source == ReportSource::CompletingUnit)
         m_target = m_agency ? trimBlanks(m_in.st_wcdw) : QStringLiteral(".");
     else
         m_target = trimBlanks(m_in.st_jgdm);

@@ -14,10 +14,12 @@
 // numbers, now stored; the other stores emptied), and only then do the
 // caller's after-commit steps run (the "lauto" key, the follow-up window).
 
+#include "app/appcontext.h"
 #include "import/duplicates.h"
 #include "import/editarea.h"
 #include "import/oldercodes.h"
 #include "runtime/transaction.h"
+#include "shared/reportsource.h"
 
 #include <QString>
 #include <QStringList>
@@ -30,8 +32,10 @@ namespace vemb {
 
 // What the save reads of the import window.
 struct SaveInput {
-    QString dwsx;                      // "wcdw" fixed-name package, otherwise a coded one
-    std::optional<QString> userType;   // gs_usertype
+    // Who made the package: CompletingUnit for the fixed-name package
+    // ("wcdw"), otherwise (none included) a coded one.
+    std::optional<ReportSource> source;
+    std::optional<UnitLevel> userType;   // gs_usertype
     QString st_wcdw;                   // target of a fixed-name package
     QString st_jgdm;                   // target of a coded package
     bool zlqk_exist = false;           // the package had its patent member

@@ -142,7 +142,7 @@ void Save::numberAchievements() {
         // sequence of its unit in that year.
         const QString year = item4.left(4);
         QString unit;
-        if (m_in.dwsx == u"wcdw")
+        if (m_in.source == ReportSource::CompletingUnit)
             unit = m_agency ? trimBlanks(m_in.st_wcdw) : QStringLiteral(".");
         else if (m_userCode == m_in.st_jgdm)
             unit = itemdqdm;
@@ -164,7 +164,7 @@ void Save::numberAchievements() {
             seq = counter->second = next.sequence;
         }
         const QString newItem4 = year + digits(seq, 6);
-        const QString newDqdm = m_in.userType && *m_in.userType == u"2" ? QStringLiteral(".") : unit;
+        const QString newDqdm = m_in.userType == UnitLevel::CompletingUnit ? QStringLiteral(".") : unit;
         if (newItem4 != item4 || newDqdm != itemdqdm)
             ++m_out.renumbered;
         set(row, c4, newItem4);

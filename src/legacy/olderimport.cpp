@@ -103,7 +103,7 @@ ImportEngine::LoadOutcome OlderImport::load(const EditArea &area, rt::Transactio
 SaveInput OlderImport::saveInput(std::vector<StoredAchievement> overwrite) const {
     const QString code = m_chosenUnit ? m_chosenUnit->code : QString();
     const bool fixed = m_engine.source() == ReportSource::CompletingUnit;
-    return SaveInput{m_engine.dwsx(),          QStringLiteral("1"),    fixed ? code : QString(),
+    return SaveInput{m_engine.source(),        UnitLevel::ManagementAgency, fixed ? code : QString(),
                      fixed ? QString() : code, m_engine.zlqk_exist, std::move(overwrite)};
 }
 

@@ -26,6 +26,11 @@ struct MessageBoxCall {
 int MessageBox(const QString &title, const QString &text, Icon icon = Icon::Information,
                Buttons buttons = Buttons::OK, int defaultButton = 1);
 
+// The same for a call an engine has made up (its question or notice).
+inline int MessageBox(const MessageBoxCall &call) {
+    return MessageBox(call.title, call.text, call.icon, call.buttons, call.defaultButton);
+}
+
 using MessageBoxHandler = std::function<int(const MessageBoxCall &)>;
 // Installs a handler and returns the previous one.  Without a handler the
 // text goes to standard error and the default button is answered.

@@ -1,7 +1,7 @@
 #pragma once
-// Who made an achievement report package, and the code the import carries
-// for it (dwsx) from the package's name through the target chooser to the
-// save.
+// Who made an achievement report package, as the import carries it from
+// the package's name through the target chooser to the save, and its code
+// (dwsx).
 //
 //   CompletingUnit  "wcdw"  the fixed-name package of an achievement-completing unit
 //   Institution     "cgjg"  the coded package of a management agency

@@ -2,7 +2,6 @@
 
 #include "app/appcontext.h"
 #include "runtime/fileops.h"
-#include "runtime/messagebox.h"
 
 #include <QDir>
 #include <QFile>
@@ -747,9 +746,8 @@ std::vector<InterruptedExport> StagedArchive::settleFailedCommit(rt::Transaction
     return out;
 }
 
-void tellInterruptedExports(rt::Transaction &tr, const QString &folder) {
-    for (const InterruptedExport &e : finishInterruptedExports(tr, folder))
-        rt::MessageBox(kTitle, e.message, e.placed ? rt::Icon::Information : rt::Icon::Exclamation);
+rt::MessageBoxCall InterruptedExport::notice() const {
+    return {kTitle, message, placed ? rt::Icon::Information : rt::Icon::Exclamation};
 }
 
 } // namespace vemb

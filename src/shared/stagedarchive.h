@@ -28,6 +28,7 @@
 // one whose batch never committed is removed with its journal.
 
 #include "formats/archive.h"
+#include "runtime/messagebox.h"
 #include "runtime/transaction.h"
 
 #include <QString>
@@ -133,10 +134,11 @@ QString exportJournalFolder();
 struct InterruptedExport {
     QString message;
     bool placed = false;   // the package is now under the target or a visible name
+    // The box the message is told in ("系统提示信息"; an exclamation when the
+    // batch is lost).
+    rt::MessageBoxCall notice() const;
 };
 std::vector<InterruptedExport> finishInterruptedExports(rt::Transaction &tr, const QString &folder = QString());
-// The same, each message shown in a box ("系统提示信息").
-void tellInterruptedExports(rt::Transaction &tr, const QString &folder = QString());
 
 // Removes leftovers of the program's own naming from folder: temporary
 // archives no run holds and no journal names, the zip library's partial

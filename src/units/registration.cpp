@@ -207,7 +207,9 @@ StoreOutcome saveOwnUnit(rt::DataStore &form, rt::Transaction &tr) {
         saveFailed(tr.SQLErrText);
         return refused();
     }
-    gs_usertype = form.GetItemString(row, kLevel) == u"1" ? QStringLiteral("1") : QStringLiteral("2");
+    gs_usertype = unitLevelFrom(form.GetItemString(row, kLevel)) == UnitLevel::ManagementAgency
+                      ? UnitLevel::ManagementAgency
+                      : UnitLevel::CompletingUnit;
     note(QStringLiteral("单位信息存储成功!"));
     StoreOutcome o;
     o.ok = ok;

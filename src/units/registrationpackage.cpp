@@ -255,7 +255,7 @@ bool installRegistration(rt::DataStore &ownUnit, rt::DataStore &subordinates, rt
         return fail(tr.SQLErrText);
     ownUnit.ResetUpdate();
     subordinates.ResetUpdate();
-    gs_usertype = level;
+    gs_usertype = ownUnitLevel(level);
     return true;
 }
 

@@ -57,7 +57,7 @@ int main(int argc, char **argv) {
         if (s.level) {
             inst.exec(QStringLiteral("insert into userid (unit_code, unit_level) values ('110', ?)"),
                       {QString::fromLatin1(s.level)});
-            gs_usertype = QString::fromLatin1(s.level);
+            gs_usertype = vemb::ownUnitLevel(QString::fromLatin1(s.level));
         }
         auto *w = new w_main(s.level ? std::nullopt : rt::WindowParm(QStringLiteral("1")));
         w->move(0, 0);

@@ -51,8 +51,9 @@ protected:
                     sqlca.exec(QStringLiteral("delete from userid"));
                     sqlca.exec(QStringLiteral("insert into userid (unit_code, unit_level) values ('110', ?)"),
                                {*g_registration->saveLevel});
-                    gs_usertype = *g_registration->saveLevel == QStringLiteral("1") ? QStringLiteral("1")
-                                                                                   : QStringLiteral("2");
+                    gs_usertype = *g_registration->saveLevel == QStringLiteral("1")
+                                      ? vemb::UnitLevel::ManagementAgency
+                                      : vemb::UnitLevel::CompletingUnit;
                 }
             }
             return std::optional<QString>();
@@ -81,7 +82,7 @@ protected:
     void registered(const char *level) {
         inst.exec(QStringLiteral("insert into userid (unit_code, unit_level) values ('110', ?)"),
                   {QString::fromLatin1(level)});
-        gs_usertype = QString::fromLatin1(level);
+        gs_usertype = vemb::ownUnitLevel(QString::fromLatin1(level));
     }
 
     // Visibility of every item and of the top-level items' toolbar buttons.
@@ -178,7 +179,7 @@ TEST_F(Frame, EachRegistrationStateShowsItsColumn) {
                       {QString::fromLatin1(c.storedLevel)});
         else if (QString::fromLatin1(c.what).contains(QStringLiteral("null")))
             inst.exec(QStringLiteral("insert into userid (unit_code) values ('110')"));
-        gs_usertype = c.userType;
+        gs_usertype = vemb::ownUnitLevel(c.userType);
         registration.opened.clear();
 
         QPointer<w_main> w = openFrame(c.frameParm);

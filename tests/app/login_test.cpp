@@ -21,7 +21,7 @@ TEST_P(LoginOpen, SetsTheChoiceFromTheStoredLevel) {
     if (c.level)
         level = QString::fromUtf8(*c.level);
     vemb::LoginLogic l(level);
-    EXPECT_EQ(l.userType(), level);
+    EXPECT_EQ(l.userType(), vemb::ownUnitLevel(level));
     EXPECT_EQ(l.completingChecked(), c.completingChecked);
     EXPECT_EQ(l.completingEnabled(), c.completingEnabled);
     EXPECT_EQ(l.managementChecked(), c.managementChecked);

@@ -63,7 +63,7 @@ TEST_F(LoginWindow, ACompletingUnitGoesStraightToTheFrame) {
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].first, QStringLiteral("w_main"));
     EXPECT_EQ(opened[0].second, std::nullopt);
-    EXPECT_EQ(gs_usertype, QStringLiteral("2"));
+    EXPECT_EQ(gs_usertype, vemb::UnitLevel::CompletingUnit);
 }
 
 TEST_F(LoginWindow, AnAgencyIsRefusedUntilItsPasswordIsSetAndAdmittedAfter) {

@@ -106,7 +106,7 @@ TEST(MenuRules, ColumnFollowsTheRowCountAndOnlyUserTypeOneIsAnAgency) {
         {2, QStringLiteral("1"), MenuColumn::Agency},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(vemb::menuColumn(c.rows, c.userType), c.column)
+        EXPECT_EQ(vemb::menuColumn(c.rows, vemb::ownUnitLevel(c.userType)), c.column)
             << c.rows << " " << qPrintable(c.userType.value_or(QStringLiteral("<null>")));
 }
 
@@ -165,7 +165,7 @@ TEST(MenuRules, FirstStartOpensTheRegistrationOnlyWhileTheUserTypeIsNull) {
         {QStringLiteral(""), QStringLiteral("1"), std::nullopt},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(vemb::firstStartRegistrationParm(c.userType, c.frameParm), c.expected);
+        EXPECT_EQ(vemb::firstStartRegistrationParm(vemb::ownUnitLevel(c.userType), c.frameParm), c.expected);
 }
 
 TEST(MenuRules, RegistrationRowsAreCountedFromTheOwnUnitTable) {

@@ -82,7 +82,7 @@ int main(int argc, char **argv) {
     etest::ExportDb db(sqlca, "sqlite");
     check(db.db.ok(), QStringLiteral("installation"));
     db.seed();
-    gs_usertype = QStringLiteral("1");
+    gs_usertype = vemb::UnitLevel::ManagementAgency;
 
     // The drive the picker offers: a folder of our own with "exchange" below it.
     QTemporaryDir drive;

@@ -9,6 +9,7 @@
 #include "export_support.h"
 #include "formats/archive.h"
 #include "shared/stagedarchive.h"
+#include "shared/ui/interruptedexports.h"
 #include "support/scriptedboxes.h"
 #include "units/desks_support.h"
 

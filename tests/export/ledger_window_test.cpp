@@ -56,7 +56,7 @@ protected:
         ledger("1", "2025", "2024000002", "101");
     }
     w_sjdc &openLedger() {
-        gs_usertype = QStringLiteral("1");
+        gs_usertype = vemb::UnitLevel::ManagementAgency;
         w = std::make_unique<w_sjdc>();
         w->show();
         QCoreApplication::processEvents();   // the window's open step

@@ -45,7 +45,7 @@ protected:
         w.reset();
     }
     w_sjdc &open(const char *usertype) {
-        gs_usertype = usertype ? std::optional<QString>(QString::fromLatin1(usertype)) : std::nullopt;
+        gs_usertype = usertype ? vemb::ownUnitLevel(QString::fromLatin1(usertype)) : std::nullopt;
         w = std::make_unique<w_sjdc>();
         w->exportOptions.today = QDate(2026, 12, 29);
         w->show();
@@ -259,7 +259,7 @@ TEST_F(ExportWindow, BothPagesPickTheFolderByMouseAndExportThere) {
     vtest::PickerDrives drives(out.path());
     for (const bool maximised : {false, true}) {
         SCOPED_TRACE(maximised ? "maximised" : "as opened");
-        gs_usertype = QStringLiteral("1");
+        gs_usertype = vemb::UnitLevel::ManagementAgency;
         w = std::make_unique<w_sjdc>();
         w->exportOptions.today = QDate(2026, 12, 29);
         maximised ? w->showMaximized() : w->show();
@@ -302,7 +302,7 @@ TEST_F(ExportWindow, GoesAwayOnScreenWhereverTheCursorIs) {
     for (const char *usertype : {"1", "2"}) {
         SCOPED_TRACE(usertype);
         EXPECT_GT(vtest::destroyOnScreenFromEachControl([&]() -> std::unique_ptr<QWidget> {
-                      gs_usertype = QString::fromLatin1(usertype);
+                      gs_usertype = vemb::ownUnitLevel(QString::fromLatin1(usertype));
                       auto w = std::make_unique<w_sjdc>();
                       w->exportOptions.today = QDate(2026, 12, 29);
                       w->show();

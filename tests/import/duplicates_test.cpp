@@ -171,7 +171,8 @@ TEST_P(Duplicates, TheOverwriteIsUndoneByAFailingSave) {
               0);
     auto namesakes = vemb::storedNamesakes(tr, *vemb::matchKey(QStringLiteral("成果1"), QStringLiteral("某某研究所")));
     ASSERT_EQ(namesakes->size(), 2u);
-    vemb::SaveInput in{QStringLiteral("wcdw"), QStringLiteral("1"), QStringLiteral("ZZZ"), QString(), false, *namesakes};
+    vemb::SaveInput in{vemb::ReportSource::CompletingUnit, vemb::UnitLevel::ManagementAgency, QStringLiteral("ZZZ"),
+                       QString(), false, *namesakes};
 
     // A stored number that is not numeric stops the save after the deletions.
     exec(QStringLiteral("insert into vemb (item_4, item_dqdm, item_3) values ('2025X00001', 'ZZZ', '别的')"));

@@ -29,6 +29,7 @@ namespace {
 using crafted::Stream;
 using crafted::ZipEntry;
 using vemb::ImportEngine;
+using vemb::UnitLevel;
 using vemb::MemberRole;
 using vemb::PackageName;
 
@@ -79,7 +80,7 @@ protected:
     }
     ImportEngine::LoadOutcome load(ImportEngine &engine) {
         ImportEngine::LoadHooks hooks;
-        return engine.load(area, tr, QStringLiteral("2"), hooks);
+        return itest::told(engine.load(area, tr, UnitLevel::CompletingUnit, itest::asking(hooks)));
     }
 
     rt::Transaction tr;
@@ -148,7 +149,8 @@ TEST_F(HostileReaders, CraftedReportPackagesAreRefusedAtTheChoiceInBoundedMemory
         EXPECT_LT(QFileInfo(p).size(), 16 * kMB);
         const vtest::ChildPeak peak = vtest::peakInChild([&] {
             ImportEngine engine;
-            return engine.choose(p, QFileInfo(p).fileName(), QStringLiteral("2")) == ImportEngine::Choice::NotUnpacked;
+            return engine.choose(p, QFileInfo(p).fileName(), UnitLevel::CompletingUnit) ==
+                   ImportEngine::Choice::NotUnpacked;
         });
         ASSERT_TRUE(peak.ran);
         EXPECT_TRUE(peak.result);
@@ -156,7 +158,8 @@ TEST_F(HostileReaders, CraftedReportPackagesAreRefusedAtTheChoiceInBoundedMemory
             EXPECT_LT(peak.peakBytes, 8 * kMB);
         }
         ImportEngine engine;
-        ASSERT_EQ(engine.choose(p, QFileInfo(p).fileName(), QStringLiteral("2")), ImportEngine::Choice::NotUnpacked);
+        ASSERT_EQ(engine.choose(p, QFileInfo(p).fileName(), UnitLevel::CompletingUnit),
+                  ImportEngine::Choice::NotUnpacked);
         const QString notice = engine.choiceNotice(ImportEngine::Choice::NotUnpacked);
         for (const QString &s : c.says)
             EXPECT_TRUE(notice.contains(s)) << qPrintable(notice);
@@ -188,7 +191,7 @@ TEST_F(HostileReaders, ARefusedLoadLeavesTheStagingTable) {
         SCOPED_TRACE(c.what);
         const QString p = zip(QStringLiteral("cgsbqy.zip"), report(c.change));
         ImportEngine engine;
-        ASSERT_EQ(engine.choose(p, QFileInfo(p).fileName(), QStringLiteral("2")), ImportEngine::Choice::Unpacked)
+        ASSERT_EQ(engine.choose(p, QFileInfo(p).fileName(), UnitLevel::CompletingUnit), ImportEngine::Choice::Unpacked)
             << qPrintable(engine.reason());
         EXPECT_EQ(load(engine).result, ImportEngine::Load::Failed);
         EXPECT_TRUE(boxes.lastText().contains(c.says)) << qPrintable(boxes.lastText());
@@ -197,7 +200,8 @@ TEST_F(HostileReaders, ARefusedLoadLeavesTheStagingTable) {
     // A good package empties it for its own institutions.
     const QString good = zip(QStringLiteral("cgsbqy.zip"), report([](std::vector<ZipEntry> &) {}));
     ImportEngine engine;
-    ASSERT_EQ(engine.choose(good, QFileInfo(good).fileName(), QStringLiteral("2")), ImportEngine::Choice::Unpacked);
+    ASSERT_EQ(engine.choose(good, QFileInfo(good).fileName(), UnitLevel::CompletingUnit),
+              ImportEngine::Choice::Unpacked);
     EXPECT_EQ(load(engine).result, ImportEngine::Load::Loaded) << qPrintable(boxes.lastText());
     EXPECT_EQ(inst.count(QStringLiteral("unit_ready")), 0);
 }
@@ -218,7 +222,7 @@ TEST_F(HostileReaders, AnAllocationFailureDuringTheLoadIsARefusal) {
     for (const rt::ArchiveEntry &e : *listing)
         members += e.size;
     ImportEngine engine;
-    ASSERT_EQ(engine.choose(p, QFileInfo(p).fileName(), QStringLiteral("2")), ImportEngine::Choice::Unpacked);
+    ASSERT_EQ(engine.choose(p, QFileInfo(p).fileName(), UnitLevel::CompletingUnit), ImportEngine::Choice::Unpacked);
     const QString before = stored();
     const vtest::ChildPeak child = vtest::peakInChild([&] {
         // The memory the test freed goes back first, so that the load has to ask for its own.

@@ -77,7 +77,7 @@ int main(int argc, char **argv) {
     for (int i = 1; i <= 5; ++i)
         b.exec(QStringLiteral("insert into vemb (item_4, item_dqdm, item_3, item_sjdr) values (?, 'ABC', ?, '1')"),
                {QStringLiteral("202500000%1").arg(i), QStringLiteral("早先存储的成果%1").arg(i)});
-    gs_usertype = QStringLiteral("1");
+    gs_usertype = vemb::UnitLevel::ManagementAgency;
     rt::setFileOpenHandler([&](const rt::FileOpenRequest &) -> std::optional<QString> { return package; });
 
     w_sjdr_copy w;

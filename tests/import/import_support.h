@@ -21,6 +21,19 @@
 
 namespace itest {
 
+// A load as the import windows run it, for the tests that read its boxes:
+// its question asked (asking) and its notice told (told) through the
+// message box.
+inline vemb::ImportEngine::LoadHooks asking(vemb::ImportEngine::LoadHooks hooks = {}) {
+    hooks.confirm = [](const rt::MessageBoxCall &question) { return rt::MessageBox(question) == 1; };
+    return hooks;
+}
+inline vemb::ImportEngine::LoadOutcome told(vemb::ImportEngine::LoadOutcome out) {
+    if (!out.notice.text.isEmpty())
+        rt::MessageBox(out.notice);
+    return out;
+}
+
 inline const char *definitionOf(vemb::MemberRole r) {
     for (const vemb::ImportMemberSpec &m : vemb::reportImportMembers())
         if (m.role == r)

@@ -16,6 +16,7 @@
 namespace {
 
 using vemb::ImportEngine;
+using vemb::UnitLevel;
 using vemb::MemberRole;
 using vemb::PackageName;
 
@@ -95,15 +96,16 @@ protected:
         EXPECT_TRUE(p.write(path));
         return path;
     }
-    ImportEngine::Choice choose(const QString &path, const std::optional<QString> &userType = QStringLiteral("1")) {
+    ImportEngine::Choice choose(const QString &path,
+                                const std::optional<UnitLevel> &userType = UnitLevel::ManagementAgency) {
         return engine.choose(path, QFileInfo(path).fileName(), userType);
     }
     ImportEngine::LoadOutcome load(std::optional<vemb::ImportTarget> target = vemb::ImportTarget{
                                        QStringLiteral("ZZZ"), QStringLiteral("本机构")},
-                                   const std::optional<QString> &userType = QStringLiteral("1")) {
+                                   const std::optional<UnitLevel> &userType = UnitLevel::ManagementAgency) {
         ImportEngine::LoadHooks hooks;
         hooks.chooseTarget = [target]() { return target; };
-        return engine.load(area, tr, userType, hooks);
+        return itest::told(engine.load(area, tr, userType, itest::asking(hooks)));
     }
     long rows(MemberRole r) const { return area[r].RowCount(); }
 
@@ -192,6 +194,47 @@ TEST_P(Import, ACodedPackageForAnotherUnitAsksBeforeMerging) {
     EXPECT_EQ(boxes.count(), 1);
 }
 
+TEST_P(Import, TheLoadShowsNothingItselfAndHandsBackItsQuestionAndItsNotice) {
+    const QString path = write(itest::samplePackage(kCoded, 2, QStringLiteral("ABC")), QStringLiteral("cgsbABC.zip"));
+    ASSERT_EQ(choose(path), ImportEngine::Choice::Unpacked);
+    ImportEngine::LoadHooks hooks;
+    hooks.chooseTarget = [] { return vemb::ImportTarget{QStringLiteral("ZZZ"), QStringLiteral("本机构")}; };
+    // Without an answer the question counts as cancelled.
+    ImportEngine::LoadOutcome out = engine.load(area, tr, UnitLevel::ManagementAgency, hooks);
+    EXPECT_EQ(out.result, ImportEngine::Load::Stopped);
+    EXPECT_EQ(out.notice.text, QString());
+    std::vector<rt::MessageBoxCall> asked;
+    for (bool answer : {false, true}) {
+        hooks.confirm = [&](const rt::MessageBoxCall &q) {
+            asked.push_back(q);
+            return answer;
+        };
+        out = engine.load(area, tr, UnitLevel::ManagementAgency, hooks);
+        EXPECT_EQ(out.result, answer ? ImportEngine::Load::Loaded : ImportEngine::Load::Stopped);
+    }
+    ASSERT_EQ(asked.size(), 2u);
+    for (const rt::MessageBoxCall &q : asked) {
+        EXPECT_EQ(q.title, u"系统提示信息");
+        EXPECT_EQ(q.text, QStringLiteral("是否将代码为ABC机构的成果归并到本机构(代码为：ZZZ)"));
+        EXPECT_EQ(q.icon, rt::Icon::Exclamation);
+        EXPECT_EQ(q.buttons, rt::Buttons::OKCancel);
+        EXPECT_EQ(q.defaultButton, 2);
+    }
+    EXPECT_EQ(out.notice.title, u"提示信息");
+    EXPECT_EQ(out.notice.text, QStringLiteral("数据导入成功!请排重后，再进行存储!!!"));
+    EXPECT_EQ(out.notice.icon, rt::Icon::Exclamation);
+    EXPECT_EQ(out.notice.buttons, rt::Buttons::OK);
+    // A refusal before reading comes back in its own box.
+    ASSERT_EQ(choose(path), ImportEngine::Choice::Unpacked);
+    hooks.chooseTarget = [] { return std::optional<vemb::ImportTarget>(); };
+    out = engine.load(area, tr, UnitLevel::ManagementAgency, hooks);
+    EXPECT_EQ(out.result, ImportEngine::Load::Stopped);
+    EXPECT_EQ(out.notice.title, u"系统提示信息");
+    EXPECT_EQ(out.notice.text, u"必须选择成果归属单位");
+    EXPECT_EQ(out.notice.icon, rt::Icon::Information);
+    EXPECT_EQ(boxes.count(), 0);
+}
+
 TEST_P(Import, AnAgencyThatChoosesNoTargetCannotLoad) {
     for (const QString &name : {QStringLiteral("cgsbqy.zip"), QStringLiteral("cgsbABC.zip")}) {
         const PackageName pn = vemb::classifyPackageName(name);
@@ -208,14 +251,15 @@ TEST_P(Import, AnAgencyThatChoosesNoTargetCannotLoad) {
     }
     // A completing unit loads its fixed-name package without a chooser.
     const QString path = write(itest::samplePackage(kFixed, 2, QStringLiteral(".")), QStringLiteral("cgsbqy.zip"));
-    ASSERT_EQ(choose(path, QStringLiteral("2")), ImportEngine::Choice::Unpacked);
+    ASSERT_EQ(choose(path, UnitLevel::CompletingUnit), ImportEngine::Choice::Unpacked);
     bool asked = false;
     ImportEngine::LoadHooks hooks;
     hooks.chooseTarget = [&]() {
         asked = true;
         return std::optional<vemb::ImportTarget>();
     };
-    EXPECT_EQ(engine.load(area, tr, QStringLiteral("2"), hooks).result, ImportEngine::Load::Loaded);
+    EXPECT_EQ(itest::told(engine.load(area, tr, UnitLevel::CompletingUnit, itest::asking(hooks))).result,
+              ImportEngine::Load::Loaded);
     EXPECT_FALSE(asked);
 }
 
@@ -223,7 +267,7 @@ TEST_P(Import, ChoicesRefuseOtherNamesAndKeepNothingOfAnEarlierPackage) {
     const QString good = write(itest::samplePackage(kFixed, 1, QStringLiteral("AAA")), QStringLiteral("cgsbqy.zip"));
     ASSERT_EQ(choose(good), ImportEngine::Choice::Unpacked);
     // A cancelled dialog changes nothing.
-    EXPECT_EQ(engine.choose(QString(), QString(), QStringLiteral("1")), ImportEngine::Choice::Cancelled);
+    EXPECT_EQ(engine.choose(QString(), QString(), UnitLevel::ManagementAgency), ImportEngine::Choice::Cancelled);
     EXPECT_TRUE(engine.unpacked());
     EXPECT_EQ(engine.path(), good);
 
@@ -238,10 +282,10 @@ TEST_P(Import, ChoicesRefuseOtherNamesAndKeepNothingOfAnEarlierPackage) {
 
     // A completing unit may only take the fixed-name package.
     const QString coded = write(itest::samplePackage(kCoded, 1, QStringLiteral("ABC")), QStringLiteral("cgsbABC.zip"));
-    EXPECT_EQ(choose(coded, QStringLiteral("2")), ImportEngine::Choice::CompletingUnitOnly);
+    EXPECT_EQ(choose(coded, UnitLevel::CompletingUnit), ImportEngine::Choice::CompletingUnitOnly);
     EXPECT_EQ(engine.choiceNotice(ImportEngine::Choice::CompletingUnitOnly),
               u"成果完成单位只能导入名称为'cgsbqy.zip 或 cgsbqy.arj'的上报包！");
-    EXPECT_EQ(choose(coded, QStringLiteral("1")), ImportEngine::Choice::Unpacked);
+    EXPECT_EQ(choose(coded, UnitLevel::ManagementAgency), ImportEngine::Choice::Unpacked);
     EXPECT_EQ(engine.importjgdm(), u"ABC");
 }
 
@@ -459,7 +503,7 @@ TEST_P(Import, TruncatedAndForeignFilesAreNotUnpacked) {
     // An oversized member.
     rt::UnpackOptions small;
     small.maxMemberSize = 64;
-    EXPECT_EQ(engine.choose(good, QStringLiteral("cgsbqy.zip"), QStringLiteral("1"), small),
+    EXPECT_EQ(engine.choose(good, QStringLiteral("cgsbqy.zip"), UnitLevel::ManagementAgency, small),
               ImportEngine::Choice::NotUnpacked);
     // Nothing was written beside the packages.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("cgsbqy.zip")});

@@ -24,6 +24,7 @@
 namespace {
 
 using vemb::ImportEngine;
+using vemb::UnitLevel;
 using vemb::MemberRole;
 using vemb::PackageName;
 
@@ -104,16 +105,18 @@ protected:
     void load(const Rows &rows, ImportEngine &engine, vemb::EditArea &into, rt::Transaction &t) {
         const QString path = dir.filePath(QStringLiteral("cgsbqy.zip"));
         ASSERT_TRUE(rows.package().write(path));
-        ASSERT_EQ(engine.choose(path, QFileInfo(path).fileName(), QStringLiteral("1")), ImportEngine::Choice::Unpacked)
+        ASSERT_EQ(engine.choose(path, QFileInfo(path).fileName(), UnitLevel::ManagementAgency),
+                  ImportEngine::Choice::Unpacked)
             << qPrintable(engine.reason());
         ImportEngine::LoadHooks hooks;
         hooks.chooseTarget = []() { return vemb::ImportTarget{QStringLiteral("ZZZ"), QStringLiteral("本机构")}; };
-        ASSERT_EQ(engine.load(into, t, QStringLiteral("1"), hooks).result, ImportEngine::Load::Loaded)
+        ASSERT_EQ(itest::told(engine.load(into, t, UnitLevel::ManagementAgency, itest::asking(hooks))).result,
+                  ImportEngine::Load::Loaded)
             << qPrintable(boxes.lastText());
     }
     void load(const Rows &rows) { load(rows, engine, area, tr); }
     vemb::SaveInput input(std::vector<vemb::StoredAchievement> overwrite = {}) const {
-        return vemb::SaveInput{engine.dwsx(), QStringLiteral("1"), engine.st_wcdw(), engine.st_jgdm(),
+        return vemb::SaveInput{engine.source(), UnitLevel::ManagementAgency, engine.st_wcdw(), engine.st_jgdm(),
                                engine.zlqk_exist, std::move(overwrite)};
     }
     vemb::SaveOutcome save(std::vector<vemb::StoredAchievement> overwrite = {}) {
@@ -405,8 +408,10 @@ TEST_P(PackageSave, TwoDesksSavingOnePackageStoreItOnce) {
             d->failure = t.SQLErrText;
         else {
             makeArea(t, stores, a);
-            if (engine.choose(path, QFileInfo(path).fileName(), QStringLiteral("1")) != ImportEngine::Choice::Unpacked ||
-                engine.load(a, t, QStringLiteral("1"), hooks).result != ImportEngine::Load::Loaded)
+            if (engine.choose(path, QFileInfo(path).fileName(), UnitLevel::ManagementAgency) !=
+                    ImportEngine::Choice::Unpacked ||
+                itest::told(engine.load(a, t, UnitLevel::ManagementAgency, itest::asking(hooks))).result !=
+                    ImportEngine::Load::Loaded)
                 d->failure = QStringLiteral("not loaded");
             // Each desk's own check finds nothing stored.
             else if (vemb::firstLoadedDuplicate(a.main(), t) != 0)
@@ -416,7 +421,7 @@ TEST_P(PackageSave, TwoDesksSavingOnePackageStoreItOnce) {
         checked.arrive_and_wait();
         if (d->failure.isEmpty())
             d->out = vemb::saveImport(a, t,
-                                      vemb::SaveInput{engine.dwsx(), QStringLiteral("1"), engine.st_wcdw(),
+                                      vemb::SaveInput{engine.source(), UnitLevel::ManagementAgency, engine.st_wcdw(),
                                                       engine.st_jgdm(), engine.zlqk_exist, {}});
         t.Disconnect();
     };

@@ -6,6 +6,7 @@
 #include "datawindows/definitions.h"
 #include "formats/tabtext.h"
 #include "import_package.h"
+#include "import_support.h"
 #include "runtime/tablayout.h"
 #include "shared/reportpackage.h"
 #include "support/fixtures.h"
@@ -74,12 +75,13 @@ TEST_P(RoundTrip, APackageExportedElsewhereLoadsWithEveryValueEqual) {
         area.stores[i] = stores[i].get();
     }
     vemb::ImportEngine engine;
-    ASSERT_EQ(engine.choose(package, QFileInfo(package).fileName(), QStringLiteral("1")),
+    ASSERT_EQ(engine.choose(package, QFileInfo(package).fileName(), vemb::UnitLevel::ManagementAgency),
               vemb::ImportEngine::Choice::Unpacked)
         << qPrintable(engine.reason());
     vemb::ImportEngine::LoadHooks hooks;
     hooks.chooseTarget = []() { return vemb::ImportTarget{QStringLiteral("ABC"), QStringLiteral("下属")}; };
-    ASSERT_EQ(engine.load(area, trB, QStringLiteral("1"), hooks).result, vemb::ImportEngine::Load::Loaded)
+    ASSERT_EQ(itest::told(engine.load(area, trB, vemb::UnitLevel::ManagementAgency, itest::asking(hooks))).result,
+              vemb::ImportEngine::Load::Loaded)
         << qPrintable(boxes.lastText());
 
     // Every value as the source stores it, row by row in key order.  Text

@@ -151,8 +151,8 @@ protected:
         ASSERT_TRUE(db->ok()) << qPrintable(db->error());
         registerOwnUnit(QStringLiteral("ZZZ"));
         makeArea(area, owned, tr);
-        in.dwsx = QStringLiteral("wcdw");
-        in.userType = QStringLiteral("1");
+        in.source = vemb::ReportSource::CompletingUnit;
+        in.userType = vemb::UnitLevel::ManagementAgency;
         in.st_wcdw = QStringLiteral("ZZZ");
         in.zlqk_exist = true;
     }
@@ -302,10 +302,11 @@ TEST_P(Save, NumbersByPackageKindAndUnit) {
         area.reset();
         achievements(2, QStringLiteral("AAA"), QStringLiteral("2025"), 7);
         achievements(1, QStringLiteral("BBB"));
-        in.dwsx = QString::fromLatin1(c.dwsx);
-        in.userType = QString::fromLatin1(c.userType);
-        in.st_wcdw = in.dwsx == u"wcdw" ? QString::fromLatin1(c.target) : QString();
-        in.st_jgdm = in.dwsx == u"wcdw" ? QString() : QString::fromLatin1(c.target);
+        in.source = vemb::reportSourceFrom(QString::fromLatin1(c.dwsx));
+        in.userType = vemb::unitLevelFrom(QString::fromLatin1(c.userType));
+        const bool fixed = in.source == vemb::ReportSource::CompletingUnit;
+        in.st_wcdw = fixed ? QString::fromLatin1(c.target) : QString();
+        in.st_jgdm = fixed ? QString() : QString::fromLatin1(c.target);
         const vemb::SaveOutcome out = save();
         ASSERT_TRUE(out.ok) << qPrintable(out.message);
         EXPECT_EQ(mainNumbers(), c.want);
@@ -432,7 +433,7 @@ TEST_P(Save, AnEmptyRegisterReceivingAnotherUnitsPackageCodesItUnderTheOwnUnit) 
 
 TEST_P(Save, ACompletingUnitStoresNoInstitutions) {
     registerOwnUnit(QStringLiteral("."));
-    in.userType = QStringLiteral("2");
+    in.userType = vemb::UnitLevel::CompletingUnit;
     in.st_wcdw.clear();
     achievements(1);
     put(MemberRole::Institutions, {institution(QStringLiteral("ABC0005000"), QStringLiteral("所"), "1")});

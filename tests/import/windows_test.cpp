@@ -45,7 +45,7 @@ protected:
         inst.exec(QStringLiteral("insert into userid (unit_code, unit_name, unit_level) values ('ZZZ', '本机构', '1')"));
         inst.exec(QStringLiteral("insert into userlist (unit_code, unit_name, unit_no) values ('ABC', '下属甲', 1)"));
         inst.exec(QStringLiteral("insert into userlist (unit_code, unit_name, unit_no) values ('DEF', '下属乙', 2)"));
-        gs_usertype = QStringLiteral("1");
+        gs_usertype = vemb::UnitLevel::ManagementAgency;
         previousFiles = rt::setFileOpenHandler([this](const rt::FileOpenRequest &r) -> std::optional<QString> {
             requests.append(r);
             return nextFile;

@@ -4,6 +4,7 @@
 #include "app/appcontext.h"
 #include "award_support.h"
 #include "shared/stagedarchive.h"
+#include "shared/ui/interruptedexports.h"
 #include "units/desks_support.h"
 #include "dbadmin/initialise.h"
 #include "support/files.h"

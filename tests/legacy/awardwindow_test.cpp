@@ -48,7 +48,7 @@ protected:
         w.reset();
     }
     w_sjdc_dfjlxx &open(const char *usertype = "2") {
-        gs_usertype = QString::fromLatin1(usertype);
+        gs_usertype = vemb::ownUnitLevel(QString::fromLatin1(usertype));
         w = std::make_unique<w_sjdc_dfjlxx>();
         w->exportOptions.today = QDate(2026, 12, 29);
         w->show();
@@ -197,7 +197,7 @@ TEST_P(AwardWindow, BothPagesPickTheFolderByMouseAndExportThere) {
     vtest::PickerDrives drives(out.path());
     for (const bool maximised : {false, true}) {
         SCOPED_TRACE(maximised ? "maximised" : "as opened");
-        gs_usertype = QStringLiteral("2");
+        gs_usertype = vemb::UnitLevel::CompletingUnit;
         w = std::make_unique<w_sjdc_dfjlxx>();
         w->exportOptions.today = QDate(2026, 12, 29);
         maximised ? w->showMaximized() : w->show();
@@ -243,7 +243,7 @@ TEST_P(AwardWindow, GoesAwayOnScreenWhereverTheCursorIs) {
     for (const char *usertype : {"1", "2"}) {
         SCOPED_TRACE(usertype);
         EXPECT_GT(vtest::destroyOnScreenFromEachControl([&]() -> std::unique_ptr<QWidget> {
-                      gs_usertype = QString::fromLatin1(usertype);
+                      gs_usertype = vemb::ownUnitLevel(QString::fromLatin1(usertype));
                       auto win = std::make_unique<w_sjdc_dfjlxx>();
                       win->exportOptions.today = QDate(2026, 12, 29);
                       win->show();

@@ -122,7 +122,7 @@ TEST_P(OlderLoad, AnArjPackageWithUpperCaseMembersLoadsThroughTheLowerCaseNames)
     const QString path = arj(p);
     ASSERT_FALSE(path.isEmpty());
     ASSERT_EQ(choose(path), ImportEngine::Choice::Unpacked) << qPrintable(older.engine().reason());
-    const ImportEngine::LoadOutcome out = older.load(area, tr);
+    const ImportEngine::LoadOutcome out = itest::told(older.load(area, tr, itest::asking()));
     ASSERT_EQ(out.result, ImportEngine::Load::Loaded) << qPrintable(boxes.lastText());
     EXPECT_EQ(rows(MemberRole::Main), 5);
     EXPECT_EQ(rows(MemberRole::Units), 10);
@@ -155,7 +155,7 @@ TEST_P(OlderLoad, ACorruptArjIsRefusedAndLeavesNothingToLoad) {
     const ImportEngine::Choice c = choose(path);
     EXPECT_EQ(c, ImportEngine::Choice::NotUnpacked);
     EXPECT_TRUE(older.engine().choiceNotice(c).startsWith(u"文件未被成功解包！"_qs));
-    older.load(area, tr);
+    itest::told(older.load(area, tr, itest::asking()));
     EXPECT_EQ(boxes.lastText(), u"文件未被成功解包，不能进行导入操作");
     EXPECT_EQ(rows(MemberRole::Main), 0);
 }
@@ -184,7 +184,7 @@ TEST_P(OlderLoad, TheJudgementOfTheFiveMembers) {
         else
             p.set(ltest::upperName(c.member, kCoded123), QByteArray());
         ASSERT_EQ(choose(arj(p)), ImportEngine::Choice::Unpacked) << c.what;
-        const ImportEngine::LoadOutcome out = older.load(area, tr);
+        const ImportEngine::LoadOutcome out = itest::told(older.load(area, tr, itest::asking()));
         EXPECT_EQ(out.result == ImportEngine::Load::Loaded, c.accepted) << c.what;
         if (c.accepted) {
             EXPECT_EQ(older.engine().zlqk_exist, c.zlqk) << c.what;
@@ -204,7 +204,7 @@ TEST_P(OlderLoad, CountsByCategoryAndNoRowOfARefusedPackageStaysForTheNextLoad) 
     itest::Package bad = ltest::olderPackage(kCoded123, 2, u"123"_qs);
     bad.set(ltest::upperName(MemberRole::Completers, kCoded123), QByteArray());
     ASSERT_EQ(choose(arj(bad)), ImportEngine::Choice::Unpacked);
-    EXPECT_EQ(older.load(area, tr).result, ImportEngine::Load::Failed);
+    EXPECT_EQ(itest::told(older.load(area, tr, itest::asking())).result, ImportEngine::Load::Failed);
 
     // ...then a good one of five achievements of the categories 1, 1, 3, 2, 4.
     using itest::mainRow;
@@ -216,7 +216,7 @@ TEST_P(OlderLoad, CountsByCategoryAndNoRowOfARefusedPackageStaysForTheNextLoad) 
                                QStringLiteral("成果%1").arg(i), QString::fromLatin1(cats[i - 1])));
     good.set(ltest::upperName(MemberRole::Main, kCoded123), itest::text(MemberRole::Main, main));
     ASSERT_EQ(choose(arj(good)), ImportEngine::Choice::Unpacked);
-    const ImportEngine::LoadOutcome out = older.load(area, tr);
+    const ImportEngine::LoadOutcome out = itest::told(older.load(area, tr, itest::asking()));
     ASSERT_EQ(out.result, ImportEngine::Load::Loaded) << qPrintable(boxes.lastText());
     EXPECT_EQ(out.counts, u"总共导入：5   其中：应用成果：2基础理论：1软科学：1");
     EXPECT_EQ(rows(MemberRole::Units), 10);
@@ -228,7 +228,8 @@ TEST_P(OlderLoad, TheKindAndCodeAreThoseOfTheChoiceNotOfALaterUnitButton) {
     ASSERT_EQ(choose(path), ImportEngine::Choice::Unpacked);
     // A click on the other button after the choice changes nothing of it.
     older.setUnit(UnitAttribute::CompletingUnit, ImportTarget{u"999"_qs, u"别的单位"_qs});
-    ASSERT_EQ(older.load(area, tr).result, ImportEngine::Load::Loaded) << qPrintable(boxes.lastText());
+    ASSERT_EQ(itest::told(older.load(area, tr, itest::asking())).result, ImportEngine::Load::Loaded)
+        << qPrintable(boxes.lastText());
     EXPECT_EQ(older.engine().memberName(MemberRole::Main), u"vemb123.txt");
     EXPECT_EQ(older.engine().st_jgdm(), u"123");
     EXPECT_EQ(rows(MemberRole::Main), 2);

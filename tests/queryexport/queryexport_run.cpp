@@ -66,7 +66,7 @@ int main(int argc, char **argv) {
     qtest::QueryDb db(sqlca, "sqlite");
     check(db.db.ok(), QStringLiteral("installation"));
     db.seed();
-    gs_usertype = QStringLiteral("1");
+    gs_usertype = vemb::UnitLevel::ManagementAgency;
 
     QTemporaryDir drive;
     QDir(drive.path()).mkdir(QStringLiteral("exchange"));

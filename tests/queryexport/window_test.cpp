@@ -43,7 +43,7 @@ protected:
 
     qtest::QueryDb db{sqlca, "sqlite"};
     QTemporaryDir out;
-    std::optional<QString> savedType;
+    std::optional<vemb::UnitLevel> savedType;
     QStringList opened;
     vtest::ScriptedBoxes boxes;
 };
@@ -54,7 +54,7 @@ TEST_F(QueryWindows, DatabaseFormOnlyForAnAgency) {
         bool shown;
     } cases[] = {{QStringLiteral("1"), true}, {QStringLiteral("2"), false}, {std::nullopt, false}};
     for (const auto &c : cases) {
-        gs_usertype = c.type;
+        gs_usertype = vemb::ownUnitLevel(c.type);
         w_query_sjdc w;
         EXPECT_EQ(!w.cb_5->isHidden(), c.shown);
         EXPECT_FALSE(w.cb_3->isHidden());
@@ -65,7 +65,7 @@ TEST_F(QueryWindows, DatabaseFormOnlyForAnAgency) {
 }
 
 TEST_F(QueryWindows, TickedQueryRowsExported) {
-    gs_usertype = QStringLiteral("1");
+    gs_usertype = vemb::UnitLevel::ManagementAgency;
     w_query q;
     ASSERT_TRUE(q.retrieve());
     ASSERT_EQ(q.rowCount(), 3);
@@ -97,7 +97,7 @@ TEST_F(QueryWindows, TickedQueryRowsExported) {
 // The folder picker worked by mouse at the window's own size, as it opens
 // and maximised: drive, folder, then the package written there.
 TEST_F(QueryWindows, PicksTheFolderByMouseAndWritesThePackageThere) {
-    gs_usertype = QStringLiteral("1");
+    gs_usertype = vemb::UnitLevel::ManagementAgency;
     w_query q;
     ASSERT_TRUE(q.retrieve());
     q.setTicked(q.rowOf(QStringLiteral("2024000001"), QStringLiteral("101")), true);
@@ -172,7 +172,7 @@ TEST_F(QueryWindows, RenameAsksFirstAndPacksWhole) {
 }
 
 TEST_F(QueryWindows, EveryWindowGoesAwayOnScreenWhereverTheCursorIs) {
-    gs_usertype = QStringLiteral("1");
+    gs_usertype = vemb::UnitLevel::ManagementAgency;
     w_query q;
     ASSERT_TRUE(q.retrieve());
     const vemb::DriveSource previousDrives = vemb::setDriveSource(

@@ -31,4 +31,18 @@ TEST(UnitLevelCode, OneIsAnAgencyTwoACompletingUnitAndNothingElseIsEither) {
     EXPECT_EQ(vemb::unitLevelFrom(std::nullopt), std::nullopt);
 }
 
+TEST(OwnUnitLevel, IsOtherForAStoredLevelThatIsNeitherAndNoneOnlyWithoutOne) {
+    const std::pair<std::optional<QString>, std::optional<UnitLevel>> cases[] = {
+        {QStringLiteral("1"), UnitLevel::ManagementAgency},
+        {QStringLiteral("2"), UnitLevel::CompletingUnit},
+        {QStringLiteral("3"), UnitLevel::Other},
+        {QStringLiteral(""), UnitLevel::Other},
+        {QStringLiteral(" 1"), UnitLevel::Other},
+        {QString(), std::nullopt},
+        {std::nullopt, std::nullopt},
+    };
+    for (const auto &[stored, level] : cases)
+        EXPECT_EQ(vemb::ownUnitLevel(stored), level) << qPrintable(stored.value_or(QStringLiteral("<none>")));
+}
+
 } // namespace

@@ -178,7 +178,7 @@ int main(int argc, char **argv) {
     check(enter(unitDir), QStringLiteral("unit connected"));
     run(QStringLiteral("delete from userid"));
     run(QStringLiteral("insert into userid (unit_code, unit_name, unit_level) values ('.', '某某大学科技处', '2')"));
-    gs_usertype = QStringLiteral("2");
+    gs_usertype = vemb::UnitLevel::CompletingUnit;
     itest::storeSampleAchievements(sqlca, QStringLiteral("."), 6);
     QString unitPackage;
     {
@@ -204,7 +204,7 @@ int main(int argc, char **argv) {
     run(QStringLiteral("delete from userid"));
     run(QStringLiteral("insert into userid (unit_code, unit_name, unit_level) values ('101', '某省科学技术厅', '1')"));
     run(QStringLiteral("insert into userlist (unit_code, unit_name, unit_no) values ('A01', '某某大学科技处', 1)"));
-    gs_usertype = QStringLiteral("1");
+    gs_usertype = vemb::UnitLevel::ManagementAgency;
     {
         // A wrong file first (the unit's ledger text renamed as a package), then the right one.
         const QString wrong = QDir(drive).filePath(QStringLiteral("cgsb.zip"));

@@ -174,7 +174,7 @@ int main(int argc, char **argv) {
     // 系统维护 toolbar button drops its menu down.
     {
         inst.exec(QStringLiteral("insert into userid (unit_code, unit_level) values ('110', '1')"));
-        gs_usertype = QStringLiteral("1");
+        gs_usertype = vemb::UnitLevel::ManagementAgency;
         auto *frame = new w_main(std::nullopt);
         frame->show();
         settle(500);

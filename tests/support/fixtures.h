@@ -1,6 +1,7 @@
 #pragma once
 // Throwaway installations for tests.
 
+#include "app/appcontext.h"
 #include "runtime/transaction.h"
 #include "support/printers.h"
 
@@ -37,7 +38,7 @@ private:
     QTemporaryDir m_dir;
     bool m_ok = false;
     QString m_savedAppPath;
-    std::optional<QString> m_savedUserType;
+    std::optional<vemb::UnitLevel> m_savedUserType;
 };
 
 // A database on the PostgreSQL test server, created for one test and

@@ -98,7 +98,8 @@ int main(int argc, char **argv) {
         type(qobject_cast<QLineEdit *>(f->fieldOf(QStringLiteral("unit_email"))), QStringLiteral("cg@example.cn"));
         shoot(&w, out + QStringLiteral("/1-own-unit-typed.png"));
         w.cb_save1->click();
-        check(w.save_flag == u"Y" && gs_usertype == QStringLiteral("1"), "own unit stored, a management agency");
+        check(w.save_flag == u"Y" && gs_usertype == vemb::UnitLevel::ManagementAgency,
+              "own unit stored, a management agency");
 
         w.tab_1->setCurrentIndex(1);
         settle();
@@ -153,7 +154,7 @@ int main(int argc, char **argv) {
         i.cb_dr->click();
         check(dump(kOwn) == own, "B holds A's own unit");
         check(dump(kList) == list, "B holds A's three subordinate units");
-        check(gs_usertype == QStringLiteral("1"), "B is a management agency");
+        check(gs_usertype == vemb::UnitLevel::ManagementAgency, "B is a management agency");
         i.cb_2->click();
 
         w_glrz w;

@@ -150,8 +150,8 @@ TEST_F(Registration, OwnUnitSaveKeepsTheCodeRules) {
             utest::storeSubordinate(inst, s, QStringLiteral("下属") + s, ++no);
         for (const QString &a : c.achievements)
             utest::storeAchievement(inst, a, QStringLiteral("A%1").arg(++n));
-        gs_usertype = c.stored ? std::optional<QString>(c.stored->level) : std::nullopt;
-        const std::optional<QString> typeBefore = gs_usertype;
+        gs_usertype = c.stored ? vemb::ownUnitLevel(c.stored->level) : std::nullopt;
+        const std::optional<vemb::UnitLevel> typeBefore = gs_usertype;
 
         openForm(c.typedLevel);
         form.SetItem(1, u"unit_code"_qs, c.typedCode);
@@ -170,7 +170,7 @@ TEST_F(Registration, OwnUnitSaveKeepsTheCodeRules) {
             EXPECT_EQ(stored("unit_name"), u"新名称"_qs);
         }
         if (c.messages.endsWith(kOk)) {
-            EXPECT_EQ(gs_usertype, std::optional<QString>(c.storedLevel));
+            EXPECT_EQ(gs_usertype, vemb::ownUnitLevel(c.storedLevel));
             // The form shows what is stored and counts as unchanged.
             EXPECT_EQ(form.GetItemString(1, u"unit_code"_qs), c.storedCode);
             EXPECT_EQ(form.ModifiedCount(), 0);
@@ -185,7 +185,7 @@ TEST_F(Registration, AFailedWriteKeepsTheFormAndTheKindOfUnit) {
     utest::storeOwnUnit(inst, QStringLiteral("ABC"), QStringLiteral("1"));
     inst.exec(QStringLiteral("create trigger refuse_userid before update on userid "
                              "begin select raise(abort, 'refused by test'); end"));
-    gs_usertype = QStringLiteral("1");
+    gs_usertype = vemb::UnitLevel::ManagementAgency;
     openForm();
     form.SetItem(1, u"unit_name"_qs, u"新名称"_qs);
     const vemb::StoreOutcome o = vemb::saveOwnUnit(form);
@@ -194,7 +194,7 @@ TEST_F(Registration, AFailedWriteKeepsTheFormAndTheKindOfUnit) {
     EXPECT_TRUE(boxes.lastText().startsWith(u"数据存盘失败!"_qs)) << qPrintable(boxes.lastText());
     EXPECT_EQ(form.ModifiedCount(), 1);
     EXPECT_EQ(stored("unit_name"), u"本单位"_qs);
-    EXPECT_EQ(gs_usertype, std::optional<QString>(u"1"_qs));
+    EXPECT_EQ(gs_usertype, vemb::UnitLevel::ManagementAgency);
 }
 
 TEST_F(Registration, TheRowCheckNamesTheColumnToCorrect) {

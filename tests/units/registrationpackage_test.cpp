@@ -142,12 +142,12 @@ TEST_F(RegistrationPackage, RoundTripsBetweenTwoInstallationsByteForByte) {
     // B was a fresh completing unit with a subordinate unit of its own.
     utest::storeOwnUnit(b, QStringLiteral("."), QStringLiteral("2"));
     utest::storeSubordinate(b, QStringLiteral("999"), QStringLiteral("旧单位"), 1);
-    gs_usertype = QStringLiteral("2");
+    gs_usertype = vemb::UnitLevel::CompletingUnit;
     ASSERT_EQ(importIntoB(package()), QString());
     EXPECT_EQ(tableText(trB, kOwnRows), tableText(sqlca, kOwnRows));
     EXPECT_EQ(tableText(trB, kListRows), tableText(sqlca, kListRows).replace(u"<null>"_qs, QString()))
         << "an empty field is read back as empty text";
-    EXPECT_EQ(gs_usertype, std::optional<QString>(u"1"_qs));
+    EXPECT_EQ(gs_usertype, vemb::UnitLevel::ManagementAgency);
 
     // B's own export gives the same members.
     QTemporaryDir again;
@@ -238,7 +238,7 @@ TEST_F(RegistrationPackage, BadPackagesAreRefusedAndChangeNothing) {
     utest::storeSubordinate(b, QStringLiteral("201"), QStringLiteral("原下属"), 1);
     const QString ownBefore = tableText(trB, kOwnRows);
     const QString listBefore = tableText(trB, kListRows);
-    gs_usertype = QStringLiteral("1");
+    gs_usertype = vemb::UnitLevel::ManagementAgency;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         if (c.members.empty())
@@ -249,7 +249,7 @@ TEST_F(RegistrationPackage, BadPackagesAreRefusedAndChangeNothing) {
         EXPECT_TRUE(why.contains(c.expected)) << qPrintable(why);
         EXPECT_EQ(tableText(trB, kOwnRows), ownBefore);
         EXPECT_EQ(tableText(trB, kListRows), listBefore);
-        EXPECT_EQ(gs_usertype, std::optional<QString>(u"1"_qs));
+        EXPECT_EQ(gs_usertype, vemb::UnitLevel::ManagementAgency);
     }
 
     // Member names that differ from the expected ones only in case are read.
@@ -304,7 +304,7 @@ TEST_F(RegistrationPackage, AFailingStoreLeavesBothTablesAsTheyWere) {
     utest::storeSubordinate(b, QStringLiteral("201"), QStringLiteral("原下属"), 1);
     b.exec(QStringLiteral("create trigger refuse_a03 before insert on userlist when new.unit_code = 'A03' "
                           "begin select raise(abort, 'refused by test'); end"));
-    gs_usertype = QStringLiteral("1");
+    gs_usertype = vemb::UnitLevel::ManagementAgency;
     const QString why = importIntoB(package());
     EXPECT_TRUE(why.startsWith(u"install: "_qs)) << qPrintable(why);
     EXPECT_EQ(b.value(QStringLiteral("select unit_name from userid")), u"原单位"_qs);

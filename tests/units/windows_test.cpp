@@ -158,7 +158,7 @@ TEST_F(UnitWindows, ClosingAfterTheFirstStartAsksAndStoresOnlyOnYes) {
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(inst.value(QStringLiteral("select unit_code || unit_level || unit_name from userid")),
               u"GLJ1某省科学技术厅"_qs);
-    EXPECT_EQ(gs_usertype, std::optional<QString>(u"1"_qs));
+    EXPECT_EQ(gs_usertype, vemb::UnitLevel::ManagementAgency);
 }
 
 TEST_F(UnitWindows, LeavingTheOwnUnitPageAsksAndGoesOnByTheSave) {
@@ -200,7 +200,7 @@ TEST_F(UnitWindows, LeavingTheOwnUnitPageAsksAndGoesOnByTheSave) {
     EXPECT_EQ(w->tab_1->currentIndex(), 0);
     EXPECT_FALSE(w->unitsPageShown());
     EXPECT_EQ(inst.value(QStringLiteral("select unit_code from userid")), u"."_qs);
-    EXPECT_EQ(gs_usertype, std::optional<QString>(u"2"_qs));
+    EXPECT_EQ(gs_usertype, vemb::UnitLevel::CompletingUnit);
 }
 
 TEST_F(UnitWindows, TheSubordinateUnitPageAsksAboutChangedInsertedAndDeletedRows) {
@@ -440,7 +440,7 @@ TEST_F(UnitWindows, TheImportChoosesUnpacksAsksAndReplaces) {
     ASSERT_TRUE(QFile::rename(out.filePath(QStringLiteral("jgb.zip")), out.filePath(QStringLiteral("JGB.ZIP"))));
     inst.exec(QStringLiteral("delete from userlist"));
     utest::storeOwnUnit(inst, QStringLiteral("."), QStringLiteral("2"), QStringLiteral("原单位"));
-    gs_usertype = QStringLiteral("2");
+    gs_usertype = vemb::UnitLevel::CompletingUnit;
 
     auto w = open<w_jgmdr>();
     EXPECT_FALSE(w->cb_dr->isEnabled());
@@ -475,7 +475,7 @@ TEST_F(UnitWindows, TheImportChoosesUnpacksAsksAndReplaces) {
     EXPECT_EQ(boxes.texts(), (QStringList{u"导入信息将覆盖系统原有机构信息，继续吗？"_qs, u"数据导入成功!!"_qs}));
     EXPECT_EQ(inst.value(QStringLiteral("select unit_code || unit_name from userid")), u"GLJ上级机构"_qs);
     EXPECT_EQ(inst.value(QStringLiteral("select unit_code from userlist")), u"301"_qs);
-    EXPECT_EQ(gs_usertype, std::optional<QString>(u"1"_qs));
+    EXPECT_EQ(gs_usertype, vemb::UnitLevel::ManagementAgency);
     EXPECT_TRUE(QFile::exists(out.filePath(QStringLiteral("JGB.ZIP")))) << "the package stays";
 
     // The members were used up; a second import says so.

@@ -16,6 +16,7 @@
 #include "runtime/ui/windows.h"
 #include "shared/stagedarchive.h"
 #include "shared/ui/drivepickercontrols.h"
+#include "shared/ui/interruptedexports.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -225,7 +226,7 @@ void w_sjdc::buildPage2() {
 
 void w_sjdc::onOpen() {
     cb_2->setEnabled(false);
-    tab_1->setTabVisible(1, vemb::unitLevelFrom(gs_usertype) == vemb::UnitLevel::ManagementAgency);
+    tab_1->setTabVisible(1, gs_usertype == vemb::UnitLevel::ManagementAgency);
     cb_2_1->setEnabled(false);
 
     // Sort items: the tag, 40 blanks, "/" and the column; column 1's shown.

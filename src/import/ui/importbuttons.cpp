@@ -8,6 +8,7 @@
 #include "runtime/transaction.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/datawindow.h"
+#include "runtime/ui/windows.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -177,6 +178,59 @@ void ImportFlows::overwrite(rt::Transaction &tr,
         save(std::move(*stored));
 }
 
+void ImportFlows::choose(QPushButton *cb_dr, const ImportEngine &engine,
+                         const std::function<ImportEngine::Choice()> &run, const std::function<void()> &synced) const {
+    ImportEngine::Choice c;
+    {
+        rt::HourglassGuard hourglass;
+        c = run();
+    }
+    if (synced)
+        synced();
+    if (c == ImportEngine::Choice::Cancelled)
+        return;
+    if (c == ImportEngine::Choice::Unpacked) {
+        cb_dr->setEnabled(true);
+        return;
+    }
+    // The earlier package is gone: nothing is there to load.
+    cb_dr->setEnabled(false);
+    rt::MessageBox(noticeTitle, engine.choiceNotice(c), rt::Icon::Exclamation);
+}
+
+bool ImportFlows::load(QPushButton *cb_dr, QLabel *st_dr,
+                       const std::function<ImportEngine::LoadOutcome(ImportEngine::LoadHooks)> &run,
+                       const std::function<void()> &synced) const {
+    ImportEngine::LoadHooks hooks;
+    std::optional<rt::HourglassGuard> hourglass;
+    hooks.readingStarts = [&]() {
+        buttons.cb_1->setEnabled(false);
+        st_dr->show();
+        rt::ui::paintNow(buttons.window);
+        hourglass.emplace();
+    };
+    hooks.confirm = [](const rt::MessageBoxCall &question) { return rt::MessageBox(question) == 1; };
+    const ImportEngine::LoadOutcome out = run(std::move(hooks));
+    if (!out.notice.text.isEmpty())
+        rt::MessageBox(out.notice);
+    hourglass.reset();
+    st_dr->hide();
+    if (synced)
+        synced();
+    switch (out.result) {
+    case ImportEngine::Load::Stopped:
+        return false;
+    case ImportEngine::Load::Failed:
+        buttons.cb_1->setEnabled(true);
+        return false;
+    case ImportEngine::Load::Loaded:
+        break;
+    }
+    cb_dr->setEnabled(false);
+    loaded(out.counts);
+    return true;
+}
+
 void ImportFlows::loaded(const QString &counts) const {
     for (QPushButton *b : {buttons.cb_del, buttons.cb_pc, buttons.cb_tmfg, buttons.cb_upyear})
         if (b)
@@ -225,6 +279,26 @@ bool ImportFlows::search(rt::Transaction &tr, const QString &columnEntry, const 
         rt::MessageBox(kSystem, QStringLiteral("没有满足条件的成果"));
         return false;
     }
+    return true;
+}
+
+bool ImportFlows::save(QLabel *st_save, QLineEdit *sle_3, rt::Transaction &tr, const SaveInput &in,
+                       const QString &failurePrefix, bool &saved) const {
+    const SaveOutcome out = saveShowingProgress(buttons.window, st_save, sle_3, area, tr, in);
+    if (!out.ok) {
+        // Nothing was written and the edit area is as it was: the user can
+        // mend the cause and save again.
+        rt::MessageBox(failureTitle, failurePrefix + out.message, rt::Icon::StopSign);
+        return false;
+    }
+    // The rows in dw_1 are stored now: no edit tool acts on them.
+    saved = true;
+    buttons.saved();
+    if (!noteImportSaved())
+        rt::MessageBox(noticeTitle, importNoteFailure(), rt::Icon::Exclamation);
+    // What the save did, before the follow-up window.
+    rt::MessageBox(noticeTitle, saveNotice(out), rt::Icon::Information);
+    rt::Open(QStringLiteral("w_jsxh_prompt"), buttons.window);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "import/importengine.h"
 #include "import/importsave.h"
 #include "runtime/messagebox.h"
 
@@ -95,6 +96,20 @@ struct ImportFlows {
     // namesakes are still there, and a plain save must not be offered as
     // if they were gone.
     void overwrite(rt::Transaction &tr, const std::function<void(std::vector<StoredAchievement>)> &save) const;
+    // The package button after the file dialog: run (the choice) under the
+    // hourglass, then synced(); cb_dr is on when the package is in memory
+    // and off after a refused choice, which is told (the engine's notice)
+    // under noticeTitle; a cancelled dialog changes nothing.
+    void choose(QPushButton *cb_dr, const ImportEngine &engine, const std::function<ImportEngine::Choice()> &run,
+                const std::function<void()> &synced) const;
+    // The load button: run with the reading shown (cb_1 off, st_dr and the
+    // hourglass from the moment the members are read), the load's question
+    // asked and its notice told through the message box, then synced();
+    // after a failed load cb_1 is on again, after a good one cb_dr is off
+    // and the edit tools follow (loaded).  True when the rows are loaded.
+    bool load(QPushButton *cb_dr, QLabel *st_dr,
+              const std::function<ImportEngine::LoadOutcome(ImportEngine::LoadHooks)> &run,
+              const std::function<void()> &synced) const;
     // After a load: the edit tools on, the row count shown, the first row
     // current.
     void loaded(const QString &counts) const;
@@ -106,6 +121,13 @@ struct ImportFlows {
     bool search(rt::Transaction &tr, const QString &columnEntry, const QString &text, QPointer<QWidget> &results) const;
     // Removes the loaded rows that are stored already and asks to save.
     void removeStored(rt::Transaction &tr) const;
+    // The save button: the edit area saved with its progress shown.  A
+    // failed save is told under failureTitle (failurePrefix before the
+    // save's message) and changes nothing; after a good one `saved` is
+    // set, the edit tools are off, the save is noted and told under
+    // noticeTitle, and the "w_jsxh_prompt" window opens.  True when saved.
+    bool save(QLabel *st_save, QLineEdit *sle_3, rt::Transaction &tr, const SaveInput &in,
+              const QString &failurePrefix, bool &saved) const;
 };
 
 // The save of the edit area with its status text (st_save) and its progress

@@ -242,49 +242,20 @@ void w_sjdr_copy::choosePackage() {
     QString path, name;
     rt::GetFileOpenName(QStringLiteral("导入文件选择:"), path, name, QStringLiteral("ARJ"),
                         QStringLiteral("files(*.ZIP),*.ZIP,files(*.ARJ),*.ARJ"), this);
-    ImportEngine::Choice c;
-    {
-        rt::HourglassGuard hourglass;
-        c = m_engine.choose(path, name, gs_usertype);
-    }
-    syncState();
-    if (c == ImportEngine::Choice::Cancelled)
-        return;
-    if (c == ImportEngine::Choice::Unpacked) {
-        cb_dr->setEnabled(true);
-        return;
-    }
-    // The earlier package is gone: nothing is there to load.
-    cb_dr->setEnabled(false);
-    rt::MessageBox(QStringLiteral("提示信息"), m_engine.choiceNotice(c), rt::Icon::Exclamation);
+    flows().choose(
+        cb_dr, m_engine, [&] { return m_engine.choose(path, name, gs_usertype); }, [this] { syncState(); });
 }
 
 void w_sjdr_copy::loadPackage() {
-    ImportEngine::LoadHooks hooks;
-    hooks.chooseTarget = chooseTarget;
-    std::optional<rt::HourglassGuard> hourglass;
-    hooks.readingStarts = [&]() {
-        cb_1->setEnabled(false);
-        st_dr->show();
-        rt::ui::paintNow(this);
-        hourglass.emplace();
-    };
-    const ImportEngine::LoadOutcome out = m_engine.load(editArea(), sqlca, gs_usertype, hooks);
-    hourglass.reset();
-    st_dr->hide();
-    syncState();
-    switch (out.result) {
-    case ImportEngine::Load::Stopped:
-        return;
-    case ImportEngine::Load::Failed:
-        cb_1->setEnabled(true);
-        return;
-    case ImportEngine::Load::Loaded:
-        break;
-    }
-    cb_dr->setEnabled(false);
-    m_saved = false;
-    flows().loaded(out.counts);
+    const bool loaded = flows().load(
+        cb_dr, st_dr,
+        [this](ImportEngine::LoadHooks hooks) {
+            hooks.chooseTarget = chooseTarget;
+            return m_engine.load(editArea(), sqlca, gs_usertype, hooks);
+        },
+        [this] { syncState(); });
+    if (loaded)
+        m_saved = false;
 }
 
 void w_sjdr_copy::save() { saveEditArea({}); }
@@ -292,23 +263,10 @@ void w_sjdr_copy::save() { saveEditArea({}); }
 bool w_sjdr_copy::saveEditArea(std::vector<vemb::StoredAchievement> overwrite) {
     if (m_saved)
         return false;   // the rows in dw_1 are stored already
-    const vemb::SaveInput in{m_engine.dwsx(), gs_usertype,     m_engine.st_wcdw(),
+    const vemb::SaveInput in{m_engine.source(), gs_usertype,     m_engine.st_wcdw(),
                              m_engine.st_jgdm(), m_engine.zlqk_exist, std::move(overwrite)};
-    const vemb::SaveOutcome out = vemb::saveShowingProgress(this, st_save, sle_3, editArea(), sqlca, in);
-    if (!out.ok) {
-        // Nothing was written and the edit area is as it was: the user can
-        // mend the cause and save again.
-        rt::MessageBox(QStringLiteral("系统提示信息"), out.message, rt::Icon::StopSign);
+    if (!flows().save(st_save, sle_3, sqlca, in, QString(), m_saved))
         return false;
-    }
-    // The rows in dw_1 are stored now: no edit tool acts on them.
-    m_saved = true;
-    buttons().saved();
-    if (!vemb::noteImportSaved())
-        rt::MessageBox(QStringLiteral("提示信息"), vemb::importNoteFailure(), rt::Icon::Exclamation);
-    // What the save did, before the follow-up window.
-    rt::MessageBox(QStringLiteral("提示信息"), vemb::saveNotice(out), rt::Icon::Information);
-    rt::Open(QStringLiteral("w_jsxh_prompt"), this);
     dw_1->setFocus();
     dw_1->SetColumn(QStringLiteral("item_sjdr"));
     return true;

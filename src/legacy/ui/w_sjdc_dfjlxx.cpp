@@ -16,6 +16,7 @@
 #include "runtime/ui/windows.h"
 #include "shared/stagedarchive.h"
 #include "shared/ui/drivepickercontrols.h"
+#include "shared/ui/interruptedexports.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

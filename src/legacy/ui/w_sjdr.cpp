@@ -221,48 +221,16 @@ void w_sjdr::choosePackage() {
     QString path, name;
     rt::GetFileOpenName(QStringLiteral("导入文件选择:"), path, name, QStringLiteral("ARJ"),
                         QStringLiteral("ARJ files(*.ARJ),*.ARJ"), this);
-    ImportEngine::Choice c;
-    {
-        rt::HourglassGuard hourglass;
-        c = m_older.choose(path, name);
-    }
-    syncState();
-    if (c == ImportEngine::Choice::Cancelled)
-        return;
-    if (c == ImportEngine::Choice::Unpacked) {
-        cb_dr->setEnabled(true);
-        return;
-    }
-    // The earlier package is gone: nothing is there to load.
-    cb_dr->setEnabled(false);
-    rt::MessageBox(kNotice, m_older.engine().choiceNotice(c), rt::Icon::Exclamation);
+    flows().choose(
+        cb_dr, m_older.engine(), [&] { return m_older.choose(path, name); }, [this] { syncState(); });
 }
 
 void w_sjdr::loadPackage() {
-    ImportEngine::LoadHooks hooks;
-    std::optional<rt::HourglassGuard> hourglass;
-    hooks.readingStarts = [&]() {
-        cb_1->setEnabled(false);
-        st_dr->show();
-        rt::ui::paintNow(this);
-        hourglass.emplace();
-    };
-    const ImportEngine::LoadOutcome out = m_older.load(editArea(), sqlca, hooks);
-    hourglass.reset();
-    st_dr->hide();
-    syncState();
-    switch (out.result) {
-    case ImportEngine::Load::Stopped:
-        return;
-    case ImportEngine::Load::Failed:
-        cb_1->setEnabled(true);
-        return;
-    case ImportEngine::Load::Loaded:
-        break;
-    }
-    m_saved = false;
-    cb_dr->setEnabled(false);
-    flows().loaded(out.counts);
+    const bool loaded = flows().load(
+        cb_dr, st_dr, [this](ImportEngine::LoadHooks hooks) { return m_older.load(editArea(), sqlca, hooks); },
+        [this] { syncState(); });
+    if (loaded)
+        m_saved = false;
 }
 
 void w_sjdr::save() { saveEditArea({}); }
@@ -272,22 +240,8 @@ bool w_sjdr::saveEditArea(std::vector<vemb::StoredAchievement> overwrite) {
         return false;   // the rows in dw_1 are stored already
     // The package's unit is the one chosen with the unit buttons when
     // the package was chosen.
-    const vemb::SaveInput in = m_older.saveInput(std::move(overwrite));
-    const vemb::SaveOutcome out = vemb::saveShowingProgress(this, st_save, sle_3, editArea(), sqlca, in);
-    if (!out.ok) {
-        // Nothing was written and the edit area is as it was.
-        rt::MessageBox(kNotice, QStringLiteral("数据存储失败，库中数据未作任何改变：\n") + out.message,
-                       rt::Icon::StopSign);
-        return false;
-    }
-    m_saved = true;
-    buttons().saved();
-    if (!vemb::noteImportSaved())
-        rt::MessageBox(kNotice, vemb::importNoteFailure(), rt::Icon::Exclamation);
-    // What the save did, before the follow-up window.
-    rt::MessageBox(kNotice, vemb::saveNotice(out), rt::Icon::Information);
-    rt::Open(QStringLiteral("w_jsxh_prompt"), this);
-    return true;
+    return flows().save(st_save, sle_3, sqlca, m_older.saveInput(std::move(overwrite)),
+                        QStringLiteral("数据存储失败，库中数据未作任何改变：\n"), m_saved);
 }
 
 void w_sjdr::help() { vemb::showWindowHelp(QStringLiteral("w_sjdr"), this); }

@@ -68,7 +68,7 @@ w_query_sjdc::w_query_sjdc(QWidget *parent, rt::WindowParm parm, vemb::QuerySele
     connect(cb_3, &QPushButton::clicked, this, &w_query_sjdc::writePackage);
     connect(cb_5, &QPushButton::clicked, this, &w_query_sjdc::writeDbase);
     connect(cb_4, &QPushButton::clicked, this, &rt::ResponseWindow::closeWindow);
-    cb_5->setVisible(vemb::unitLevelFrom(gs_usertype) == vemb::UnitLevel::ManagementAgency);
+    cb_5->setVisible(gs_usertype == vemb::UnitLevel::ManagementAgency);
 }
 
 w_query_sjdc::~w_query_sjdc() = default;

@@ -171,7 +171,8 @@ void w_glrz::showUnitsPage(bool shown) {
 }
 
 void w_glrz::showUnitsPageByLevel() {
-    showUnitsPage(dw_1->RowCount() > 0 && dw_1->GetItemString(1, QStringLiteral("unit_level")) == u"1");
+    showUnitsPage(dw_1->RowCount() > 0 && vemb::unitLevelFrom(dw_1->GetItemString(1, QStringLiteral("unit_level"))) ==
+                                              vemb::UnitLevel::ManagementAgency);
 }
 
 void w_glrz::selectPage(int index) {
