@@ -2,6 +2,8 @@
 // window's stand-in and driven as the user drives it; printed to PDF and
 // read back with poppler's pdftotext and pdfinfo.
 
+#include "app/ui/standins.h"
+#include "app/ui/w_main.h"
 #include "app/ui/w_sjcl.h"
 #include "certificates/document.h"
 #include "certificates/ui/certificatewindows.h"
@@ -10,11 +12,13 @@
 #include "app/appcontext.h"
 #include "runtime/fileops.h"
 #include "runtime/ui/datawindow.h"
+#include "runtime/ui/layoutunits.h"
 #include "runtime/ui/picture.h"
 #include "runtime/ui/windows.h"
 #include "support/files.h"
 #include "support/fixtures.h"
 #include "support/lifetime.h"
+#include "support/mouse.h"
 #include "support/scriptedboxes.h"
 #include "support/wait.h"
 
@@ -253,6 +257,49 @@ TEST_F(Window, TheAchievementListShowsItsColumnsWithoutScrollingWhereTheScreenHa
         << "list " << grid->horizontalHeader()->length() << " viewport " << grid->viewport()->width() << " window "
         << list.frameGeometry().width() << " screen room " << room;
     EXPECT_LE(list.frameGeometry().width(), room + 40);
+}
+
+// Chosen from the frame's menu, the achievement list stands inside the
+// frame's client area, clear of its bars and edges, at the frame's own size
+// (as a screen of 1280 by 1024 holds it; the test screen is narrower) and
+// in a frame narrower than the list's columns; it is closed there with a
+// click on its exit button.
+TEST_F(Window, FromTheFramesMenuTheAchievementListOpensInsideTheClientArea) {
+    vemb::registerStandInWindows();
+    const std::optional<QString> usertype = gs_usertype;
+    gs_usertype = QStringLiteral("1");   // registered: the frame opens no registration
+    for (const QSize size : {rt::unitsSize(3721, 2720), QSize(760, 600)}) {
+        SCOPED_TRACE(size.width());
+        auto *frame = new w_main(std::nullopt);
+        frame->show();
+        QApplication::processEvents();
+        frame->resize(size);
+        QApplication::processEvents();
+        const QRect client(frame->centralWidget()->mapToGlobal(QPoint(0, 0)), frame->centralWidget()->size());
+        QRect opened;
+        int columns = 0;
+        QString exit = QStringLiteral("the list did not open");
+        QTimer::singleShot(0, [&] {
+            auto *list = qobject_cast<w_sjcl *>(QApplication::activeModalWidget());
+            if (!list)
+                return;
+            // The list fits itself to its columns once it has read them.
+            QTest::qWaitFor([&] { return list->dw_sjcl->RowCount() > 0; }, 5000);
+            QApplication::processEvents();
+            opened = list->frameGeometry();
+            columns = list->dw_sjcl->grid()->horizontalHeader()->length();
+            exit = vtest::mouseClickButton(list->cb_1);
+        });
+        frame->choose(QStringLiteral("m_sjcl_outcome"));
+        EXPECT_EQ(exit, QString());
+        EXPECT_TRUE(client.contains(opened))
+            << "list " << opened.left() << "," << opened.top() << " " << opened.width() << "x" << opened.height()
+            << " client " << client.left() << "," << client.top() << " " << client.width() << "x"
+            << client.height() << " columns " << columns;
+        frame->close();
+        QApplication::processEvents();
+    }
+    gs_usertype = usertype;
 }
 
 TEST_F(Window, WithoutACurrentAchievementItOpensEmptyWithPrintAndDocumentDisabled) {
