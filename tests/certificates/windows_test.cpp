@@ -327,6 +327,39 @@ TEST_F(Window, WithoutACurrentAchievementItOpensEmptyWithPrintAndDocumentDisable
 
 // The zoom field's labels are drawn as ordinary text, not greyed as if the
 // field were disabled.
+// At its own size the window ends just below its lowest part, the preview,
+// for both certificates: in a picture of it no strip of bare background
+// wider than a margin runs across its bottom, and every shown control lies
+// whole inside it.
+TEST_F(Window, NoEmptyBandRunsBelowItsParts) {
+    auto w = open("2026000001");
+    for (QRadioButton *kind : {w->rb_2, w->rb_1}) {
+        SCOPED_TRACE(qPrintable(kind->text()));
+        ASSERT_EQ(vtest::mouseClickButton(kind), QString());
+        ASSERT_TRUE(kind->isChecked());
+        const QImage shot = w->grab().toImage();
+        const QRgb background = w->palette().color(QPalette::Window).rgb();
+        int bare = 0;   // rows of bare background at the bottom
+        for (int y = shot.height() - 1; y >= 0; --y) {
+            bool plain = true;
+            for (int x = 0; x < shot.width() && plain; ++x)
+                plain = shot.pixel(x, y) == background;
+            if (!plain)
+                break;
+            ++bare;
+        }
+        EXPECT_LE(bare, 16) << "an empty band " << bare << " pixels high below the window's parts";
+        EXPECT_EQ(w->dw_1->size(), rt::unitsSize(3232, 1572));
+        EXPECT_EQ(vtest::unreachable(w->dw_1, w->dw_1->rect().center()), QString());
+        for (QWidget *c : w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (c->isVisible()) {
+                EXPECT_TRUE(w->rect().contains(c->geometry())) << qPrintable(c->objectName());
+            }
+    }
+    EXPECT_EQ(vtest::mouseClickButton(w->cb_1), QString());
+    EXPECT_FALSE(w->isVisible());
+}
+
 TEST_F(Window, TheZoomLabelsAreDrawnAsOrdinaryText) {
     auto w = open("2026000001");
     for (QLabel *l : {w->st_1, w->st_2}) {
