@@ -65,8 +65,11 @@ bool LoginLogic::passwordRequired() const {
 LoginLogic::Confirm LoginLogic::confirm(rt::Transaction &tr, const QString &typed) const {
     if (passwordRequired()) {
         StoredPassword stored = readStoredPassword(tr, PasswordKind::Management);
-        if (!passwordMatches(typed, stored, MatchRule::TrimTyped))
-            return {};
+        if (!passwordMatches(typed, stored, MatchRule::TrimTyped)) {
+            Confirm refused;
+            refused.passwordNotSet = !stored.readFailed && !stored.isSet();
+            return refused;
+        }
     }
     return {true, m_managementChecked ? QStringLiteral("1") : QStringLiteral("2")};
 }

@@ -39,6 +39,9 @@ public:
     struct Confirm {
         bool admitted = false;
         QString frameParm;   // "1" or "2"
+        // Refused because no management password was ever set (a new
+        // installation): the first one is set through the change dialog.
+        bool passwordNotSet = false;
     };
     // The confirm action; reads vembadm only when the password is required.
     Confirm confirm(rt::Transaction &tr, const QString &typedPassword) const;

@@ -88,6 +88,31 @@ TEST_F(LoginConfirm, AnAgencyWithoutAStoredPasswordIsRefused) {
     EXPECT_FALSE(l.confirm(sqlca, QString()).admitted);
 }
 
+// The refusal tells a password never set (no row, a null or empty value)
+// from a wrong one, and from one that could not be read.
+TEST_F(LoginConfirm, ARefusalSaysWhetherAPasswordWasEverSet) {
+    vemb::LoginLogic l(QStringLiteral("1"));
+    auto refused = l.confirm(sqlca, QStringLiteral("wrong"));
+    EXPECT_FALSE(refused.admitted);
+    EXPECT_FALSE(refused.passwordNotSet);
+    for (const char *stored : {"delete from vembadm", "insert into vembadm (adm_pwd) values (null)",
+                               "update vembadm set adm_pwd = ''"}) {
+        inst.exec(QString::fromLatin1(stored));
+        for (const QString &typed : {QString(), QStringLiteral("adm")}) {
+            refused = l.confirm(sqlca, typed);
+            EXPECT_FALSE(refused.admitted) << stored;
+            EXPECT_TRUE(refused.passwordNotSet) << stored;
+        }
+    }
+    inst.exec(QStringLiteral("drop table vembadm"));
+    refused = l.confirm(sqlca, QString());
+    EXPECT_FALSE(refused.admitted);
+    EXPECT_FALSE(refused.passwordNotSet);
+    // A completing unit is never asked.
+    vemb::LoginLogic unit(QStringLiteral("2"));
+    EXPECT_FALSE(unit.confirm(sqlca, QString()).passwordNotSet);
+}
+
 TEST_F(LoginConfirm, TheLevelComesFromTheOwnUnitRow) {
     EXPECT_EQ(vemb::readOwnUnitLevel(sqlca), std::nullopt);
     inst.exec(QStringLiteral("insert into userid (unit_code, unit_level) values ('110', '1')"));

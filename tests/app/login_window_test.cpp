@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "support/mouse.h"
 
 namespace {
@@ -94,6 +96,63 @@ TEST_F(LoginWindow, AnAgencyIsRefusedUntilItsPasswordIsSetAndAdmittedAfter) {
     VEMB_WAIT_FOR(w.isNull());
     ASSERT_EQ(opened.last().first, QStringLiteral("w_main"));
     EXPECT_EQ(opened.last().second, QStringLiteral("1"));
+}
+
+// A new installation has no management password: the refusal keeps its
+// text, and the window says above the choice where the first one is set. Once it is set, a wrong password is refused without that line.
+TEST_F(LoginWindow, WithoutAPasswordTheRefusalSaysWhereTheFirstOneIsSet) {
+    QPointer<w_login> w = showLogin();
+    ASSERT_EQ(vtest::mouseClickButton(w->rb_gljg), QString());
+    ASSERT_TRUE(w->rb_gljg->isChecked());
+    EXPECT_FALSE(w->st_hint->isVisible());
+    ASSERT_EQ(vtest::mouseClickButton(w->p_3), QString());
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("对不起，您没有使用本系统的权限。"));
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_TRUE(w->st_hint->isVisible());
+    EXPECT_TRUE(w->st_hint->text().contains(QStringLiteral("“改口令”")));
+    EXPECT_TRUE(w->st_hint->text().contains(QStringLiteral("原口令不填")));
+    // The whole line is seen: inside the window, on one line, uncovered.
+    EXPECT_EQ(vtest::unreachable(w->st_hint, w->st_hint->rect().center()), QString());
+    EXPECT_TRUE(w->rect().contains(w->st_hint->geometry()));
+    EXPECT_LE(w->st_hint->fontMetrics().horizontalAdvance(w->st_hint->text()), w->st_hint->contentsRect().width());
+    for (QWidget *other : {static_cast<QWidget *>(w->rb_gljg), static_cast<QWidget *>(w->phl_1),
+                           static_cast<QWidget *>(w->sle_userpwd), static_cast<QWidget *>(w->p_5)})
+        EXPECT_FALSE(w->st_hint->geometry().intersects(other->geometry())) << qPrintable(other->objectName());
+
+    // Choosing the completing unit hides it with the password controls.
+    ASSERT_EQ(vtest::mouseClickButton(w->rb_wcdw), QString());
+    EXPECT_FALSE(w->st_hint->isVisible());
+    ASSERT_EQ(vtest::mouseClickButton(w->rb_gljg), QString());
+    ASSERT_EQ(vtest::mouseClickButton(w->p_3), QString());
+    ASSERT_TRUE(w->st_hint->isVisible());
+
+    // The first password, set as the line says, once the dialog is up (the
+    // click settles pending events before it presses).
+    bool changed = false;
+    std::function<void(int)> setFirst = [&](int triesLeft) {
+        auto *d = qobject_cast<w_changpw_login *>(QApplication::activeModalWidget());
+        if (!d) {
+            if (triesLeft > 0)
+                QTimer::singleShot(10, [&, triesLeft] { setFirst(triesLeft - 1); });
+            return;
+        }
+        d->sle_2->setText(QStringLiteral("adm1"));
+        d->sle_3->setText(QStringLiteral("adm1"));
+        changed = vtest::mouseClickButton(d->cb_1).isEmpty();
+    };
+    QTimer::singleShot(0, [&] { setFirst(500); });
+    ASSERT_EQ(vtest::mouseClickButton(w->p_5), QString());
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("您已经成功地更改了口令"));
+    EXPECT_FALSE(w->st_hint->isVisible());
+
+    w->sle_userpwd->setText(QStringLiteral("wrong"));
+    ASSERT_EQ(vtest::mouseClickButton(w->p_3), QString());
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("对不起，您没有使用本系统的权限。"));
+    EXPECT_FALSE(w->st_hint->isVisible());
+    for (const auto &o : opened)
+        EXPECT_NE(o.first, QStringLiteral("w_main"));
+    w->close();
 }
 
 TEST_F(LoginWindow, AtFirstStartTheUserChooses) {

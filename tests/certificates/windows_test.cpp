@@ -2,6 +2,8 @@
 // window's stand-in and driven as the user drives it; printed to PDF and
 // read back with poppler's pdftotext and pdfinfo.
 
+#include "app/ui/standins.h"
+#include "app/ui/w_main.h"
 #include "app/ui/w_sjcl.h"
 #include "certificates/document.h"
 #include "certificates/ui/certificatewindows.h"
@@ -10,11 +12,13 @@
 #include "app/appcontext.h"
 #include "runtime/fileops.h"
 #include "runtime/ui/datawindow.h"
+#include "runtime/ui/layoutunits.h"
 #include "runtime/ui/picture.h"
 #include "runtime/ui/windows.h"
 #include "support/files.h"
 #include "support/fixtures.h"
 #include "support/lifetime.h"
+#include "support/mouse.h"
 #include "support/scriptedboxes.h"
 #include "support/wait.h"
 
@@ -255,6 +259,49 @@ TEST_F(Window, TheAchievementListShowsItsColumnsWithoutScrollingWhereTheScreenHa
     EXPECT_LE(list.frameGeometry().width(), room + 40);
 }
 
+// Chosen from the frame's menu, the achievement list stands inside the
+// frame's client area, clear of its bars and edges, at the frame's own size
+// (as a screen of 1280 by 1024 holds it; the test screen is narrower) and
+// in a frame narrower than the list's columns; it is closed there with a
+// click on its exit button.
+TEST_F(Window, FromTheFramesMenuTheAchievementListOpensInsideTheClientArea) {
+    vemb::registerStandInWindows();
+    const std::optional<QString> usertype = gs_usertype;
+    gs_usertype = QStringLiteral("1");   // registered: the frame opens no registration
+    for (const QSize size : {rt::unitsSize(3721, 2720), QSize(760, 600)}) {
+        SCOPED_TRACE(size.width());
+        auto *frame = new w_main(std::nullopt);
+        frame->show();
+        QApplication::processEvents();
+        frame->resize(size);
+        QApplication::processEvents();
+        const QRect client(frame->centralWidget()->mapToGlobal(QPoint(0, 0)), frame->centralWidget()->size());
+        QRect opened;
+        int columns = 0;
+        QString exit = QStringLiteral("the list did not open");
+        QTimer::singleShot(0, [&] {
+            auto *list = qobject_cast<w_sjcl *>(QApplication::activeModalWidget());
+            if (!list)
+                return;
+            // The list fits itself to its columns once it has read them.
+            QTest::qWaitFor([&] { return list->dw_sjcl->RowCount() > 0; }, 5000);
+            QApplication::processEvents();
+            opened = list->frameGeometry();
+            columns = list->dw_sjcl->grid()->horizontalHeader()->length();
+            exit = vtest::mouseClickButton(list->cb_1);
+        });
+        frame->choose(QStringLiteral("m_sjcl_outcome"));
+        EXPECT_EQ(exit, QString());
+        EXPECT_TRUE(client.contains(opened))
+            << "list " << opened.left() << "," << opened.top() << " " << opened.width() << "x" << opened.height()
+            << " client " << client.left() << "," << client.top() << " " << client.width() << "x"
+            << client.height() << " columns " << columns;
+        frame->close();
+        QApplication::processEvents();
+    }
+    gs_usertype = usertype;
+}
+
 TEST_F(Window, WithoutACurrentAchievementItOpensEmptyWithPrintAndDocumentDisabled) {
     ctest::run(sqlca, "delete from vemb");
     w_sjcl list;
@@ -280,6 +327,39 @@ TEST_F(Window, WithoutACurrentAchievementItOpensEmptyWithPrintAndDocumentDisable
 
 // The zoom field's labels are drawn as ordinary text, not greyed as if the
 // field were disabled.
+// At its own size the window ends just below its lowest part, the preview,
+// for both certificates: in a picture of it no strip of bare background
+// wider than a margin runs across its bottom, and every shown control lies
+// whole inside it.
+TEST_F(Window, NoEmptyBandRunsBelowItsParts) {
+    auto w = open("2026000001");
+    for (QRadioButton *kind : {w->rb_2, w->rb_1}) {
+        SCOPED_TRACE(qPrintable(kind->text()));
+        ASSERT_EQ(vtest::mouseClickButton(kind), QString());
+        ASSERT_TRUE(kind->isChecked());
+        const QImage shot = w->grab().toImage();
+        const QRgb background = w->palette().color(QPalette::Window).rgb();
+        int bare = 0;   // rows of bare background at the bottom
+        for (int y = shot.height() - 1; y >= 0; --y) {
+            bool plain = true;
+            for (int x = 0; x < shot.width() && plain; ++x)
+                plain = shot.pixel(x, y) == background;
+            if (!plain)
+                break;
+            ++bare;
+        }
+        EXPECT_LE(bare, 16) << "an empty band " << bare << " pixels high below the window's parts";
+        EXPECT_EQ(w->dw_1->size(), rt::unitsSize(3232, 1572));
+        EXPECT_EQ(vtest::unreachable(w->dw_1, w->dw_1->rect().center()), QString());
+        for (QWidget *c : w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (c->isVisible()) {
+                EXPECT_TRUE(w->rect().contains(c->geometry())) << qPrintable(c->objectName());
+            }
+    }
+    EXPECT_EQ(vtest::mouseClickButton(w->cb_1), QString());
+    EXPECT_FALSE(w->isVisible());
+}
+
 TEST_F(Window, TheZoomLabelsAreDrawnAsOrdinaryText) {
     auto w = open("2026000001");
     for (QLabel *l : {w->st_1, w->st_2}) {

@@ -20,6 +20,7 @@
 #include "support/fixtures.h"
 #include "support/lifetime.h"
 #include "support/looks.h"
+#include "support/mouse.h"
 #include "support/scriptedboxes.h"
 
 #include <QApplication>
@@ -34,7 +35,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QFileDialog>
+#include <QListView>
 #include <gtest/gtest.h>
+#include <functional>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -541,6 +545,48 @@ TEST_F(DbadminWindows, TheRestoreWindowTakesOnlyABackupOfThisSystemAndRestoresIt
 // At the window's real size every button of the restore window holds its
 // whole text, 数据库恢复 also while it is disabled, inside its frame and
 // clear of its neighbours.
+// Esc in Qt's own file dialog of the restore windows closes the dialog
+// only, whether the name field or the file list has the focus: the restore
+// window stays open with nothing chosen.
+TEST_F(DbadminWindows, EscInTheFileDialogClosesOnlyTheDialog) {
+    rt::setFileOpenHandler({});   // the real dialog
+    auto escFrom = [&](auto &w, const char *focus) {
+        SCOPED_TRACE(focus);
+        QString seen;
+        std::function<void(int)> pressEsc = [&](int triesLeft) {
+            auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible()) {
+                if (triesLeft > 0)
+                    QTimer::singleShot(10, [&, triesLeft] { pressEsc(triesLeft - 1); });
+                return;
+            }
+            QWidget *target = d->focusWidget() ? d->focusWidget() : d;
+            if (std::string(focus) == "file list")
+                if (auto *list = d->findChild<QListView *>(QStringLiteral("listView")); list && list->isVisible()) {
+                    list->setFocus();
+                    target = list;
+                }
+            seen = target->objectName();
+            QTest::keyClick(target, Qt::Key_Escape);
+        };
+        QTimer::singleShot(0, [&] { pressEsc(500); });
+        ASSERT_EQ(vtest::mouseClickButton(w->cb_1), QString());
+        QApplication::processEvents();
+        EXPECT_FALSE(seen.isEmpty()) << "the file dialog did not open";
+        EXPECT_EQ(qobject_cast<QFileDialog *>(QApplication::activeModalWidget()), nullptr);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_FALSE(w->cb_3->isEnabled());
+        EXPECT_EQ(w->sle_1->text(), QString());
+    };
+    auto restore = showWindow<w_sjhf>();
+    escFrom(restore, "name field");
+    escFrom(restore, "file list");
+    EXPECT_EQ(boxes.count(), 0);
+    auto older = showWindow<w_sjhf1>();
+    escFrom(older, "name field");
+    escFrom(older, "file list");
+}
+
 TEST_F(DbadminWindows, TheRestoreWindowsButtonsHoldTheirWholeText) {
     auto w = showWindow<w_sjhf>();
     ASSERT_FALSE(w->cb_3->isEnabled());

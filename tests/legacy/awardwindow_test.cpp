@@ -3,6 +3,7 @@
 #include "award_support.h"
 #include "legacy/ui/awardexportwindows.h"
 #include "app/appcontext.h"
+#include "app/ui/w_main.h"
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/picture.h"
 #include "runtime/ui/windows.h"
@@ -13,7 +14,9 @@
 #include "support/pickerdrives.h"
 #include "runtime/ui/layoutunits.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -189,6 +192,48 @@ TEST_P(AwardWindow, TheLedgerPageShowsTheBatchAndReexportsIt) {
     win.cb_3->click();
     EXPECT_EQ(boxes.lastText(), QStringLiteral("没有记录被选择导出！！！"));
     EXPECT_FALSE(win.st_status_1->isVisible());
+}
+
+// Opened over the frame at the frame's own size, the window stands inside
+// the frame's client area, clear of its bars and edges, with every control
+// of its first page in sight; its exit button closes it there.
+TEST_P(AwardWindow, OverTheFrameItStandsInsideTheClientArea) {
+    vemb::registerAwardExportWindows();
+    gs_usertype = QStringLiteral("2");
+    auto *frame = new w_main(std::nullopt);
+    frame->show();
+    QApplication::processEvents();
+    // The frame's own size, as a screen of 1280 by 1024 holds it (the test
+    // screen is narrower).
+    frame->resize(rt::unitsSize(3721, 2720));
+    QApplication::processEvents();
+    const QRect client(frame->centralWidget()->mapToGlobal(QPoint(0, 0)), frame->centralWidget()->size());
+    QRect opened;
+    QStringList unseen;
+    QString exit = QStringLiteral("the window did not open");
+    QTimer::singleShot(0, [&] {
+        auto *win = qobject_cast<w_sjdc_dfjlxx *>(QApplication::activeModalWidget());
+        if (!win)
+            return;
+        QApplication::processEvents();
+        opened = win->frameGeometry();
+        for (QWidget *c : std::initializer_list<QWidget *>{win->st_2, win->sle_5, win->dw_1, win->cb_dc, win->cb_1,
+                                                           win->rb_3, win->ddlb_sortcol})
+            if (QString why = vtest::unreachable(c, c->rect().center()); !why.isEmpty())
+                unseen << why;
+            else if (!QRect(win->mapToGlobal(QPoint(0, 0)), win->size())
+                          .contains(QRect(c->mapToGlobal(QPoint(0, 0)), c->size())))
+                unseen << c->objectName() + QStringLiteral(" is cut by the window's edge");
+        exit = vtest::mouseClickButton(win->cb_exit);
+    });
+    rt::Open(QStringLiteral("w_sjdc_dfjlxx"), frame);
+    EXPECT_EQ(exit, QString());
+    EXPECT_EQ(unseen, QStringList());
+    EXPECT_TRUE(client.contains(opened)) << "window " << opened.left() << "," << opened.top() << " "
+                                         << opened.width() << "x" << opened.height() << " client " << client.left()
+                                         << "," << client.top() << " " << client.width() << "x" << client.height();
+    frame->close();
+    QApplication::processEvents();
 }
 
 // Both pages' folder pickers worked by mouse at the window's own size, as

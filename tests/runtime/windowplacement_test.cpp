@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -62,6 +63,57 @@ TEST(WindowPlacement, AWindowOpenedFromTheFrameLeavesItsMenuBarFree) {
     small.show();
     QApplication::processEvents();
     EXPECT_LE((small.frameGeometry().center() - frame.w.frameGeometry().center()).manhattanLength(), 4);
+}
+
+// A window taller than the frame's client area gives up the empty band
+// below its lowest control (a hidden one counts too) as far as it needs to
+// stand inside the client area; one wider than the frame may not fit, but
+// one that fits is kept clear of the frame's edges. Its controls keep their
+// places and are reached there.
+TEST(WindowPlacement, AWindowWithAnEmptyBandFitsIntoTheClientArea) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    Frame frame(screen.topLeft() + QPoint(40, 40), QSize(760, 500));
+    const QRect client(frame.w.centralWidget()->mapToGlobal(QPoint(0, 0)), frame.w.centralWidget()->size());
+    struct Case {
+        const char *name;
+        QSize size;
+        int lowest;        // bottom of the lowest control
+        bool hiddenLowest; // that control is hidden
+        bool fits;         // the window can stand inside the client area
+    };
+    const Case cases[] = {
+        {"band below a shown control", QSize(700, client.height() + 150), client.height() - 100, false, true},
+        {"band below a hidden list", QSize(700, client.height() + 150), client.height() - 60, true, true},
+        {"no band to give up", QSize(700, client.height() + 150), client.height() + 146, false, false},
+        {"small", QSize(300, 200), 150, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixed w(frame.w.centralWidget(), c.size, false);
+        auto *top = new QPushButton(QStringLiteral("退出"), &w);
+        top->setGeometry(10, 10, 80, 24);
+        auto *low = new QWidget(&w);
+        low->setGeometry(10, c.lowest - 30, 80, 30);
+        if (c.hiddenLowest)
+            low->hide();
+        w.show();
+        QApplication::processEvents();
+        const QRect g = w.frameGeometry();
+        EXPECT_GE(g.top(), client.top());
+        if (c.fits) {
+            EXPECT_TRUE(client.contains(g)) << "window " << g.top() << ".." << g.bottom() << " client "
+                                            << client.top() << ".." << client.bottom();
+        } else {
+            EXPECT_EQ(w.size(), c.size);
+        }
+        EXPECT_GE(w.height(), c.lowest);
+        EXPECT_EQ(low->geometry().bottom() + 1, c.lowest);
+        bool clicked = false;
+        QObject::connect(top, &QPushButton::clicked, [&] { clicked = true; });
+        QTest::mouseClick(top, Qt::LeftButton, {}, top->rect().center());
+        EXPECT_TRUE(clicked);
+        w.hide();
+    }
 }
 
 // A box with a short text is still wide enough for its whole title beside

@@ -12,11 +12,16 @@
 #include "runtime/ui/windows.h"
 
 #include <QFont>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QTimer>
 #include <QApplication>
+
+namespace {
+const QString kPasswordNotSetHint = QStringLiteral("管理口令尚未设置，请点击“改口令”设置（原口令不填）。");
+} // namespace
 
 w_login::w_login(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
@@ -90,6 +95,11 @@ w_login::w_login(QWidget *parent)
     p_5->setObjectName(QStringLiteral("p_5"));
     p_5->setGeometry(rt::unitsRect(1902, 672, 265, 88));
 
+    st_hint = rt::ui::label(this, QStringLiteral("st_hint"), kPasswordNotSetHint, 686, 372, 1650, 88,
+                            rt::ui::Look{QStringLiteral("宋体"), 10, false, "red"});
+    st_hint->setAlignment(Qt::AlignCenter);
+    st_hint->hide();
+
     // The pictures beside the two buttons are their texts.
     rt::ui::clickThrough(phl_2, rb_wcdw);
     rt::ui::clickThrough(phl_1, rb_gljg);
@@ -127,6 +137,8 @@ void w_login::applyLogic() {
     sle_userpwd->setVisible(pw);
     p_2->setVisible(pw);
     p_5->setVisible(pw);
+    if (!pw)
+        st_hint->hide();
 }
 
 void w_login::openStep() {
@@ -142,6 +154,7 @@ void w_login::openStep() {
 void w_login::confirm() {
     auto result = m_logic->confirm(sqlca, sle_userpwd->text());
     if (!result.admitted) {
+        st_hint->setVisible(result.passwordNotSet);
         rt::MessageBox(QStringLiteral("系统提示信息"), QStringLiteral("对不起，您没有使用本系统的权限。"),
                        rt::Icon::Exclamation);
         return;
@@ -152,8 +165,10 @@ void w_login::confirm() {
 void w_login::changePassword() {
     std::optional<QString> result;
     rt::OpenWithParm(QStringLiteral("w_changpw_login"), sle_userpwd->text(), this, &result);
-    if (result)
+    if (result) {
         sle_userpwd->setText(*result);
+        st_hint->hide();
+    }
 }
 
 void w_login::openMain(const std::optional<QString> &parm) {

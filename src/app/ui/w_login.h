@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <memory>
 
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 namespace rt {
@@ -36,6 +37,9 @@ public:
     rt::PictureButton *p_3;
     rt::PictureButton *p_4;
     rt::PictureButton *p_5;
+    // Shown after a refusal while no management password is set: where the
+    // first one is set.
+    QLabel *st_hint;
 
 protected:
     void showEvent(QShowEvent *e) override;

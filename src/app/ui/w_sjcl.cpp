@@ -61,7 +61,8 @@ void w_sjcl::onOpen() {
 
 // The list shows all its columns side by side where the screen has room for
 // them; on a narrower screen the window takes the screen's width and the
-// list scrolls sideways.
+// list scrolls sideways.  Opened from the frame, the frame's client area is
+// the room it has.
 void w_sjcl::fitToList() {
     QTableView *grid = dw_sjcl->grid();
     if (!grid)
@@ -71,10 +72,12 @@ void w_sjcl::fitToList() {
                      2 * grid->frameWidth() + grid->verticalScrollBar()->sizeHint().width() +
                      (dw_sjcl->width() > grid->width() ? dw_sjcl->width() - grid->width() : 0);
     int room = list;
-    if (const QScreen *s = screen()) {
-        const QMargins m = layout()->contentsMargins();
+    const QMargins m = layout()->contentsMargins();
+    if (const QRect client = frameClientArea(); !client.isEmpty())
+        room = client.width() - (frameGeometry().width() - width()) - m.left() - m.right();
+    else if (const QScreen *s = screen())
         room = s->availableGeometry().width() - 40 - m.left() - m.right();
-    }
     dw_sjcl->setMinimumWidth(std::max(720, std::min(list, room)));
     adjustSize();
+    placeOverFrame();
 }

@@ -84,7 +84,9 @@ w_cgzs_print::~w_cgzs_print() = default;
 void w_cgzs_print::build() {
     setObjectName(QStringLiteral("w_cgzs_print"));
     setWindowTitle(QStringLiteral("打印成果证书"));
-    setFixedSize(rt::unitsSize(3790, 2168));
+    // The window ends below the preview, with the margin the preview keeps
+    // at its left: no empty band below it.
+    setFixedSize(rt::unitsSize(3790, 1788 + 44));
     rt::ui::background(this, palette().color(QPalette::Button));
     const rt::ui::Look bold{.bold = true};
 

@@ -10,6 +10,7 @@
 #include "runtime/ui/windows.h"
 
 #include <QDialog>
+#include <QRect>
 #include <QString>
 #include <optional>
 
@@ -32,6 +33,15 @@ public:
     virtual void onOpen() {}
     // Esc and the close box come here; the default closes the window.
     virtual void onExit() { closeWindow(); }
+
+    // The client area of the frame the window is opened from (below its
+    // menu and tool bars), in screen coordinates; empty when it is opened
+    // from no frame.
+    QRect frameClientArea() const;
+    // Places the window again as it is placed when first shown, for a
+    // window that changed its size: centred over its frame, inside the
+    // frame's client area where that has room for it.
+    void placeOverFrame();
 
 protected:
     void showEvent(QShowEvent *e) override;
