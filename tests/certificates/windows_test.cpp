@@ -266,8 +266,8 @@ TEST_F(Window, TheAchievementListShowsItsColumnsWithoutScrollingWhereTheScreenHa
 // click on its exit button.
 TEST_F(Window, FromTheFramesMenuTheAchievementListOpensInsideTheClientArea) {
     vemb::registerStandInWindows();
-    const std::optional<QString> usertype = gs_usertype;
-    gs_usertype = QStringLiteral("1");   // registered: the frame opens no registration
+    const std::optional<vemb::UnitLevel> usertype = gs_usertype;
+    gs_usertype = vemb::UnitLevel::ManagementAgency;   // registered: the frame opens no registration
     for (const QSize size : {rt::unitsSize(3721, 2720), QSize(760, 600)}) {
         SCOPED_TRACE(size.width());
         auto *frame = new w_main(std::nullopt);

@@ -199,7 +199,7 @@ TEST_P(AwardWindow, TheLedgerPageShowsTheBatchAndReexportsIt) {
 // of its first page in sight; its exit button closes it there.
 TEST_P(AwardWindow, OverTheFrameItStandsInsideTheClientArea) {
     vemb::registerAwardExportWindows();
-    gs_usertype = QStringLiteral("2");
+    gs_usertype = vemb::UnitLevel::CompletingUnit;
     auto *frame = new w_main(std::nullopt);
     frame->show();
     QApplication::processEvents();
