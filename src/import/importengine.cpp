@@ -181,17 +181,22 @@ bool ImportEngine::rereadPackage(QString *why) {
     return true;
 }
 
+// A new choice: whatever an earlier one read is gone from here on.  Gives
+// the package's file name (the path's own where none is given).
+QString ImportEngine::beginChoice(const QString &path, const QString &fileName) {
+    forgetPackage();
+    m_reason.clear();
+    m_path = path;
+    m_folder = QFileInfo(path).absolutePath() + u'/';
+    return fileName.trimmed().isEmpty() ? QFileInfo(path).fileName() : fileName.trimmed();
+}
+
 ImportEngine::Choice ImportEngine::choose(const QString &pathName, const QString &fileName,
                                           const std::optional<UnitLevel> &userType, const rt::UnpackOptions &options) {
     const QString path = pathName.trimmed();
     if (path.isEmpty())
         return Choice::Cancelled;
-    // A new choice: whatever an earlier one read is gone from here on.
-    forgetPackage();
-    m_reason.clear();
-    m_path = path;
-    m_folder = QFileInfo(path).absolutePath() + u'/';
-    const QString file = fileName.trimmed().isEmpty() ? QFileInfo(path).fileName() : fileName.trimmed();
+    const QString file = beginChoice(path, fileName);
     const PackageName name = classifyPackageName(file);
     if (userType == UnitLevel::CompletingUnit && name.kind != PackageName::Kind::Fixed)
         return Choice::CompletingUnitOnly;
@@ -209,11 +214,7 @@ ImportEngine::Choice ImportEngine::chooseAs(const QString &pathName, const QStri
     const QString path = pathName.trimmed();
     if (path.isEmpty())
         return Choice::Cancelled;
-    forgetPackage();
-    m_reason.clear();
-    m_path = path;
-    m_folder = QFileInfo(path).absolutePath() + u'/';
-    const QString file = fileName.trimmed().isEmpty() ? QFileInfo(path).fileName() : fileName.trimmed();
+    const QString file = beginChoice(path, fileName);
     if (package.kind == PackageName::Kind::Other || file.compare(archiveName, Qt::CaseInsensitive) != 0)
         return Choice::WrongName;
     m_source = package.source();

@@ -174,6 +174,7 @@ private:
     bool readMembers(const EditArea &area, Read &read, QString *why);
     bool checkMainKeys(const rt::DataStore &main, QString *why) const;
     void forgetPackage();
+    QString beginChoice(const QString &path, const QString &fileName);
     bool readPackage(const QString &path, std::optional<rt::UnpackedArchive> &package, QString *reason) const;
     bool rereadPackage(QString *why);
     Choice unpack(const QString &path, const PackageName &name, const rt::UnpackOptions &options);

@@ -5,6 +5,7 @@
 #include "app/help.h"
 #include "datawindows/definitions.h"
 #include "import/importsave.h"
+#include "import/ui/importcontrols.h"
 #include "import/ui/w_jgxz.h"
 #include "app/appcontext.h"
 #include "app/startup.h"
@@ -26,38 +27,18 @@
 #include <QRadioButton>
 
 using vemb::ImportEngine;
+using vemb::importui::dataWindow;
+using vemb::importui::group;
+using vemb::importui::hiddenText;
+namespace importui = vemb::importui;
 
 namespace {
 
-rt::DataWindow *dataWindow(QWidget *parent, const char *name, const char *definition) {
-    auto *dw = new rt::DataWindow(parent);
-    dw->setObjectName(QString::fromLatin1(name));
-    if (definition)
-        dw->SetDataObject(dw::definitionRef(QString::fromLatin1(definition)));
-    dw->hide();
-    return dw;
-}
-
+// The choice buttons of this window appear only once a package is chosen.
 QRadioButton *radio(QWidget *parent, const char *name, const QString &text, int x, int y, int w, int h) {
-    auto *rb = new QRadioButton(text, parent);
-    rb->setObjectName(QString::fromLatin1(name));
-    rb->setGeometry(rt::unitsRect(x, y, w, h));
-    rb->setStyleSheet(QStringLiteral("QRadioButton { color: red; font-weight: bold; }"));
+    QRadioButton *rb = importui::radio(parent, name, text, x, y, w, h);
     rb->hide();
     return rb;
-}
-
-QGroupBox *group(QWidget *parent, const char *name, const QString &title, int x, int y, int w, int h) {
-    QGroupBox *g = rt::ui::frame(parent, QString::fromLatin1(name), x, y, w, h);
-    g->setTitle(title);
-    return g;
-}
-
-QLabel *hiddenText(QWidget *parent, const char *name, const QString &text, int x, int y, int w, int h,
-                   const char *colour = nullptr) {
-    QLabel *l = rt::ui::label(parent, QString::fromLatin1(name), text, x, y, w, h, {.colour = colour});
-    l->hide();
-    return l;
 }
 
 } // namespace

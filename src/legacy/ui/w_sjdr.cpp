@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "import/importsave.h"
 #include "datawindows/definitions.h"
+#include "import/ui/importcontrols.h"
 #include "import/ui/w_jgxz.h"
 #include "app/appcontext.h"
 #include "runtime/messagebox.h"
@@ -29,39 +30,14 @@
 
 using vemb::ImportEngine;
 using vemb::UnitAttribute;
+using vemb::importui::dataWindow;
+using vemb::importui::group;
+using vemb::importui::hiddenText;
+using vemb::importui::radio;
 
 namespace {
 
 const QString kNotice = QStringLiteral("提示信息");
-
-rt::DataWindow *dataWindow(QWidget *parent, const char *name, const char *definition) {
-    auto *dw = new rt::DataWindow(parent);
-    dw->setObjectName(QString::fromLatin1(name));
-    dw->SetDataObject(dw::definitionRef(QString::fromLatin1(definition)));
-    dw->hide();
-    return dw;
-}
-
-QRadioButton *radio(QWidget *parent, const char *name, const QString &text, int x, int y, int w, int h) {
-    auto *rb = new QRadioButton(text, parent);
-    rb->setObjectName(QString::fromLatin1(name));
-    rb->setGeometry(rt::unitsRect(x, y, w, h));
-    rb->setStyleSheet(QStringLiteral("QRadioButton { color: red; font-weight: bold; }"));
-    return rb;
-}
-
-QGroupBox *group(QWidget *parent, const char *name, const QString &title, int x, int y, int w, int h) {
-    QGroupBox *g = rt::ui::frame(parent, QString::fromLatin1(name), x, y, w, h);
-    g->setTitle(title);
-    return g;
-}
-
-QLabel *hiddenText(QWidget *parent, const char *name, const QString &text, int x, int y, int w, int h,
-                   const char *colour = nullptr) {
-    QLabel *l = rt::ui::label(parent, QString::fromLatin1(name), text, x, y, w, h, {.colour = colour});
-    l->hide();
-    return l;
-}
 
 QPushButton *action(QWidget *parent, const char *name, const char *text, int x, bool enabled) {
     QPushButton *b = rt::ui::button(parent, QString::fromLatin1(name), QString::fromUtf8(text), x, 250, 247, 96);
