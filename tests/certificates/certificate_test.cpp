@@ -354,8 +354,9 @@ void expectReadableAndApart(const Arranged &a) {
         SCOPED_TRACE((p.item->field.isEmpty() ? p.item->text : p.item->field).toStdString());
         EXPECT_GE(p.box.top(), 0);
         EXPECT_LE(p.box.top() + p.textHeight, a.pagePx.height());
-        if (!p.item->field.isEmpty())
+        if (!p.item->field.isEmpty()) {
             EXPECT_GE(p.points, vemb::legibleFloor(p.item->points * a.scale) - 0.01);
+        }
     }
     for (const auto &p : a.items)
         for (const auto &q : a.items) {

@@ -126,9 +126,10 @@ protected:
             auto rows = rt::readTabText(bytes, vemb::reportLayout(d.member), name, &terr);
             EXPECT_TRUE(rows) << qPrintable(terr.message());
             // What was written reads back and writes again byte for byte.
-            if (rows)
+            if (rows) {
                 EXPECT_EQ(rt::writeTabText(rows->rows, vemb::reportLayout(d.member)).value_or("?"), bytes)
                     << qPrintable(name);
+            }
             all.push_back(rows ? rows->rows : std::vector<QVariantList>{});
         }
         return all;

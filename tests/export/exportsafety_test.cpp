@@ -56,7 +56,7 @@ TEST(StagedArchiveSweep, OnlyTheProgramsOwnLeftoversGo) {
 
     const QString older = QStringLiteral(".%1.%2.tmp")
                               .arg(QStringLiteral("cgsb101.zip"))
-                              .arg(quint32(3735928559u), 8, 16, u'0');   // the name earlier versions gave
+                              .arg(quint32(3735928559u), 8, 16, QChar(u'0'));   // the name earlier versions gave
     const QStringList stale = {
         QStringLiteral(".cgsb101.zip.0123abcd.tmp"), QStringLiteral(".jlxx110.zip.89abcdef.tmp"), older,
         QStringLiteral("..cgsbqy.zip.00ff00ff.tmp.tmp%1.0").arg(child),

@@ -248,8 +248,9 @@ TEST_P(AwardWindow, BothPagesPickTheFolderByMouseAndExportThere) {
         maximised ? w->showMaximized() : w->show();
         QCoreApplication::processEvents();
         w_sjdc_dfjlxx &win = *w;
-        if (!maximised)
+        if (!maximised) {
             EXPECT_EQ(win.size(), rt::unitsSize(3658, 2641));
+        }
 
         // Page 1: one audited record ticked.
         const int drive = maximised ? 2 : 0;

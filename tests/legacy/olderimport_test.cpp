@@ -79,8 +79,9 @@ TEST(OlderNames, TheUnitButtonsDecideWhichPackageNameIsAccepted) {
         const ImportEngine::Choice got = older.choose(dir.filePath(QString::fromLatin1(c.file)),
                                                       QString::fromLatin1(c.file));
         EXPECT_EQ(got, c.wrongName ? ImportEngine::Choice::WrongName : ImportEngine::Choice::NotUnpacked) << c.file;
-        if (c.wrongName)
+        if (c.wrongName) {
             EXPECT_EQ(older.engine().choiceNotice(got), u"所选文件非上报文件，请重新选择！");
+        }
     }
 }
 

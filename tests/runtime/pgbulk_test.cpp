@@ -85,9 +85,10 @@ protected:
         const int rc = ds.Update();
         if (rc == 1 && !scope.commit())
             return -2;
-        if (rc == 1)
+        if (rc == 1) {
             EXPECT_EQ(rt::pgBulkRowsWritten() - copied, bulk ? static_cast<quint64>(ds.ModifiedCount()) : 0u)
                 << "the path the test asked for";
+        }
         return rc;
     }
 
