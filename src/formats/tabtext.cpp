@@ -2,6 +2,7 @@
 
 #include "formats/codec.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -463,44 +464,89 @@ bool TabTextScreen::endLine(QString *why) {
     return true;
 }
 
+// A piece of a line outside quotes, without a quote or a line end, byte by
+// byte: the bound it breaks first is the one named.
+bool TabTextScreen::screenPiece(const char *p, const char *const end, QString *why) {
+    const qsizetype longest = m_limits.maxBytes > 0 ? m_limits.maxBytes + 1 : -1;   // with a CR
+    for (; p < end; ++p) {
+        if (++m_bytes > longest && longest >= 0)
+            return refuse(m_recordLine, 0, tabLineTooLongReason(m_limits.maxBytes), why);
+        m_cr = *p == '\r';
+        m_atFieldStart = *p == '\t';
+        if (m_atFieldStart && ++m_fields > m_limits.fields + 1 && m_limits.fields > 0)
+            return refuse(m_recordLine, 0, tabFieldCountReason(m_limits.fields, m_limits.fields + 1, true), why);
+    }
+    return true;
+}
+
+// The bytes are taken a piece at a time, as they would be judged one by
+// one: inside quotes up to the next quote (its line ends counted), outside
+// up to the next quote or line end (its bytes and tabs counted, its last
+// byte noted).  A piece that breaks a bound goes byte by byte.
 bool TabTextScreen::feed(QByteArrayView bytes, QString *why) {
     if (m_failed)
         return false;
     const qsizetype longest = m_limits.maxBytes > 0 ? m_limits.maxBytes + 1 : -1;   // with a CR
-    for (const char c : bytes) {
+    auto find = [](const char *from, const char *to, char c) {
+        const void *at = std::memchr(from, c, static_cast<size_t>(to - from));
+        return at ? static_cast<const char *>(at) : to;
+    };
+    const char *p = bytes.data();
+    const char *const end = p + bytes.size();
+    const char *lineEnd = nullptr;   // the next line end at or after p, or end
+    while (p < end) {
         if (m_quoted) {
             if (!m_quoteSeen) {
-                if (c == '"')
+                const char *quote = find(p, end, '"');
+                m_physical += static_cast<long>(std::count(p, quote, '\n'));
+                m_bytes += quote - p;
+                if (quote < end) {
                     m_quoteSeen = true;
-                else if (c == '\n')
-                    ++m_physical;
-                if (++m_bytes > longest && longest >= 0)
+                    ++m_bytes;
+                    ++quote;
+                }
+                p = quote;
+                if (longest >= 0 && m_bytes > longest)
                     return refuse(m_recordLine, 0, tabLineTooLongReason(m_limits.maxBytes), why);
                 continue;
             }
             m_quoteSeen = false;
-            if (c == '"') {   // a doubled quote
+            if (*p == '"') {   // a doubled quote
+                ++p;
                 if (++m_bytes > longest && longest >= 0)
                     return refuse(m_recordLine, 0, tabLineTooLongReason(m_limits.maxBytes), why);
                 continue;
             }
             m_quoted = false;   // the value ended at the quote before
         }
-        if (c == '\n') {
+        if (!lineEnd || lineEnd < p)
+            lineEnd = find(p, end, '\n');
+        const char *const pieceEnd = find(p, lineEnd, '"');
+        const qsizetype length = pieceEnd - p;
+        const auto tabs = static_cast<size_t>(std::count(p, pieceEnd, '\t'));
+        if ((longest >= 0 && m_bytes + length > longest) ||
+            (m_limits.fields > 0 && m_fields + tabs > m_limits.fields + 1)) {
+            if (!screenPiece(p, pieceEnd, why))
+                return false;
+        } else if (length > 0) {
+            m_bytes += length;
+            m_fields += tabs;
+            m_cr = pieceEnd[-1] == '\r';
+            m_atFieldStart = pieceEnd[-1] == '\t';
+        }
+        p = pieceEnd;
+        if (p == end)
+            break;
+        if (*p++ == '\n') {
             if (!endLine(why))
                 return false;
             continue;
         }
+        // A quote: it opens a quoted value at the start of a field.
         if (++m_bytes > longest && longest >= 0)
             return refuse(m_recordLine, 0, tabLineTooLongReason(m_limits.maxBytes), why);
-        m_cr = c == '\r';
-        if (c == '\t') {
-            m_atFieldStart = true;
-            if (++m_fields > m_limits.fields + 1 && m_limits.fields > 0)
-                return refuse(m_recordLine, 0, tabFieldCountReason(m_limits.fields, m_limits.fields + 1, true), why);
-            continue;
-        }
-        if (c == '"' && m_atFieldStart)
+        m_cr = false;
+        if (m_atFieldStart)
             m_quoted = true;
         m_atFieldStart = false;
     }

@@ -146,7 +146,7 @@ public:
 private:
     bool refuse(long line, int column, const QString &reason, QString *why);
     bool endLine(QString *why);
-
+    bool screenPiece(const char *p, const char *end, QString *why);
 
     TabLineLimits m_limits;
     QString m_member;
