@@ -284,7 +284,7 @@ TEST_F(Window, FromTheFramesMenuTheAchievementListOpensInsideTheClientArea) {
             if (!list)
                 return;
             // The list fits itself to its columns once it has read them.
-            QTest::qWaitFor([&] { return list->dw_sjcl->RowCount() > 0; }, 5000);
+            (void)QTest::qWaitFor([&] { return list->dw_sjcl->RowCount() > 0; }, 5000);
             QApplication::processEvents();
             opened = list->frameGeometry();
             columns = list->dw_sjcl->grid()->horizontalHeader()->length();

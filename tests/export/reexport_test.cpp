@@ -226,10 +226,11 @@ TEST_P(Ledger, YearsBatchesAndTheQuery) {
     };
     for (const auto &h : hostile) {
         EXPECT_EQ(query(list, QString::fromUtf8(h.year), {QString::fromUtf8(h.batch)}), 0) << h.year << " " << h.batch;
-        if (QString::fromUtf8(h.year) != u"2026")
+        if (QString::fromUtf8(h.year) != u"2026") {
             EXPECT_EQ(vemb::ledgerBatchesOfYear(tr, QString::fromUtf8(h.year)).value_or(QStringList{"?"}),
                       QStringList())
                 << h.year;
+        }
     }
     EXPECT_EQ(db->count("SELECT count(*) FROM dcqkk"), 5);
 }

@@ -265,8 +265,9 @@ TEST_F(ExportWindow, BothPagesPickTheFolderByMouseAndExportThere) {
         maximised ? w->showMaximized() : w->show();
         QCoreApplication::processEvents();
         w_sjdc &win = *w;
-        if (!maximised)
+        if (!maximised) {
             EXPECT_EQ(win.size(), rt::unitsSize(3648, 2236));
+        }
 
         // Page 1: the list of every unexported one but the classified.
         const QString first = drives.path(maximised ? 2 : 0, drives.folders[0]);

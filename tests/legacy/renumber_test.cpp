@@ -119,8 +119,9 @@ protected:
                                    {now, code}, &row),
                       rt::Transaction::Found::One)
                 << table << " " << qPrintable(now);
-            if (!row.isEmpty())
+            if (!row.isEmpty()) {
                 EXPECT_EQ(row[0].toString(), tag) << table;
+            }
         }
     }
     long long rows(const char *table) {

@@ -107,8 +107,9 @@ TEST_F(QueryWindows, PicksTheFolderByMouseAndWritesThePackageThere) {
         w_query_sjdc w(nullptr, std::nullopt, &q);
         maximised ? w.showMaximized() : w.show();
         QCoreApplication::processEvents();
-        if (!maximised)
+        if (!maximised) {
             EXPECT_EQ(w.size(), rt::unitsSize(2560, 1100));
+        }
         const int drive = maximised ? 2 : 0;
         const QString folder = drives.folders[maximised ? 1 : 0];
         EXPECT_EQ(vtest::mousePickFolder(w.cb_1, w.lb_2, drives.driveText(drive), w.cb_2, w.lb_1,
