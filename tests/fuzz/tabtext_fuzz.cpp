@@ -1,14 +1,17 @@
 // The tab-separated table reader on arbitrary bytes: it must refuse or
 // accept without crashing, and what it accepts must come back unchanged
-// through the writer and the reader again, and through a DataStore.
+// through the writer and the reader again, and through a DataStore; the
+// screen of a member that comes out of an archive judges it alike in any pieces.
 
 #include "formats/codec.h"
 #include "formats/tabtext.h"
 #include "runtime/datastore.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iconv.h>
+#include <utility>
 
 namespace {
 
@@ -121,11 +124,44 @@ void checkCodec(const QByteArray &bytes) {
         __builtin_trap();
 }
 
+// The screen that judges a member while it comes out of its archive gives
+// the same verdict and message however the bytes are cut into pieces.
+// A layout of short texts only: its longest line is a few bytes, so that
+// the screen's bound on a line's length is reached as well as its bound on
+// the fields.
+const rt::TabLayout &shortLayout() {
+    static const rt::TabLayout l = {
+        {QStringLiteral("code"), rt::ColType::Char, 3, 0},
+        {QStringLiteral("name"), rt::ColType::Char, 4, 0},
+    };
+    return l;
+}
+
+void checkScreen(const QByteArray &bytes, const rt::TabLayout &layout) {
+    const auto verdict = [&](qsizetype piece) {
+        rt::TabTextScreen screen(layout, QStringLiteral("fuzz.txt"));
+        QString why;
+        bool ok = true;
+        for (qsizetype at = 0; ok && at < bytes.size(); at += piece)
+            ok = screen.feed(QByteArrayView(bytes.constData() + at, std::min(piece, bytes.size() - at)), &why);
+        ok = ok && screen.finish(&why);
+        return std::make_pair(ok, why);
+    };
+    const auto whole = verdict(std::max<qsizetype>(bytes.size(), 1));
+    if (whole.first != whole.second.isEmpty())
+        __builtin_trap();   // a refusal without its reason, or a reason on acceptance
+    const qsizetype piece = bytes.isEmpty() ? 1 : 1 + static_cast<unsigned char>(bytes[0]) % 23;
+    if (verdict(piece) != whole || verdict(1) != whole)
+        __builtin_trap();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     checkCodec(bytes);
+    checkScreen(bytes, layout());
+    checkScreen(bytes, shortLayout());
     rt::TabTextError err;
     std::optional<rt::TabTextRows> rows = rt::readTabText(bytes, layout(), QStringLiteral("fuzz.txt"), &err);
 
