@@ -64,6 +64,17 @@ void noteNamesake(QHash<MatchKey, std::vector<StoredAchievement>> &found, const 
     found[std::move(k)].push_back(
         {r.value(2).toString(), r.value(3).toString(), r.isNull(4) ? QString() : r.value(4).toString()});
 }
+
+// The stored achievements the condition picks whose trimmed name and unit
+// are loaded ones.
+bool selectNamesakes(rt::Transaction &tr, const QString &where, const QSet<MatchKey> &loaded,
+                     QHash<MatchKey, std::vector<StoredAchievement>> &found) {
+    return tr.select(QStringLiteral("select item_3, item_9, item_4, item_dqdm, item_cglb from vemb where ") + where, {},
+                     [&](const QSqlRecord &r) {
+                         noteNamesake(found, loaded, r);
+                         return true;
+                     });
+}
 } // namespace
 
 std::optional<QHash<MatchKey, std::vector<StoredAchievement>>> storedNamesakes(rt::Transaction &tr,
@@ -74,13 +85,7 @@ std::optional<QHash<MatchKey, std::vector<StoredAchievement>>> storedNamesakes(r
     // One pass over the stored names, each trimmed once here; the loaded
     // ones are looked up by hash.  (A trim inside the query would keep the
     // name's index from serving a lookup, one full scan per name.)
-    const bool ok = tr.select(QStringLiteral("select item_3, item_9, item_4, item_dqdm, item_cglb from vemb "
-                                             "where item_3 is not null and item_9 is not null"),
-                              {}, [&](const QSqlRecord &r) {
-                                  noteNamesake(found, loaded, r);
-                                  return true;
-                              });
-    if (!ok)
+    if (!selectNamesakes(tr, QStringLiteral("item_3 is not null and item_9 is not null"), loaded, found))
         return std::nullopt;
     return found;
 }
@@ -121,15 +126,9 @@ std::optional<QHash<MatchKey, std::vector<StoredAchievement>>> lockedNamesakes(r
                                                 "(select name from %1)) and ")
                                      .arg(kNamesakeKeys)
                                : QString();
-    const bool ok = tr.select(QStringLiteral("select item_3, item_9, item_4, item_dqdm, item_cglb from vemb where ") +
-                                  byName +
-                                  QStringLiteral("(trim(item_3), trim(item_9)) in (select name, unit from %1)")
-                                      .arg(kNamesakeKeys),
-                              {}, [&](const QSqlRecord &r) {
-                                  noteNamesake(found, loaded, r);
-                                  return true;
-                              });
-    if (!ok)
+    if (!selectNamesakes(tr, byName + QStringLiteral("(trim(item_3), trim(item_9)) in (select name, unit from %1)")
+                                          .arg(kNamesakeKeys),
+                         loaded, found))
         return std::nullopt;
     return found;
 }

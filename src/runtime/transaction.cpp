@@ -270,26 +270,22 @@ long Transaction::Connect() {
             SQLErrText = QStringLiteral("无法连接数据库。");
         return SQLCode;
     }
+    QStringList first;   // the connection's first statements; one that fails ends it
     if (dbms() == Dbms::PostgreSQL) {
         // A statement that waits for another desk's lock gives up after the
         // bounded wait (busyText()), advisory locks included.  The server's
         // notices ("already exists, skipping") are not for the user.
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("SET lock_timeout = %1").arg(lockWait())) ||
-            !q.exec(QStringLiteral("SET client_min_messages = warning"))) {
-            QSqlError e = q.lastError();
-            q = QSqlQuery();
-            db = QSqlDatabase();
-            dropConnection();
-            setError(e);
-            return SQLCode;
-        }
+        first << QStringLiteral("SET lock_timeout = %1").arg(lockWait())
+              << QStringLiteral("SET client_min_messages = warning");
     }
     if (dbms() == Dbms::SQLite) {
         // Opening never reads the file; a first query tells a database from
         // any other file.
+        first << QStringLiteral("SELECT count(*) FROM sqlite_master");
+    }
+    for (const QString &sql : first) {
         QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+        if (!q.exec(sql)) {
             QSqlError e = q.lastError();
             q = QSqlQuery();
             db = QSqlDatabase();

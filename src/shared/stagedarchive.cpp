@@ -142,17 +142,26 @@ struct Journal {
     bool valid = false;
 };
 
+// The lines of a journal or note that was written whole: its head first
+// and its "end" line present.
+std::optional<QStringList> completeLines(const QString &path, const QString &head) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
+    if (lines.value(0) != head || !lines.contains(QStringLiteral("end")))
+        return std::nullopt;
+    return lines;
+}
+
 Journal readJournal(const QString &path, const QString &hex) {
     Journal j;
     j.hex = hex;
     j.path = path;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const std::optional<QStringList> lines = completeLines(path, kJournalHead);
+    if (!lines)
         return j;
-    const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
-    if (lines.value(0) != kJournalHead || !lines.contains(QStringLiteral("end")))
-        return j;
-    for (const QString &l : lines) {
+    for (const QString &l : *lines) {
         const qsizetype sp = l.indexOf(u' ');
         if (sp < 0)
             continue;
@@ -188,13 +197,10 @@ QString keyText(const QString &item4, const QString &dqdm) { return item4 + u'\x
 
 Note readNote(const QString &path) {
     Note n;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const std::optional<QStringList> lines = completeLines(path, kNoteHead);
+    if (!lines)
         return n;
-    const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
-    if (lines.value(0) != kNoteHead || !lines.contains(QStringLiteral("end")))
-        return n;
-    for (const QString &l : lines) {
+    for (const QString &l : *lines) {
         const QStringList p = l.split(u' ');
         if (p.size() == 2 && p[0] == QLatin1String("ledger"))
             n.ledger = unfield(p[1]);
