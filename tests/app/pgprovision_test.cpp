@@ -229,8 +229,9 @@ TEST_F(PgProvision, ATableOfOtherColumnsIsRefusedAndLeftAsItWas) {
         EXPECT_TRUE(msg.contains(QString::fromLatin1(c.named))) << qPrintable(msg);
         EXPECT_EQ(snapshot(tr), before);
         expectNoInstallation(desk("two"));
-        if (c.undo)
+        if (c.undo) {
             ASSERT_TRUE(tr.exec(QString::fromLatin1(c.undo))) << qPrintable(tr.SQLErrText);
+        }
     }
 }
 
